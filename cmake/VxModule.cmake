@@ -1,0 +1,88 @@
+# vx_add_module(<name> KERNEL <sources...> ENTRY <source>)
+#
+# Builds, for every edition, the module's kernel library and its plug-ins:
+#   <build>/modules/<edition>/<name>.so   for our own host
+#   <build>/octave/<edition>/<name>.mex   for GNU Octave
+# Each plug-in exports only mexFunction.
+function(vx_add_module name)
+  cmake_parse_arguments(M "" "ENTRY" "KERNEL" ${ARGN})
+  foreach(edition IN LISTS VX_EDITIONS)
+    set(kernel ${name}_kernel_${edition})
+    add_library(${kernel} STATIC ${M_KERNEL})
+    target_link_libraries(${kernel} PUBLIC vx_edition_${edition})
+
+    set(plugin ${name}_${edition})
+    add_library(${plugin} MODULE ${M_ENTRY})
+    target_link_libraries(${plugin} PRIVATE ${kernel} vx_binding vxhost)
+    target_link_options(${plugin} PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module.exports")
+    set_target_properties(${plugin} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".so"
+                          LIBRARY_OUTPUT_DIRECTORY ${VX_MODULE_ROOT}/${edition})
+    add_dependencies(vx_all_plugins ${plugin})
+
+    if(VX_WITH_OCTAVE)
+      set(octave_plugin ${name}_octave_${edition})
+      add_library(${octave_plugin} MODULE ${M_ENTRY})
+      target_link_libraries(${octave_plugin} PRIVATE ${kernel} vx_binding_octave)
+      target_link_options(${octave_plugin} PRIVATE
+                          "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module.exports" "-Wl,-Bsymbolic")
+      set_target_properties(${octave_plugin} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".mex"
+                            LIBRARY_OUTPUT_DIRECTORY ${VX_OCTAVE_ROOT}/${edition})
+      add_dependencies(vx_all_plugins ${octave_plugin})
+    endif()
+  endforeach()
+endfunction()
+
+# vx_add_kernel_test(<name> MODULE <module> SOURCES <sources...>)
+#
+# One GoogleTest binary per edition, linked with that edition's kernel; the
+# test cases run as "kernel.<edition>.<suite>.<case>".
+function(vx_add_kernel_test name)
+  cmake_parse_arguments(T "" "MODULE" "SOURCES;MODULES" ${ARGN})
+  if(NOT VX_WITH_TESTS)
+    return()
+  endif()
+  foreach(edition IN LISTS VX_EDITIONS)
+    set(target ${name}_${edition})
+    add_executable(${target} ${T_SOURCES})
+    foreach(module IN LISTS T_MODULE T_MODULES)
+      target_link_libraries(${target} PRIVATE ${module}_kernel_${edition})
+    endforeach()
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${target} TEST_PREFIX "kernel.${edition}." PROPERTIES LABELS kernel
+                         DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
+
+# vx_add_entry_test(<name> SOURCES <sources...>)
+#
+# A GoogleTest binary that reaches the modules only through our host's
+# driver, as a host script would; cases run as "entry.<suite>.<case>".
+function(vx_add_entry_test name)
+  cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
+  if(NOT VX_WITH_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE vxhost vx_test_support GTest::gtest GTest::gtest_main)
+  add_dependencies(${name} vx_all_plugins)
+  gtest_discover_tests(${name} TEST_PREFIX "entry." PROPERTIES LABELS entry DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vx_add_octave_test(<script.m>)
+#
+# Runs the script's %!test blocks in octave-cli against each edition's
+# Octave build; the test is named "octave.<edition>.<script>".
+function(vx_add_octave_test script)
+  if(NOT VX_WITH_TESTS OR NOT VX_WITH_OCTAVE)
+    return()
+  endif()
+  get_filename_component(stem ${script} NAME_WE)
+  get_filename_component(path ${script} ABSOLUTE)
+  foreach(edition IN LISTS VX_EDITIONS)
+    add_test(NAME octave.${edition}.${stem}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/octave/run_octave_test.sh ${VX_OCTAVE_CLI}
+                     ${VX_OCTAVE_ROOT}/${edition} ${path})
+    set_tests_properties(octave.${edition}.${stem} PROPERTIES LABELS octave TIMEOUT 600
+                         ENVIRONMENT "VX_EDITION=${edition}")
+  endforeach()
+endfunction()

@@ -1,0 +1,165 @@
+// The binding layer every host entry uses: reading scalars by the shared
+// rules, taking arrays and cells with their class tests, the safety checks
+// that keep a module inside its arrays, and packing results.
+//
+// An entry runs its body through runEntry(). Every failure inside the body
+// is thrown as EntryFailure and turned into the host's error exit only after
+// the body has unwound, so no memory of ours is held when the host ends the
+// call. Class tests use the fixed texts of ClassMessage verbatim; the safety
+// checks name the module, the argument, what was expected and what was found.
+//
+// Argument positions are 1-based, as the caller writes them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "mex.h"
+#include "vx/maps.hpp"
+
+namespace vx {
+
+// The fixed class-test texts; each module uses exactly its own.
+namespace ClassMessage {
+inline constexpr const char* kSingle = "warning !! single precision required.";
+inline constexpr const char* kInt32Type = "warning !! int32 type required.";
+inline constexpr const char* kInt32Precision = "warning !! int32 precision required.";
+inline constexpr const char* kInt32DataType = "warning !! int32 data type required.";
+inline constexpr const char* kInt32SizeTemplates =
+    "warning !! int32 data type required for sizeTemplates";
+inline constexpr const char* kSingleSrc = "warning !! single precision required. src";
+}  // namespace ClassMessage
+
+// A failure that ends the call with `what()` as the host error text.
+class EntryFailure : public std::exception {
+ public:
+  explicit EntryFailure(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+// Copies the failure text to storage that outlives the body, then ends the call.
+[[noreturn]] void raiseHostError(const char* text);
+// Keeps the text in module-level storage and returns it.
+const char* stashFailureText(const char* text);
+
+template <typename Body>
+void runEntry(Body&& body) {
+  const char* failure = nullptr;
+  try {
+    body();
+  } catch (const EntryFailure& f) {
+    failure = stashFailureText(f.what());
+  } catch (const std::bad_alloc&) {
+    failure = "out of memory";
+  }
+  if (failure != nullptr) raiseHostError(failure);
+}
+
+// How an array looks, for messages: "a 3 x 4 double array", "an empty cell", ...
+std::string describe(const mxArray* array);
+const char* className(mxClassID classId);
+
+// A host size converted to signed 32 bits; `what` says what it counts.
+std::int32_t checkedCount(std::size_t value, const char* module, const char* what);
+
+// One cell argument: its cells in linear order, each possibly empty (null).
+struct CellArgument {
+  int position = 0;
+  const char* name = "";
+  const mxArray* cells = nullptr;
+  std::int32_t count = 0;  // rows x columns
+  std::int32_t rows = 0;
+  std::int32_t cols = 0;
+};
+
+// The reading side of one call of one module.
+class Entry {
+ public:
+  Entry(const char* module, int nlhs, mxArray** plhs, int nrhs, const mxArray** prhs)
+      : module_(module), nlhs_(nlhs), plhs_(plhs), nrhs_(nrhs), prhs_(prhs) {}
+
+  const char* module() const { return module_; }
+
+  // The argument itself; ends the call when the caller passed too few.
+  const mxArray* argument(int position, const char* name) const;
+
+  // Scalars (the first element of a numeric argument, as a double).
+  double real(int position, const char* name) const;                 // double
+  std::int32_t rounded(int position, const char* name) const;        // floor(x + 0.5)
+  std::int32_t truncated(int position, const char* name) const;      // toward zero
+  float single(int position, const char* name) const;                // nearest single
+  std::int32_t singleTruncated(int position, const char* name) const;  // single, then toward zero
+
+  // A cell argument; ends the call when it is not a cell array.
+  CellArgument cellArgument(int position, const char* name) const;
+  // Cell `index` (0-based linear) of a cell argument, or null for an empty
+  // cell; ends the call when the cell array has no such cell.
+  const mxArray* cellAt(const CellArgument& cells, std::int32_t index) const;
+
+  // The class test of the module's own contract: a non-null array of another
+  // class ends the call with `message`. Empty cells are left to requirePresent.
+  void testClass(const mxArray* array, mxClassID required, const char* message) const;
+
+  // Safety checks, made after the contract's own tests.
+  void requirePresent(const CellArgument& cells, std::int32_t index, const mxArray* array) const;
+  void requireClass(int position, const char* name, const mxArray* array, mxClassID required) const;
+  void requireElements(int position, const char* name, const mxArray* array,
+                       std::ptrdiff_t needed, const std::string& forWhat) const;
+  void requireShape(int position, const char* name, const mxArray* array, std::int32_t rows,
+                    std::int32_t cols, const std::string& context) const;
+  void requireAtLeast(int position, const char* name, std::int64_t value, std::int64_t least) const;
+  void requireAtMost(int position, const char* name, std::int64_t value, std::int64_t most,
+                     const std::string& bound) const;
+  [[noreturn]] void fail(int position, const char* name, const std::string& expected,
+                         const std::string& found) const;
+  [[noreturn]] void failText(const std::string& text) const;
+
+  // Sizes of an array as signed 32-bit counts.
+  std::int32_t rowsOf(const mxArray* array, int position, const char* name) const;
+  std::int32_t colsOf(const mxArray* array, int position, const char* name) const;
+  std::int32_t elementsOf(const mxArray* array, int position, const char* name) const;
+
+  // Typed data where it lies; empty arrays give a null pointer and count 0.
+  template <typename T>
+  MapView<T> mapOf(const mxArray* array, int position, const char* name) const {
+    return MapView<T>(static_cast<T*>(mxGetData(array)), rowsOf(array, position, name),
+                      colsOf(array, position, name));
+  }
+  template <typename T>
+  T* dataOf(const mxArray* array) const {
+    return static_cast<T*>(mxGetData(array));
+  }
+
+  // Results: only the slots the host offers (at least one) are filled.
+  bool offersResult(int slot) const { return slot < (nlhs_ > 0 ? nlhs_ : 1); }
+  void setResult(int slot, mxArray* value) const;
+
+ private:
+  const char* module_;
+  int nlhs_;
+  mxArray** plhs_;
+  int nrhs_;
+  const mxArray** prhs_;
+};
+
+// Result packing: new zero-filled 2-D arrays, then filled by copying.
+mxArray* makeNumeric(mxClassID classId, std::int32_t rows, std::int32_t cols, const void* values);
+mxArray* makeSingleArray(std::int32_t rows, std::int32_t cols, const float* values);
+mxArray* makeInt32Array(std::int32_t rows, std::int32_t cols, const std::int32_t* values);
+// A cell array of cellRows x cellCols whose cell m holds a copy of maps[m].
+mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
+                      const std::vector<FloatBuffer>& maps);
+mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
+                      const std::vector<IntBuffer>& maps);
+// A cell array whose cell m holds a column of values[m].
+mxArray* makeColumnCells(std::int32_t cellRows, std::int32_t cellCols,
+                         const std::vector<std::vector<std::int32_t>>& columns);
+
+}  // namespace vx

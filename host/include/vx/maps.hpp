@@ -1,0 +1,106 @@
+// Maps, map sets and template elements shared by every kernel.
+//
+// A map is a column-major 2-D array: element (r, c), 0-based, lies at linear
+// index r + c * height. MapView refers to data owned elsewhere (a caller's
+// host array, read or written where it lies); MapBuffer owns its values (a
+// kernel's result, copied into a host array by the entry). Linear indices are
+// formed in std::ptrdiff_t so that height * width cannot overflow 32 bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vx {
+
+template <typename T>
+class MapView {
+ public:
+  MapView() = default;
+  MapView(T* data, std::int32_t height, std::int32_t width)
+      : data_(data), height_(height), width_(width) {}
+
+  std::int32_t height() const { return height_; }
+  std::int32_t width() const { return width_; }
+  std::ptrdiff_t count() const {
+    return static_cast<std::ptrdiff_t>(height_) * static_cast<std::ptrdiff_t>(width_);
+  }
+  T* data() const { return data_; }
+
+  T& operator[](std::ptrdiff_t linear) const { return data_[linear]; }
+  T& operator()(std::int32_t row, std::int32_t col) const {
+    return data_[index(row, col)];
+  }
+  std::ptrdiff_t index(std::int32_t row, std::int32_t col) const {
+    return static_cast<std::ptrdiff_t>(row) +
+           static_cast<std::ptrdiff_t>(col) * static_cast<std::ptrdiff_t>(height_);
+  }
+  bool contains(std::int32_t row, std::int32_t col) const {
+    return row >= 0 && row < height_ && col >= 0 && col < width_;
+  }
+
+ private:
+  T* data_ = nullptr;
+  std::int32_t height_ = 0;
+  std::int32_t width_ = 0;
+};
+
+// A map that owns its values, zero-filled when made.
+template <typename T>
+class MapBuffer {
+ public:
+  MapBuffer() = default;
+  MapBuffer(std::int32_t height, std::int32_t width)
+      : height_(height > 0 ? height : 0), width_(width > 0 ? width : 0) {
+    values_.assign(static_cast<std::size_t>(height_) * static_cast<std::size_t>(width_), T{});
+  }
+
+  std::int32_t height() const { return height_; }
+  std::int32_t width() const { return width_; }
+  std::ptrdiff_t count() const { return static_cast<std::ptrdiff_t>(values_.size()); }
+  T* data() { return values_.data(); }
+  const T* data() const { return values_.data(); }
+  const std::vector<T>& values() const { return values_; }
+
+  MapView<T> view() { return MapView<T>(values_.data(), height_, width_); }
+  MapView<const T> view() const { return MapView<const T>(values_.data(), height_, width_); }
+  T& operator[](std::ptrdiff_t linear) { return values_[static_cast<std::size_t>(linear)]; }
+  const T& operator[](std::ptrdiff_t linear) const { return values_[static_cast<std::size_t>(linear)]; }
+  T& operator()(std::int32_t row, std::int32_t col) { return view()(row, col); }
+  const T& operator()(std::int32_t row, std::int32_t col) const { return view()(row, col); }
+
+ private:
+  std::vector<T> values_;
+  std::int32_t height_ = 0;
+  std::int32_t width_ = 0;
+};
+
+using FloatMap = MapView<float>;
+using ConstFloatMap = MapView<const float>;
+using IntMap = MapView<std::int32_t>;
+using ConstIntMap = MapView<const std::int32_t>;
+using FloatBuffer = MapBuffer<float>;
+using IntBuffer = MapBuffer<std::int32_t>;
+
+// An ordered list of maps addressed by one linear index from 0; from the host
+// it is the list of arrays held in a cell array, in linear cell order.
+template <typename M>
+using MapSetOf = std::vector<M>;
+using MapSet = MapSetOf<FloatMap>;
+using ConstMapSet = MapSetOf<ConstFloatMap>;
+using IntMapSet = MapSetOf<IntMap>;
+
+// One element of a template. Orientation and scale are stored as floating
+// values and become map indices by truncation toward zero.
+struct TemplateElement {
+  float row = 0.0f;
+  float col = 0.0f;
+  float orientation = 0.0f;
+  float scale = 0.0f;
+  float lambda = 0.0f;
+  float logZ = 0.0f;
+};
+
+using Template = std::vector<TemplateElement>;
+
+}  // namespace vx

@@ -1,0 +1,85 @@
+/* The host interface as our own host provides it: the array library (mx)
+ * and the module library (mex) that every module calls. A module compiled
+ * against this header links against libvxhost; compiled against a real
+ * host's header it links against that host's libraries instead, and its
+ * sources stay the same.
+ *
+ * Sizes and indices are the host's unsigned size type; the modules' binding
+ * layer converts every one of them to a signed 32-bit integer with a check. */
+#ifndef VX_HOST_INTERFACE_MEX_H
+#define VX_HOST_INTERFACE_MEX_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct mxArray_tag mxArray;
+typedef size_t mwSize;
+typedef size_t mwIndex;
+
+typedef enum {
+  mxUNKNOWN_CLASS = 0,
+  mxCELL_CLASS = 1,
+  mxSTRUCT_CLASS = 2,
+  mxLOGICAL_CLASS = 3,
+  mxCHAR_CLASS = 4,
+  mxVOID_CLASS = 5,
+  mxDOUBLE_CLASS = 6,
+  mxSINGLE_CLASS = 7,
+  mxINT8_CLASS = 8,
+  mxUINT8_CLASS = 9,
+  mxINT16_CLASS = 10,
+  mxUINT16_CLASS = 11,
+  mxINT32_CLASS = 12,
+  mxUINT32_CLASS = 13,
+  mxINT64_CLASS = 14,
+  mxUINT64_CLASS = 15,
+  mxFUNCTION_CLASS = 16
+} mxClassID;
+
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+/* Array access. */
+double mxGetScalar(const mxArray* array);
+double* mxGetPr(const mxArray* array);
+void* mxGetData(const mxArray* array);
+size_t mxGetM(const mxArray* array);
+size_t mxGetN(const mxArray* array);
+mwSize mxGetNumberOfDimensions(const mxArray* array);
+const mwSize* mxGetDimensions(const mxArray* array);
+size_t mxGetNumberOfElements(const mxArray* array);
+mxClassID mxGetClassID(const mxArray* array);
+size_t mxGetElementSize(const mxArray* array);
+mxArray* mxGetCell(const mxArray* cell, mwIndex index);
+mxArray* mxGetField(const mxArray* structure, mwIndex index, const char* name);
+
+/* Array creation. */
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
+                              mxComplexity complexity);
+mxArray* mxCreateCellArray(mwSize ndim, const mwSize* dims);
+void mxSetCell(mxArray* cell, mwIndex index, mxArray* value);
+void mxDestroyArray(mxArray* array);
+
+/* Per-call memory, released by the host when the call returns. */
+void* mxCalloc(size_t count, size_t size);
+void mxFree(void* pointer);
+
+/* Console and error exit. mexErrMsgTxt ends the call; it never returns. */
+#if defined(__GNUC__)
+void mexErrMsgTxt(const char* text) __attribute__((noreturn));
+int mexPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#else
+void mexErrMsgTxt(const char* text);
+int mexPrintf(const char* format, ...);
+#endif
+
+/* The one entry point every module defines. */
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

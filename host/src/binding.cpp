@@ -1,0 +1,282 @@
+// The binding layer shared by every host entry.
+#include "vx/binding.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace vx {
+namespace {
+
+constexpr double kInt32Low = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+constexpr double kInt32High = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+
+std::string formatNumber(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::int64_t firstDimension(const mxArray* array, std::size_t d) {
+  if (static_cast<std::size_t>(mxGetNumberOfDimensions(array)) <= d) return 1;
+  return static_cast<std::int64_t>(mxGetDimensions(array)[d]);
+}
+
+}  // namespace
+
+void raiseHostError(const char* text) {
+  mexErrMsgTxt(text);
+  // A host's error exit never returns; should one do so, the call still ends here.
+  std::terminate();
+}
+
+const char* stashFailureText(const char* text) {
+  static char stash[4096];
+  std::snprintf(stash, sizeof stash, "%s", text);
+  return stash;
+}
+
+const char* className(mxClassID classId) {
+  switch (classId) {
+    case mxCELL_CLASS: return "cell";
+    case mxSTRUCT_CLASS: return "struct";
+    case mxLOGICAL_CLASS: return "logical";
+    case mxCHAR_CLASS: return "char";
+    case mxDOUBLE_CLASS: return "double";
+    case mxSINGLE_CLASS: return "single";
+    case mxINT8_CLASS: return "int8";
+    case mxUINT8_CLASS: return "uint8";
+    case mxINT16_CLASS: return "int16";
+    case mxUINT16_CLASS: return "uint16";
+    case mxINT32_CLASS: return "int32";
+    case mxUINT32_CLASS: return "uint32";
+    case mxINT64_CLASS: return "int64";
+    case mxUINT64_CLASS: return "uint64";
+    default: return "unknown";
+  }
+}
+
+std::string describe(const mxArray* array) {
+  if (array == nullptr) return "an empty cell";
+  const mxClassID classId = mxGetClassID(array);
+  std::string text = "a " + std::to_string(mxGetM(array)) + " x " + std::to_string(mxGetN(array)) +
+                     " " + className(classId);
+  if (classId != mxCELL_CLASS && classId != mxSTRUCT_CLASS) text += " array";
+  if (classId == mxCELL_CLASS) text += " array";
+  return text;
+}
+
+std::int32_t checkedCount(std::size_t value, const char* module, const char* what) {
+  if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw EntryFailure(std::string(module) + ": " + what + " is " + std::to_string(value) +
+                       ", more than the largest signed 32-bit count 2147483647");
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+const mxArray* Entry::argument(int position, const char* name) const {
+  if (position > nrhs_ || prhs_ == nullptr || prhs_[position - 1] == nullptr) {
+    fail(position, name, "an argument", "only " + std::to_string(nrhs_) + " arguments");
+  }
+  return prhs_[position - 1];
+}
+
+double Entry::real(int position, const char* name) const {
+  return mxGetScalar(argument(position, name));
+}
+
+std::int32_t Entry::rounded(int position, const char* name) const {
+  const double x = real(position, name);
+  const double r = std::floor(x + 0.5);
+  if (!(r >= kInt32Low && r <= kInt32High)) {
+    fail(position, name, "a number that rounds into the signed 32-bit range", formatNumber(x));
+  }
+  return static_cast<std::int32_t>(r);
+}
+
+std::int32_t Entry::truncated(int position, const char* name) const {
+  const double x = real(position, name);
+  const double t = std::trunc(x);
+  if (!(t >= kInt32Low && t <= kInt32High)) {
+    fail(position, name, "a number that truncates into the signed 32-bit range", formatNumber(x));
+  }
+  return static_cast<std::int32_t>(t);
+}
+
+float Entry::single(int position, const char* name) const {
+  return static_cast<float>(real(position, name));
+}
+
+std::int32_t Entry::singleTruncated(int position, const char* name) const {
+  const double x = real(position, name);
+  const float s = static_cast<float>(x);
+  const double t = std::trunc(static_cast<double>(s));
+  if (!(t >= kInt32Low && t <= kInt32High)) {
+    fail(position, name, "a number that truncates into the signed 32-bit range", formatNumber(x));
+  }
+  return static_cast<std::int32_t>(t);
+}
+
+CellArgument Entry::cellArgument(int position, const char* name) const {
+  const mxArray* cells = argument(position, name);
+  if (mxGetClassID(cells) != mxCELL_CLASS) fail(position, name, "a cell array", describe(cells));
+  CellArgument out;
+  out.position = position;
+  out.name = name;
+  out.cells = cells;
+  const std::int64_t rows = firstDimension(cells, 0);
+  const std::int64_t cols = firstDimension(cells, 1);
+  out.rows = checkedCount(static_cast<std::size_t>(rows), module_, "the cell array's row count");
+  out.cols = checkedCount(static_cast<std::size_t>(cols), module_, "the cell array's column count");
+  out.count = checkedCount(static_cast<std::size_t>(rows * cols), module_, "the cell count");
+  return out;
+}
+
+const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) const {
+  const std::size_t all = mxGetNumberOfElements(cells.cells);
+  if (index < 0 || static_cast<std::size_t>(index) >= all) {
+    fail(cells.position, cells.name, "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
+         std::to_string(all) + " cells");
+  }
+  return mxGetCell(cells.cells, static_cast<mwIndex>(index));
+}
+
+void Entry::testClass(const mxArray* array, mxClassID required, const char* message) const {
+  if (array != nullptr && mxGetClassID(array) != required) throw EntryFailure(message);
+}
+
+void Entry::requirePresent(const CellArgument& cells, std::int32_t index, const mxArray* array) const {
+  if (array == nullptr) {
+    fail(cells.position, cells.name, "an array in cell " + std::to_string(index) + " (0-based)",
+         "an empty cell");
+  }
+}
+
+void Entry::requireClass(int position, const char* name, const mxArray* array,
+                         mxClassID required) const {
+  if (array == nullptr || mxGetClassID(array) != required) {
+    fail(position, name, std::string("a ") + className(required) + " array", describe(array));
+  }
+}
+
+void Entry::requireElements(int position, const char* name, const mxArray* array,
+                            std::ptrdiff_t needed, const std::string& forWhat) const {
+  const std::size_t have = array == nullptr ? 0 : mxGetNumberOfElements(array);
+  if (needed > 0 && have < static_cast<std::size_t>(needed)) {
+    fail(position, name, "at least " + std::to_string(needed) + " elements" + forWhat,
+         describe(array));
+  }
+}
+
+void Entry::requireShape(int position, const char* name, const mxArray* array, std::int32_t rows,
+                         std::int32_t cols, const std::string& context) const {
+  if (array == nullptr || mxGetM(array) != static_cast<std::size_t>(rows) ||
+      mxGetN(array) != static_cast<std::size_t>(cols)) {
+    fail(position, name,
+         "a " + std::to_string(rows) + " x " + std::to_string(cols) + " array" + context,
+         describe(array));
+  }
+}
+
+void Entry::requireAtLeast(int position, const char* name, std::int64_t value,
+                           std::int64_t least) const {
+  if (value < least) fail(position, name, "at least " + std::to_string(least), std::to_string(value));
+}
+
+void Entry::requireAtMost(int position, const char* name, std::int64_t value, std::int64_t most,
+                          const std::string& bound) const {
+  if (value > most) {
+    fail(position, name, "at most " + std::to_string(most) + bound, std::to_string(value));
+  }
+}
+
+void Entry::fail(int position, const char* name, const std::string& expected,
+                 const std::string& found) const {
+  throw EntryFailure(std::string(module_) + ": argument " + std::to_string(position) + " (" + name +
+                     "): expected " + expected + ", found " + found + ".");
+}
+
+void Entry::failText(const std::string& text) const {
+  throw EntryFailure(std::string(module_) + ": " + text);
+}
+
+std::int32_t Entry::rowsOf(const mxArray* array, int position, const char* name) const {
+  (void)position;
+  (void)name;
+  return checkedCount(mxGetM(array), module_, "a row count");
+}
+
+std::int32_t Entry::colsOf(const mxArray* array, int position, const char* name) const {
+  (void)position;
+  (void)name;
+  return checkedCount(mxGetN(array), module_, "a column count");
+}
+
+std::int32_t Entry::elementsOf(const mxArray* array, int position, const char* name) const {
+  (void)position;
+  (void)name;
+  return checkedCount(mxGetNumberOfElements(array), module_, "an element count");
+}
+
+void Entry::setResult(int slot, mxArray* value) const {
+  if (offersResult(slot)) {
+    plhs_[slot] = value;
+  } else {
+    mxDestroyArray(value);
+  }
+}
+
+mxArray* makeNumeric(mxClassID classId, std::int32_t rows, std::int32_t cols, const void* values) {
+  const mwSize dims[2] = {static_cast<mwSize>(rows), static_cast<mwSize>(cols)};
+  mxArray* array = mxCreateNumericArray(2, dims, classId, mxREAL);
+  const std::size_t bytes = mxGetElementSize(array) * mxGetNumberOfElements(array);
+  if (bytes > 0 && values != nullptr) std::memcpy(mxGetData(array), values, bytes);
+  return array;
+}
+
+mxArray* makeSingleArray(std::int32_t rows, std::int32_t cols, const float* values) {
+  return makeNumeric(mxSINGLE_CLASS, rows, cols, values);
+}
+
+mxArray* makeInt32Array(std::int32_t rows, std::int32_t cols, const std::int32_t* values) {
+  return makeNumeric(mxINT32_CLASS, rows, cols, values);
+}
+
+namespace {
+
+template <typename Buffer>
+mxArray* mapCells(mxClassID classId, std::int32_t cellRows, std::int32_t cellCols,
+                  const std::vector<Buffer>& maps) {
+  const mwSize dims[2] = {static_cast<mwSize>(cellRows), static_cast<mwSize>(cellCols)};
+  mxArray* cells = mxCreateCellArray(2, dims);
+  for (std::size_t m = 0; m < maps.size(); ++m) {
+    mxSetCell(cells, static_cast<mwIndex>(m),
+              makeNumeric(classId, maps[m].height(), maps[m].width(), maps[m].data()));
+  }
+  return cells;
+}
+
+}  // namespace
+
+mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
+                      const std::vector<FloatBuffer>& maps) {
+  return mapCells(mxSINGLE_CLASS, cellRows, cellCols, maps);
+}
+
+mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
+                      const std::vector<IntBuffer>& maps) {
+  return mapCells(mxINT32_CLASS, cellRows, cellCols, maps);
+}
+
+mxArray* makeColumnCells(std::int32_t cellRows, std::int32_t cellCols,
+                         const std::vector<std::vector<std::int32_t>>& columns) {
+  const mwSize dims[2] = {static_cast<mwSize>(cellRows), static_cast<mwSize>(cellCols)};
+  mxArray* cells = mxCreateCellArray(2, dims);
+  for (std::size_t m = 0; m < columns.size(); ++m) {
+    mxSetCell(cells, static_cast<mwIndex>(m),
+              makeInt32Array(static_cast<std::int32_t>(columns[m].size()), 1, columns[m].data()));
+  }
+  return cells;
+}
+
+}  // namespace vx

@@ -1,0 +1,201 @@
+// The driver of our own host: host-side arrays and module calls.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "runtime.hpp"
+#include "vx/host.hpp"
+
+namespace vx {
+namespace {
+
+template <typename T>
+Array numeric(mxClassID classId, std::size_t rows, std::size_t cols, const std::vector<T>& values) {
+  if (values.size() != rows * cols) throw std::invalid_argument("values do not fill the array");
+  const mwSize dims[2] = {rows, cols};
+  Array array(mxCreateNumericArray(2, dims, classId, mxREAL));
+  if (!values.empty()) std::memcpy(mxGetData(array.get()), values.data(), values.size() * sizeof(T));
+  return array;
+}
+
+template <typename T>
+std::vector<T> valuesOf(const mxArray* array, mxClassID expected) {
+  if (array == nullptr || mxGetClassID(array) != expected)
+    throw std::invalid_argument("array is missing or of another class");
+  std::vector<T> out(mxGetNumberOfElements(array));
+  if (!out.empty()) std::memcpy(out.data(), mxGetData(array), out.size() * sizeof(T));
+  return out;
+}
+
+}  // namespace
+
+Array& Array::operator=(Array&& other) noexcept {
+  if (this != &other) {
+    mxDestroyArray(array_);
+    array_ = other.release();
+  }
+  return *this;
+}
+
+Array::~Array() { mxDestroyArray(array_); }
+
+Array Array::scalar(double value) { return doubles(1, 1, {value}); }
+
+Array Array::doubles(std::size_t rows, std::size_t cols, const std::vector<double>& values) {
+  return numeric(mxDOUBLE_CLASS, rows, cols, values);
+}
+
+Array Array::singles(std::size_t rows, std::size_t cols, const std::vector<float>& values) {
+  return numeric(mxSINGLE_CLASS, rows, cols, values);
+}
+
+Array Array::int32s(std::size_t rows, std::size_t cols, const std::vector<std::int32_t>& values) {
+  return numeric(mxINT32_CLASS, rows, cols, values);
+}
+
+Array Array::zeros(mxClassID classId, std::size_t rows, std::size_t cols) {
+  const mwSize dims[2] = {rows, cols};
+  return Array(mxCreateNumericArray(2, dims, classId, mxREAL));
+}
+
+Array Array::cell(std::size_t rows, std::size_t cols, std::vector<Array> cells) {
+  if (cells.size() != rows * cols) throw std::invalid_argument("cells do not fill the cell array");
+  const mwSize dims[2] = {rows, cols};
+  Array array(mxCreateCellArray(2, dims));
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i]) mxSetCell(array.get(), i, cells[i].release());
+  }
+  return array;
+}
+
+Array Array::structure(std::vector<std::pair<std::string, Array>> fields) {
+  std::vector<std::string> names;
+  for (const auto& field : fields) names.push_back(field.first);
+  Array array(runtime::newStruct(names));
+  for (auto& field : fields) runtime::setField(array.get(), field.first, field.second.release());
+  return array;
+}
+
+Array Array::sharing(const Array& other) { return Array(runtime::shareData(other.get())); }
+
+Array Array::clone() const { return Array(array_ ? runtime::deepCopy(array_) : nullptr); }
+
+std::size_t liveArrayCount() { return runtime::liveArrayCount(); }
+
+mxClassID classOf(const mxArray* array) { return mxGetClassID(array); }
+std::size_t rowsOf(const mxArray* array) { return mxGetM(array); }
+std::size_t colsOf(const mxArray* array) { return mxGetN(array); }
+const mxArray* cellOf(const mxArray* cell, std::size_t index) { return mxGetCell(cell, index); }
+
+std::vector<float> singlesOf(const mxArray* array) { return valuesOf<float>(array, mxSINGLE_CLASS); }
+std::vector<std::int32_t> int32sOf(const mxArray* array) {
+  return valuesOf<std::int32_t>(array, mxINT32_CLASS);
+}
+std::vector<double> doublesOf(const mxArray* array) { return valuesOf<double>(array, mxDOUBLE_CLASS); }
+
+bool sameContents(const mxArray* a, const mxArray* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  if (mxGetClassID(a) != mxGetClassID(b) || mxGetNumberOfDimensions(a) != mxGetNumberOfDimensions(b))
+    return false;
+  if (!std::equal(mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a),
+                  mxGetDimensions(b)))
+    return false;
+  if (runtime::fieldNamesOf(a) != runtime::fieldNamesOf(b)) return false;
+  const auto& ca = runtime::childrenOf(a);
+  const auto& cb = runtime::childrenOf(b);
+  if (ca.size() != cb.size()) return false;
+  for (std::size_t i = 0; i < ca.size(); ++i) {
+    if (!sameContents(ca[i], cb[i])) return false;
+  }
+  const auto* da = runtime::bytesOf(a);
+  const auto* db = runtime::bytesOf(b);
+  if ((da == nullptr) != (db == nullptr)) return false;
+  return da == nullptr || *da == *db;
+}
+
+Host::Host(std::string moduleDirectory) : directory_(std::move(moduleDirectory)) {}
+
+Host::~Host() {
+  for (auto& entry : loaded_) dlclose(entry.second.first);
+}
+
+std::string Host::moduleDirectory(const std::string& edition) {
+  return std::string(VX_MODULE_ROOT) + "/" + edition;
+}
+
+Host::EntryPoint Host::entryOf(const std::string& module, std::string* why) {
+  const auto found = loaded_.find(module);
+  if (found != loaded_.end()) return found->second.second;
+  const std::string path = directory_ + "/" + module + ".so";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    if (why) *why = dlerror();
+    return nullptr;
+  }
+  auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "mexFunction"));
+  if (entry == nullptr) {
+    if (why) *why = path + " has no mexFunction";
+    dlclose(handle);
+    return nullptr;
+  }
+  loaded_.emplace(module, std::make_pair(handle, entry));
+  return entry;
+}
+
+bool Host::canLoad(const std::string& module, std::string* why) {
+  return entryOf(module, why) != nullptr;
+}
+
+CallResult Host::call(const std::string& module, std::initializer_list<const Array*> args,
+                      int resultCount) {
+  std::vector<const mxArray*> raw;
+  for (const Array* a : args) raw.push_back(a ? a->get() : nullptr);
+  return call(module, raw, resultCount);
+}
+
+CallResult Host::call(const std::string& module, const std::vector<const mxArray*>& args,
+                      int resultCount) {
+  std::string why;
+  EntryPoint entry = entryOf(module, &why);
+  if (entry == nullptr) throw std::runtime_error("cannot load module " + module + ": " + why);
+
+  CallResult result;
+  runtime::CallState state;
+  // A host always offers at least one result slot, even for nargout 0.
+  std::vector<mxArray*> slots(static_cast<std::size_t>(std::max(resultCount, 1)), nullptr);
+  std::vector<const mxArray*> arguments(args);
+  runtime::CallState* previous = runtime::swapCurrentCall(&state);
+  try {
+    entry(resultCount, slots.data(), static_cast<int>(arguments.size()), arguments.data());
+    result.ok = true;
+  } catch (const runtime::CallAborted& aborted) {
+    result.error = aborted.what();
+  } catch (const std::exception& escaped) {
+    result.error = std::string("module let an exception escape: ") + escaped.what();
+  } catch (...) {
+    result.error = "module let an unknown exception escape";
+  }
+  runtime::swapCurrentCall(previous);
+
+  for (void* p : state.allocations) std::free(p);
+  if (result.ok) {
+    for (mxArray*& slot : slots) {
+      if (slot != nullptr) state.created.erase(slot);
+      result.results.emplace_back(std::exchange(slot, nullptr));
+    }
+  }
+  // Whatever the call made and did not deliver is destroyed; on the error
+  // exit that includes the results it had already placed in slots.
+  for (mxArray* orphan : state.created) {
+    runtime::CallState* none = runtime::swapCurrentCall(nullptr);
+    mxDestroyArray(orphan);
+    runtime::swapCurrentCall(none);
+  }
+  result.console = std::move(state.console);
+  return result;
+}
+
+}  // namespace vx

@@ -1,0 +1,267 @@
+// Our own host's array library and module library: the operations a module
+// calls, and the bookkeeping of one call (console text, per-call memory, the
+// arrays the call creates, the error exit).
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "mex.h"
+#include "runtime.hpp"
+
+struct mxArray_tag {
+  mxClassID classId = mxDOUBLE_CLASS;
+  std::vector<mwSize> dims{0, 0};
+  // Numeric payload. Two arrays may share one payload, as two host variables
+  // do after an assignment; a module writing in place is then seen by both.
+  std::shared_ptr<std::vector<unsigned char>> data;
+  // Cell contents in linear order, or struct fields element by element
+  // (element e, field f at e * fieldNames.size() + f). Null is an empty cell.
+  std::vector<mxArray*> children;
+  std::vector<std::string> fieldNames;
+};
+
+namespace vx::runtime {
+namespace {
+
+CallState* currentCall = nullptr;
+std::size_t liveArrays = 0;
+
+std::size_t elementSize(mxClassID classId) {
+  switch (classId) {
+    case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
+    case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
+    case mxINT16_CLASS: case mxUINT16_CLASS: case mxCHAR_CLASS: return 2;
+    case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
+    case mxCELL_CLASS: case mxSTRUCT_CLASS: return sizeof(mxArray*);
+    default: return 0;
+  }
+}
+
+bool isNumeric(mxClassID classId) {
+  return classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS;
+}
+
+std::size_t countOf(const std::vector<mwSize>& dims) {
+  std::size_t n = 1;
+  for (mwSize d : dims) n *= d;
+  return n;
+}
+
+std::vector<mwSize> dimsOf(mwSize ndim, const mwSize* dims) {
+  std::vector<mwSize> out(dims, dims + ndim);
+  while (out.size() < 2) out.push_back(out.empty() ? 0 : 1);
+  // Trailing singleton dimensions beyond the second are dropped, as a host does.
+  while (out.size() > 2 && out.back() == 1) out.pop_back();
+  return out;
+}
+
+void track(mxArray* array) {
+  if (currentCall != nullptr) currentCall->created.insert(array);
+}
+
+[[noreturn]] void misuse(const char* what) {
+  std::fprintf(stderr, "vxhost: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+CallState* swapCurrentCall(CallState* state) { return std::exchange(currentCall, state); }
+std::size_t liveArrayCount() { return liveArrays; }
+
+mxArray* newArray(mxClassID classId, std::vector<mwSize> dims) {
+  auto* array = new mxArray_tag;
+  ++liveArrays;
+  array->classId = classId;
+  array->dims = std::move(dims);
+  const std::size_t n = countOf(array->dims);
+  if (classId == mxCELL_CLASS) {
+    array->children.assign(n, nullptr);
+  } else if (classId != mxSTRUCT_CLASS) {
+    array->data = std::make_shared<std::vector<unsigned char>>(n * elementSize(classId));
+  }
+  track(array);
+  return array;
+}
+
+mxArray* newStruct(std::vector<std::string> fieldNames) {
+  mxArray* array = newArray(mxSTRUCT_CLASS, {1, 1});
+  array->fieldNames = std::move(fieldNames);
+  array->children.assign(array->fieldNames.size(), nullptr);
+  return array;
+}
+
+void setField(mxArray* structure, const std::string& name, mxArray* value) {
+  auto& names = structure->fieldNames;
+  const auto it = std::find(names.begin(), names.end(), name);
+  if (it == names.end()) misuse("setField: no such field");
+  mxArray*& slot = structure->children[static_cast<std::size_t>(it - names.begin())];
+  mxDestroyArray(slot);
+  slot = value;
+}
+
+mxArray* shareData(const mxArray* other) {
+  auto* array = new mxArray_tag(*other);
+  ++liveArrays;
+  if (other->classId == mxCELL_CLASS || other->classId == mxSTRUCT_CLASS) {
+    for (mxArray*& child : array->children) child = child ? shareData(child) : nullptr;
+  }
+  return array;
+}
+
+mxArray* deepCopy(const mxArray* other) {
+  auto* array = new mxArray_tag(*other);
+  ++liveArrays;
+  if (other->data) array->data = std::make_shared<std::vector<unsigned char>>(*other->data);
+  for (mxArray*& child : array->children) child = child ? deepCopy(child) : nullptr;
+  return array;
+}
+
+const std::vector<std::string>& fieldNamesOf(const mxArray* array) { return array->fieldNames; }
+const std::vector<mxArray*>& childrenOf(const mxArray* array) { return array->children; }
+const std::vector<unsigned char>* bytesOf(const mxArray* array) { return array->data.get(); }
+
+}  // namespace vx::runtime
+
+using namespace vx::runtime;
+
+extern "C" {
+
+double mxGetScalar(const mxArray* array) {
+  if (array == nullptr || !array->data || array->data->empty()) return 0.0;
+  const unsigned char* p = array->data->data();
+  switch (array->classId) {
+    case mxDOUBLE_CLASS: { double v; std::memcpy(&v, p, 8); return v; }
+    case mxSINGLE_CLASS: { float v; std::memcpy(&v, p, 4); return v; }
+    case mxINT32_CLASS: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
+    case mxUINT32_CLASS: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
+    case mxINT64_CLASS: { std::int64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
+    case mxUINT64_CLASS: { std::uint64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
+    case mxINT16_CLASS: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+    case mxUINT16_CLASS: case mxCHAR_CLASS: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case mxINT8_CLASS: return static_cast<std::int8_t>(*p);
+    case mxUINT8_CLASS: case mxLOGICAL_CLASS: return *p;
+    default: return 0.0;
+  }
+}
+
+void* mxGetData(const mxArray* array) {
+  if (array == nullptr || !array->data || array->data->empty()) return nullptr;
+  return array->data->data();
+}
+
+double* mxGetPr(const mxArray* array) { return static_cast<double*>(mxGetData(array)); }
+
+size_t mxGetM(const mxArray* array) { return array->dims[0]; }
+
+size_t mxGetN(const mxArray* array) {
+  std::size_t n = 1;
+  for (std::size_t d = 1; d < array->dims.size(); ++d) n *= array->dims[d];
+  return n;
+}
+
+mwSize mxGetNumberOfDimensions(const mxArray* array) { return array->dims.size(); }
+
+const mwSize* mxGetDimensions(const mxArray* array) { return array->dims.data(); }
+
+size_t mxGetNumberOfElements(const mxArray* array) {
+  std::size_t n = 1;
+  for (mwSize d : array->dims) n *= d;
+  return n;
+}
+
+mxClassID mxGetClassID(const mxArray* array) { return array->classId; }
+
+size_t mxGetElementSize(const mxArray* array) {
+  return isNumeric(array->classId) || array->classId == mxLOGICAL_CLASS ||
+                 array->classId == mxCHAR_CLASS
+             ? elementSize(array->classId)
+             : 0;
+}
+
+mxArray* mxGetCell(const mxArray* cell, mwIndex index) {
+  if (cell->classId != mxCELL_CLASS) misuse("mxGetCell on an array that is not a cell");
+  if (index >= cell->children.size()) misuse("mxGetCell index beyond the cell array");
+  return cell->children[index];
+}
+
+mxArray* mxGetField(const mxArray* structure, mwIndex index, const char* name) {
+  if (structure->classId != mxSTRUCT_CLASS) return nullptr;
+  const auto& names = structure->fieldNames;
+  const auto it = std::find(names.begin(), names.end(), std::string(name));
+  if (it == names.end()) return nullptr;
+  const std::size_t slot = index * names.size() + static_cast<std::size_t>(it - names.begin());
+  return slot < structure->children.size() ? structure->children[slot] : nullptr;
+}
+
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
+                              mxComplexity complexity) {
+  if (complexity != mxREAL) misuse("complex arrays are not supported");
+  if (!isNumeric(classId) && classId != mxLOGICAL_CLASS) misuse("class is not numeric");
+  return newArray(classId, dimsOf(ndim, dims));
+}
+
+mxArray* mxCreateCellArray(mwSize ndim, const mwSize* dims) {
+  return newArray(mxCELL_CLASS, dimsOf(ndim, dims));
+}
+
+void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {
+  if (cell->classId != mxCELL_CLASS) misuse("mxSetCell on an array that is not a cell");
+  if (index >= cell->children.size()) misuse("mxSetCell index beyond the cell array");
+  mxDestroyArray(cell->children[index]);
+  cell->children[index] = value;
+  if (currentCall != nullptr) currentCall->created.erase(value);
+}
+
+void mxDestroyArray(mxArray* array) {
+  if (array == nullptr) return;
+  if (currentCall != nullptr) currentCall->created.erase(array);
+  for (mxArray* child : array->children) mxDestroyArray(child);
+  delete array;
+  --liveArrays;
+}
+
+void* mxCalloc(size_t count, size_t size) {
+  void* p = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
+  if (p == nullptr) mexErrMsgTxt("out of memory");
+  if (currentCall != nullptr) currentCall->allocations.insert(p);
+  return p;
+}
+
+void mxFree(void* pointer) {
+  if (pointer == nullptr) return;
+  if (currentCall != nullptr) currentCall->allocations.erase(pointer);
+  std::free(pointer);
+}
+
+void mexErrMsgTxt(const char* text) {
+  if (currentCall == nullptr) misuse(text);
+  throw CallAborted(text);
+}
+
+int mexPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  if (currentCall != nullptr) {
+    currentCall->console += text;
+  } else {
+    std::fputs(text.c_str(), stdout);
+  }
+  return length;
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// A plug-in used only by the host's own tests: it exercises the host
+// operations whose lifetime rules the driver must keep.
+//   vx_HostProbe(mode)
+//   mode 1: makes a result, prints, takes calloc memory, then ends by error
+//   mode 2: returns how many times the module has been called while loaded
+//   mode 3: prints twice and returns a 2 x 3 cell of int32 scalars
+#include <cstdint>
+
+#include "mex.h"
+
+static int callsWhileLoaded = 0;
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  ++callsWhileLoaded;
+  const int mode = static_cast<int>(mxGetScalar(prhs[0]));
+  const mwSize one[2] = {1, 1};
+  if (mode == 1) {
+    plhs[0] = mxCreateNumericArray(2, one, mxSINGLE_CLASS, mxREAL);
+    mxArray* loose = mxCreateCellArray(2, one);
+    mxSetCell(loose, 0, mxCreateNumericArray(2, one, mxINT32_CLASS, mxREAL));
+    void* memory = mxCalloc(1000, 8);
+    static_cast<char*>(memory)[0] = 1;
+    mexPrintf("before %s\n", "error");
+    mexErrMsgTxt("probe stopped");
+  } else if (mode == 2) {
+    plhs[0] = mxCreateNumericArray(2, one, mxDOUBLE_CLASS, mxREAL);
+    *mxGetPr(plhs[0]) = callsWhileLoaded;
+  } else {
+    mexPrintf("a=%d ", 1);
+    mexPrintf("b=%.2f\n", 2.5);
+    const mwSize dims[2] = {2, 3};
+    plhs[0] = mxCreateCellArray(2, dims);
+    for (mwIndex i = 0; i < 6; ++i) {
+      mxArray* v = mxCreateNumericArray(2, one, mxINT32_CLASS, mxREAL);
+      *static_cast<std::int32_t*>(mxGetData(v)) = static_cast<std::int32_t>(i);
+      mxSetCell(plhs[0], i, v);
+    }
+    mxFree(mxCalloc(4, 4));
+  }
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+#include "vx/maps.hpp"
+
+namespace vx::test {
+namespace {
+
+Host& probeHost() {
+  static Host host(VX_TEST_MODULE_DIR);
+  return host;
+}
+
+TEST(HostRuntime, ErrorExitDestroysEverythingTheCallMadeAndKeepsItsConsole) {
+  const Array mode = Array::scalar(1);
+  const std::size_t before = liveArrayCount();
+  const CallResult r = probeHost().call("vx_HostProbe", {&mode}, 1);
+  EXPECT_TRUE(failedWith(r, "probe stopped"));
+  EXPECT_EQ(r.console, "before error\n");
+  EXPECT_EQ(liveArrayCount(), before);
+}
+
+TEST(HostRuntime, ModuleStaysLoadedBetweenCalls) {
+  const Array mode = Array::scalar(2);
+  const CallResult first = probeHost().call("vx_HostProbe", {&mode}, 1);
+  const CallResult second = probeHost().call("vx_HostProbe", {&mode}, 1);
+  ASSERT_TRUE(first.ok && second.ok);
+  EXPECT_EQ(doublesOf(second.results[0].get())[0], doublesOf(first.results[0].get())[0] + 1);
+}
+
+TEST(HostRuntime, ResultsMoveToTheCallerAndConsoleIsPerCall) {
+  const Array mode = Array::scalar(3);
+  const std::size_t before = liveArrayCount();
+  {
+    const CallResult r = probeHost().call("vx_HostProbe", {&mode}, 1);
+    ASSERT_TRUE(succeeded(r));
+    EXPECT_EQ(r.console, "a=1 b=2.50\n");
+    const mxArray* cells = r.results[0].get();
+    EXPECT_EQ(rowsOf(cells), 2u);
+    EXPECT_EQ(colsOf(cells), 3u);
+    EXPECT_EQ(int32sOf(cellOf(cells, 5)), std::vector<std::int32_t>{5});
+    EXPECT_EQ(liveArrayCount(), before + 7);
+  }
+  EXPECT_EQ(liveArrayCount(), before);
+}
+
+TEST(HostRuntime, SharedDataIsSeenThroughEveryVariable) {
+  const Array a = Array::singles(1, 2, {1, 2});
+  const Array b = Array::sharing(a);
+  static_cast<float*>(mxGetData(b.get()))[1] = 7;
+  EXPECT_EQ(singlesOf(a.get()), (std::vector<float>{1, 7}));
+  const Array c = a.clone();
+  static_cast<float*>(mxGetData(c.get()))[0] = 9;
+  EXPECT_EQ(singlesOf(a.get())[0], 1);
+}
+
+TEST(HostRuntime, MissingModuleIsReported) {
+  std::string why;
+  EXPECT_FALSE(probeHost().canLoad("vx_NoSuchModule", &why));
+  EXPECT_FALSE(why.empty());
+}
+
+TEST(Maps, ColumnMajorLayoutAndCellOrder) {
+  std::vector<float> values = {0, 1, 2, 3, 4, 5};
+  const FloatMap map(values.data(), 3, 2);
+  EXPECT_EQ(map(2, 0), 2);
+  EXPECT_EQ(map(0, 1), 3);
+  EXPECT_EQ(FloatMap(nullptr, 0, 5).count(), 0);
+  // Cell (row 3, column 1) of a 16 x 2 cell array is cell 19.
+  const Array cells = Array::cell(16, 2, [] {
+    std::vector<Array> v;
+    for (int i = 0; i < 32; ++i) v.push_back(Array::scalar(i));
+    return v;
+  }());
+  EXPECT_EQ(doublesOf(cellOf(cells.get(), 3 + 16 * 1))[0], 19);
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,92 @@
+// vx_PeakPool: local maximum pooling of SUM1 maps.
+//
+//   [max1Maps, max1Trace, shiftRow, shiftCol, shiftOri] = ...
+//       vx_PeakPool(numOrient, sum1Maps, alongSpan, oriSpan, subsample)
+//
+//   numOrient   number of orientations (truncated)
+//   sum1Maps    cell array of single maps, all mapHeight x mapWidth; the map
+//               of orientation o and scale s in cell o + s*numOrient
+//   alongSpan   largest shift along the orientation, SUM1 pixels (truncated)
+//   oriSpan     largest orientation shift to either side (truncated)
+//   subsample   MAX1 grid step in SUM1 pixels (truncated)
+//
+// Results: max1Maps (1 x n cell of single floor(mapHeight/subsample) x
+// floor(mapWidth/subsample)), max1Trace (1 x n cell of int32, 0-based shift
+// index), shiftRow, shiftCol, shiftOri (n x 1 cells of int32 numshift x 1),
+// n = floor(cells / numOrient) * numOrient. MAX1 position (i, j), 0-based,
+// stands for SUM1 pixel (i*subsample, j*subsample). No argument is changed.
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_PeakPool/kernel.hpp"
+
+namespace {
+
+enum Argument { kNumOrient = 1, kSum1Maps, kAlongSpan, kOriSpan, kSubsample };
+constexpr const char* kModule = "vx_PeakPool";
+
+void peakPool(const vx::Entry& entry) {
+  const std::int32_t numOrient = entry.truncated(kNumOrient, "numOrient");
+
+  const vx::CellArgument cells = entry.cellArgument(kSum1Maps, "sum1Maps");
+  std::vector<const mxArray*> arrays(static_cast<std::size_t>(cells.count));
+  for (std::int32_t m = 0; m < cells.count; ++m) {
+    arrays[static_cast<std::size_t>(m)] = entry.cellAt(cells, m);
+    entry.testClass(arrays[static_cast<std::size_t>(m)], mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  }
+  const std::int32_t alongSpan = entry.truncated(kAlongSpan, "alongSpan");
+  const std::int32_t oriSpan = entry.truncated(kOriSpan, "oriSpan");
+  const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
+
+  // What the pooling rule needs to stay inside its maps and tables.
+  entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
+  entry.requireAtLeast(kAlongSpan, "alongSpan", alongSpan, 0);
+  entry.requireAtLeast(kOriSpan, "oriSpan", oriSpan, 0);
+  entry.requireAtMost(kOriSpan, "oriSpan", oriSpan, numOrient, " (numOrient)");
+  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
+  const std::int64_t numshift = (2 * std::int64_t{oriSpan} + 1) * (2 * std::int64_t{alongSpan} + 1);
+  if (numshift > 0x7fffffff) {
+    entry.fail(kAlongSpan, "alongSpan", "a shift table of at most 2147483647 entries",
+               std::to_string(numshift) + " entries");
+  }
+  const std::int32_t numScale = cells.count / numOrient;
+  const std::int32_t numMaps = numScale * numOrient;
+  std::int32_t mapHeight = 0;
+  std::int32_t mapWidth = 0;
+  if (cells.count > 0) {
+    const mxArray* last = arrays.back();
+    entry.requirePresent(cells, cells.count - 1, last);
+    mapHeight = entry.rowsOf(last, kSum1Maps, "sum1Maps");
+    mapWidth = entry.colsOf(last, kSum1Maps, "sum1Maps");
+  }
+  vx::ConstMapSet sum1Maps;
+  sum1Maps.reserve(static_cast<std::size_t>(numMaps));
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    const mxArray* array = arrays[static_cast<std::size_t>(m)];
+    entry.requirePresent(cells, m, array);
+    entry.requireShape(kSum1Maps, "sum1Maps", array, mapHeight, mapWidth,
+                       " in cell " + std::to_string(m) + ", the size of the last cell");
+    sum1Maps.push_back(entry.mapOf<const float>(array, kSum1Maps, "sum1Maps"));
+  }
+
+  const vx::pool::PoolResult pooled = vx::pool::poolMax1Maps(
+      sum1Maps, mapHeight, mapWidth, numOrient, numScale, alongSpan, oriSpan, subsample);
+
+  entry.setResult(0, vx::makeMapCells(1, numMaps, pooled.max1Maps));
+  if (entry.offersResult(1)) entry.setResult(1, vx::makeMapCells(1, numMaps, pooled.max1Trace));
+  const auto columns = [&](std::vector<std::int32_t> vx::pool::ShiftTable::*field) {
+    std::vector<std::vector<std::int32_t>> out;
+    for (const auto& table : pooled.shiftTables) out.push_back(table.*field);
+    return vx::makeColumnCells(numMaps, 1, out);
+  };
+  if (entry.offersResult(2)) entry.setResult(2, columns(&vx::pool::ShiftTable::shiftRow));
+  if (entry.offersResult(3)) entry.setResult(3, columns(&vx::pool::ShiftTable::shiftCol));
+  if (entry.offersResult(4)) entry.setResult(4, columns(&vx::pool::ShiftTable::shiftOri));
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { peakPool(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}

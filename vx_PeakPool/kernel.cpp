@@ -1,0 +1,182 @@
+#include "vx_PeakPool/kernel.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vx/edition.hpp"
+
+namespace vx::pool {
+namespace {
+
+constexpr float kNoResponse = -1e10f;
+
+std::int32_t floorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return static_cast<std::int32_t>(q);
+}
+
+std::int32_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
+// Offsets are floor(x + 0.5) of the widened single cosine or sine times the
+// signed distance, formed in double.
+std::int32_t roundedOffset(float cosineOrSine, std::int32_t signedDistance) {
+  const double x = static_cast<double>(cosineOrSine) * static_cast<double>(signedDistance) + 0.5;
+  return static_cast<std::int32_t>(std::floor(x));
+}
+
+PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t mapWidth,
+                      std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
+                      std::int32_t oriSpan, std::int32_t subsample) {
+  PoolResult result;
+  result.max1Height = static_cast<std::int32_t>(
+      std::floor(static_cast<double>(mapHeight) / static_cast<double>(subsample)));
+  result.max1Width = static_cast<std::int32_t>(
+      std::floor(static_cast<double>(mapWidth) / static_cast<double>(subsample)));
+  const std::int32_t numMaps = numScale * numOrient;
+  result.shiftTables.reserve(static_cast<std::size_t>(numMaps));
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    result.shiftTables.push_back(buildShiftTable(m % numOrient, numOrient, alongSpan, oriSpan));
+  }
+  result.max1Maps.assign(static_cast<std::size_t>(numMaps),
+                         FloatBuffer(result.max1Height, result.max1Width));
+  result.max1Trace.assign(static_cast<std::size_t>(numMaps),
+                          IntBuffer(result.max1Height, result.max1Width));
+  return result;
+}
+
+}  // namespace
+
+float shiftAngle(std::int32_t iOri, std::int32_t numOrient) {
+  // Default edition: product and quotient each rounded to single. 32-bit
+  // edition: both in double, rounded to single once.
+  const Intermediate product = static_cast<Intermediate>(iOri) * static_cast<Intermediate>(kAngleConstant);
+  const Intermediate quotient = product / static_cast<Intermediate>(numOrient);
+  return static_cast<float>(quotient);
+}
+
+ShiftTable buildShiftTable(std::int32_t iOri, std::int32_t numOrient, std::int32_t alongSpan,
+                           std::int32_t oriSpan) {
+  const float theta = shiftAngle(iOri, numOrient);
+  // The exact cosine and sine of the single angle, rounded to single.
+  const float cosine = static_cast<float>(std::cos(static_cast<double>(theta)));
+  const float sine = static_cast<float>(std::sin(static_cast<double>(theta)));
+
+  const std::int32_t perSlot = 2 * oriSpan + 1;
+  const std::int32_t slots = 2 * alongSpan + 1;
+  ShiftTable table;
+  const auto numshift = static_cast<std::size_t>(perSlot) * static_cast<std::size_t>(slots);
+  table.shiftRow.resize(numshift);
+  table.shiftCol.resize(numshift);
+  table.shiftOri.resize(numshift);
+
+  std::size_t k = 0;
+  for (std::int32_t slot = 0; slot < slots; ++slot) {
+    // Slot 0 is distance 0; slot 2d - 1 is distance d backward, slot 2d forward.
+    const std::int32_t distance = (slot + 1) / 2;
+    const std::int32_t sign = slot % 2 == 1 ? -1 : 1;
+    const std::int32_t rowOff = slot == 0 ? 0 : roundedOffset(cosine, sign * distance);
+    const std::int32_t colOff = slot == 0 ? 0 : roundedOffset(sine, sign * distance);
+    for (std::int32_t place = 0; place < perSlot; ++place, ++k) {
+      const std::int32_t turn = (place + 1) / 2;
+      const std::int32_t offset = place % 2 == 1 ? -turn : turn;
+      std::int32_t ori = iOri + offset;
+      if (ori < 0) {
+        ori += numOrient;
+      } else if (ori >= numOrient) {
+        ori -= numOrient;
+      }
+      table.shiftRow[k] = rowOff;
+      table.shiftCol[k] = colOff;
+      table.shiftOri[k] = ori;
+    }
+  }
+  return table;
+}
+
+PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHeight,
+                                 std::int32_t mapWidth, std::int32_t numOrient,
+                                 std::int32_t numScale, std::int32_t alongSpan,
+                                 std::int32_t oriSpan, std::int32_t subsample) {
+  PoolResult result = makeResult(sum1Maps, mapHeight, mapWidth, numOrient, numScale, alongSpan,
+                                 oriSpan, subsample);
+  for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
+    for (std::int32_t iOri = 0; iOri < numOrient; ++iOri) {
+      const std::int32_t m = iOri + iScale * numOrient;
+      const ShiftTable& table = result.shiftTables[static_cast<std::size_t>(m)];
+      FloatBuffer& max1 = result.max1Maps[static_cast<std::size_t>(m)];
+      IntBuffer& trace = result.max1Trace[static_cast<std::size_t>(m)];
+      for (std::int32_t j = 0; j < result.max1Width; ++j) {
+        for (std::int32_t i = 0; i < result.max1Height; ++i) {
+          float best = kNoResponse;
+          std::int32_t bestIndex = 0;
+          for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
+            const std::int32_t r = i * subsample + table.shiftRow[k];
+            const std::int32_t q = j * subsample + table.shiftCol[k];
+            if (r < 0 || r >= mapHeight || q < 0 || q >= mapWidth) continue;
+            const float v = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + iScale * numOrient)](r, q);
+            if (v > best) {
+              best = v;
+              bestIndex = static_cast<std::int32_t>(k);
+            }
+          }
+          max1(i, j) = best;
+          trace(i, j) = bestIndex;
+        }
+      }
+    }
+  }
+  return result;
+}
+
+PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
+                        std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
+                        std::int32_t oriSpan, std::int32_t subsample) {
+  // Shift by shift over the whole grid: each position still sees its shifts
+  // in table order with the same strict comparison, so ties keep the lowest
+  // index and the result equals the position-by-position rule. The positions
+  // whose shifted pixel lies inside the map are found once per shift, so the
+  // inner loop runs down a column with no bound tests.
+  PoolResult result = makeResult(sum1Maps, mapHeight, mapWidth, numOrient, numScale, alongSpan,
+                                 oriSpan, subsample);
+  const std::int32_t max1Height = result.max1Height;
+  const std::int32_t max1Width = result.max1Width;
+  for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
+    for (std::int32_t iOri = 0; iOri < numOrient; ++iOri) {
+      const std::int32_t m = iOri + iScale * numOrient;
+      const ShiftTable& table = result.shiftTables[static_cast<std::size_t>(m)];
+      FloatBuffer& max1 = result.max1Maps[static_cast<std::size_t>(m)];
+      IntBuffer& trace = result.max1Trace[static_cast<std::size_t>(m)];
+      std::fill(max1.data(), max1.data() + max1.count(), kNoResponse);
+      for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
+        const std::int32_t dr = table.shiftRow[k];
+        const std::int32_t dc = table.shiftCol[k];
+        const std::int32_t iLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{dr}, subsample));
+        const std::int32_t iEnd =
+            std::min<std::int32_t>(max1Height, floorDiv(std::int64_t{mapHeight} - 1 - dr, subsample) + 1);
+        const std::int32_t jLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{dc}, subsample));
+        const std::int32_t jEnd =
+            std::min<std::int32_t>(max1Width, floorDiv(std::int64_t{mapWidth} - 1 - dc, subsample) + 1);
+        if (iLow >= iEnd) continue;
+        const ConstFloatMap& source = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + iScale * numOrient)];
+        const auto index = static_cast<std::int32_t>(k);
+        for (std::int32_t j = jLow; j < jEnd; ++j) {
+          // Element (i * subsample + dr, j * subsample + dc) lies at base + i * subsample.
+          const std::ptrdiff_t base = source.index(dr, j * subsample + dc);
+          float* bestColumn = max1.data() + max1.view().index(0, j);
+          std::int32_t* traceColumn = trace.data() + trace.view().index(0, j);
+          for (std::int32_t i = iLow; i < iEnd; ++i) {
+            const float v = source[base + static_cast<std::ptrdiff_t>(i) * subsample];
+            if (v > bestColumn[i]) {
+              bestColumn[i] = v;
+              traceColumn[i] = index;
+            }
+          }
+        }
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace vx::pool

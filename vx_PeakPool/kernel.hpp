@@ -1,0 +1,55 @@
+// Local maximum pooling: SUM1 maps to MAX1 maps, trace maps and shift tables.
+//
+// MAX1 position (i, j), 0-based, stands for SUM1 pixel (i * subsample,
+// j * subsample). Maps are ordered orientation fastest: the map of
+// orientation o and scale s has index o + s * numOrient.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vx/maps.hpp"
+
+namespace vx::pool {
+
+// The local shifts of one orientation: entry k reads SUM1 map shiftOri[k]
+// (same scale) shiftRow[k] rows and shiftCol[k] columns away.
+struct ShiftTable {
+  std::vector<std::int32_t> shiftRow;
+  std::vector<std::int32_t> shiftCol;
+  std::vector<std::int32_t> shiftOri;
+};
+
+struct PoolResult {
+  std::int32_t max1Height = 0;
+  std::int32_t max1Width = 0;
+  std::vector<FloatBuffer> max1Maps;   // numScale * numOrient maps
+  std::vector<IntBuffer> max1Trace;    // winning shift index per MAX1 position
+  std::vector<ShiftTable> shiftTables; // one copy per map, of orientation m mod numOrient
+};
+
+// The orientation's angle constant: the single one unit in the last place
+// below the single nearest pi.
+inline constexpr float kAngleConstant = 0x1.921fb4p+1f;
+
+// The angle iOri * pi / numOrient as the edition forms it.
+float shiftAngle(std::int32_t iOri, std::int32_t numOrient);
+
+// Requires numOrient >= 1, alongSpan >= 0 and 0 <= oriSpan <= numOrient.
+ShiftTable buildShiftTable(std::int32_t iOri, std::int32_t numOrient, std::int32_t alongSpan,
+                           std::int32_t oriSpan);
+
+// Requires every map of sum1Maps to be mapHeight x mapWidth, at least
+// numScale * numOrient maps, subsample >= 1 and the shift-table conditions.
+PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
+                        std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
+                        std::int32_t oriSpan, std::int32_t subsample);
+
+// The same result, position by position with a bound test per shift: the
+// plain form of the pooling rule, kept as the reference of the fast form.
+PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHeight,
+                                 std::int32_t mapWidth, std::int32_t numOrient,
+                                 std::int32_t numScale, std::int32_t alongSpan,
+                                 std::int32_t oriSpan, std::int32_t subsample);
+
+}  // namespace vx::pool

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace vx::test {
+namespace {
+
+CallResult pool(const Array& numOrient, const Array& maps, double along, double ori, double sub,
+                int nout = 5) {
+  const Array a = Array::scalar(along), o = Array::scalar(ori), s = Array::scalar(sub);
+  return defaultHost().call("vx_PeakPool", {&numOrient, &maps, &a, &o, &s}, nout);
+}
+
+Array maps(std::size_t cells, std::size_t h, std::size_t w, std::uint32_t seed = 1) {
+  std::vector<std::vector<float>> values;
+  for (std::size_t m = 0; m < cells; ++m) values.push_back(randomSingles(h * w, seed + static_cast<std::uint32_t>(m), 0, 1));
+  return singleMapCells(1, cells, h, w, values);
+}
+
+TEST(PeakPoolEntry, ResultShapesAndClasses) {
+  // Five cells with two orientations: two scales, cells 0 to 3 pooled.
+  const Array sum1 = maps(5, 6, 4);
+  const CallResult r = pool(Array::scalar(2.9), sum1, 1, 1, 2);
+  ASSERT_TRUE(succeeded(r));
+  ASSERT_EQ(r.results.size(), 5u);
+  for (int slot = 0; slot < 2; ++slot) {
+    EXPECT_EQ(rowsOf(r.results[slot].get()), 1u);
+    EXPECT_EQ(colsOf(r.results[slot].get()), 4u);
+    const mxArray* first = cellOf(r.results[slot].get(), 0);
+    EXPECT_EQ(classOf(first), slot == 0 ? mxSINGLE_CLASS : mxINT32_CLASS);
+    EXPECT_EQ(rowsOf(first), 3u);
+    EXPECT_EQ(colsOf(first), 2u);
+  }
+  for (int slot = 2; slot < 5; ++slot) {
+    EXPECT_EQ(rowsOf(r.results[slot].get()), 4u);
+    EXPECT_EQ(colsOf(r.results[slot].get()), 1u);
+    const mxArray* table = cellOf(r.results[slot].get(), 3);
+    EXPECT_EQ(classOf(table), mxINT32_CLASS);
+    EXPECT_EQ(rowsOf(table), 9u);  // (2*1+1)*(2*1+1)
+    EXPECT_EQ(colsOf(table), 1u);
+  }
+  // Map 3 is orientation 1 of scale 1: its shift orientations are 1, 0, 0.
+  EXPECT_EQ(int32sOf(cellOf(r.results[4].get(), 3))[1], 0);
+}
+
+TEST(PeakPoolEntry, ScalarsAreTruncated) {
+  const Array sum1 = maps(2, 4, 4);
+  const CallResult a = pool(Array::scalar(2), sum1, 1, 0, 1.5);
+  const CallResult b = pool(Array::scalar(2.9), sum1, 1.9, 0.7, 1);
+  ASSERT_TRUE(succeeded(a));
+  ASSERT_TRUE(succeeded(b));
+  for (int slot = 0; slot < 5; ++slot) EXPECT_TRUE(sameContents(a.results[slot].get(), b.results[slot].get()));
+}
+
+TEST(PeakPoolEntry, MoreOrientationsThanCellsGivesEmptyCellArrays) {
+  const CallResult r = pool(Array::scalar(3), maps(2, 4, 4), 1, 0, 1);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(rowsOf(r.results[0].get()), 1u);
+  EXPECT_EQ(colsOf(r.results[0].get()), 0u);
+  EXPECT_EQ(rowsOf(r.results[2].get()), 0u);
+  EXPECT_EQ(colsOf(r.results[2].get()), 1u);
+}
+
+TEST(PeakPoolEntry, DoubleCellAnywhereEndsTheCallBeforeAnyResult) {
+  for (std::size_t bad : {0u, 2u, 4u}) {  // cell 4 lies beyond the pooled cells
+    std::vector<Array> cells;
+    for (std::size_t m = 0; m < 5; ++m)
+      cells.push_back(m == bad ? Array::doubles(2, 2, {1, 2, 3, 4}) : Array::singles(2, 2, {1, 2, 3, 4}));
+    const Array sum1 = Array::cell(1, 5, std::move(cells));
+    EXPECT_TRUE(failedWith(pool(Array::scalar(2), sum1, 1, 0, 1), "warning !! single precision required."))
+        << "bad cell " << bad;
+  }
+}
+
+TEST(PeakPoolEntry, ClassTestComesBeforeTheSafetyChecks) {
+  // An empty cell before a double cell, and a numOrient of 0: the class
+  // message still decides.
+  std::vector<Array> cells;
+  cells.emplace_back();
+  cells.push_back(Array::doubles(1, 1, {1}));
+  const Array sum1 = Array::cell(2, 1, std::move(cells));
+  EXPECT_TRUE(failedWith(pool(Array::scalar(0), sum1, 1, 0, 1), "warning !! single precision required."));
+}
+
+TEST(PeakPoolEntry, SafetyErrorsNameArgumentExpectedAndFound) {
+  struct Case { double numOrient, along, ori, sub; std::vector<std::string> parts; };
+  const std::vector<Case> cases = {
+      {0.5, 1, 0, 1, {"vx_PeakPool", "argument 1 (numOrient)", "at least 1", "found 0"}},
+      {2, -1, 0, 1, {"argument 3 (alongSpan)", "at least 0", "found -1"}},
+      {2, 1, -1, 1, {"argument 4 (oriSpan)", "at least 0"}},
+      {2, 1, 3, 1, {"argument 4 (oriSpan)", "at most 2", "found 3"}},
+      {2, 1, 0, 0, {"argument 5 (subsample)", "at least 1", "found 0"}},
+      {2, 1, 0, 1e12, {"argument 5 (subsample)", "32-bit range"}},
+  };
+  const Array sum1 = maps(2, 4, 4);
+  for (const Case& c : cases) {
+    const CallResult r = pool(Array::scalar(c.numOrient), sum1, c.along, c.ori, c.sub);
+    ASSERT_FALSE(r.ok);
+    for (const auto& part : c.parts) EXPECT_NE(r.error.find(part), std::string::npos) << r.error;
+  }
+}
+
+TEST(PeakPoolEntry, EmptyAndUnequalCellsAreRejected) {
+  std::vector<Array> withHole;
+  withHole.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
+  withHole.emplace_back();
+  withHole.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
+  EXPECT_TRUE(failedMentioning(pool(Array::scalar(1), Array::cell(1, 3, std::move(withHole)), 0, 0, 1),
+                               {"argument 2 (sum1Maps)", "cell 1", "an empty cell"}));
+  std::vector<Array> unequal;
+  unequal.push_back(Array::singles(3, 1, {1, 2, 3}));
+  unequal.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
+  EXPECT_TRUE(failedMentioning(pool(Array::scalar(1), Array::cell(1, 2, std::move(unequal)), 0, 0, 1),
+                               {"argument 2 (sum1Maps)", "a 2 x 2 array", "a 3 x 1 single array"}));
+  EXPECT_TRUE(failedMentioning(pool(Array::scalar(1), Array::scalar(3), 0, 0, 1),
+                               {"argument 2 (sum1Maps)", "a cell array"}));
+}
+
+TEST(PeakPoolEntry, TooFewArgumentsIsAnErrorNotACrash) {
+  const Array n = Array::scalar(1);
+  const Array sum1 = maps(1, 2, 2);
+  const CallResult r = defaultHost().call("vx_PeakPool", {&n, &sum1}, 5);
+  EXPECT_TRUE(failedMentioning(r, {"argument 3 (alongSpan)", "only 2 arguments"}));
+}
+
+TEST(PeakPoolEntry, ArgumentsAreNeverChangedAndFewerSlotsAreRespected) {
+  const Array sum1 = maps(4, 8, 8);
+  const Array before = sum1.clone();
+  const CallResult r = pool(Array::scalar(4), sum1, 2, 1, 2, 1);
+  ASSERT_TRUE(succeeded(r));
+  EXPECT_EQ(r.results.size(), 1u);
+  EXPECT_TRUE(sameContents(sum1.get(), before.get()));
+}
+
+}  // namespace
+}  // namespace vx::test
