@@ -22,6 +22,17 @@ std::int64_t firstDimension(const mxArray* array, std::size_t d) {
   return static_cast<std::int64_t>(mxGetDimensions(array)[d]);
 }
 
+// The module name that opens a safety message. Octave already opens every
+// error of a module with the module's name, so there it is not repeated.
+std::string opening(const char* module) {
+#if defined(VX_HOST_NAMES_MODULE_IN_ERRORS)
+  (void)module;
+  return "";
+#else
+  return std::string(module) + ": ";
+#endif
+}
+
 }  // namespace
 
 void raiseHostError(const char* text) {
@@ -68,7 +79,7 @@ std::string describe(const mxArray* array) {
 
 std::int32_t checkedCount(std::size_t value, const char* module, const char* what) {
   if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw EntryFailure(std::string(module) + ": " + what + " is " + std::to_string(value) +
+    throw EntryFailure(opening(module) + what + " is " + std::to_string(value) +
                        ", more than the largest signed 32-bit count 2147483647");
   }
   return static_cast<std::int32_t>(value);
@@ -192,12 +203,12 @@ void Entry::requireAtMost(int position, const char* name, std::int64_t value, st
 
 void Entry::fail(int position, const char* name, const std::string& expected,
                  const std::string& found) const {
-  throw EntryFailure(std::string(module_) + ": argument " + std::to_string(position) + " (" + name +
+  throw EntryFailure(opening(module_) + "argument " + std::to_string(position) + " (" + name +
                      "): expected " + expected + ", found " + found + ".");
 }
 
 void Entry::failText(const std::string& text) const {
-  throw EntryFailure(std::string(module_) + ": " + text);
+  throw EntryFailure(opening(module_) + text);
 }
 
 std::int32_t Entry::rowsOf(const mxArray* array, int position, const char* name) const {
