@@ -1,0 +1,148 @@
+// vx_MatchScore: SUM2 score maps of templates against one image's MAX1 maps.
+//
+//   sum2Maps = vx_MatchScore(numOrient, max1Maps, templates, subsample, elementOffset)
+//
+//   numOrient      number of orientations (truncated)
+//   max1Maps       cell array of single maps, all max1Height x max1Width; the
+//                  map of orientation o and scale s in cell o + s*numOrient
+//   templates      cell array of TemplateRecords: structs whose single fields
+//                  selectedRow, selectedCol (0-based offsets in MAX1 cells from
+//                  the anchor), selectedOri, selectedScale (0-based indices),
+//                  selectedLambda and selectedLogZ hold one entry per element
+//   subsample      anchor step in MAX1 cells (truncated)
+//   elementOffset  subtracted once per element inside the maps (single)
+//
+// Result: an nT x 1 cell of single floor(max1Height/subsample) x
+// floor(max1Width/subsample) maps; anchor (l, k), 0-based, stands for MAX1
+// cell (l*subsample, k*subsample). No argument is changed. A MAX1 value above
+// 10000 under an element prints its context and ends the call.
+#include <array>
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_MatchScore/kernel.hpp"
+
+namespace {
+
+enum Argument { kNumOrient = 1, kMax1Maps, kTemplates, kSubsample, kElementOffset };
+constexpr const char* kModule = "vx_MatchScore";
+constexpr std::array<const char*, 6> kFields = {"selectedRow",   "selectedCol",    "selectedOri",
+                                                "selectedScale", "selectedLambda", "selectedLogZ"};
+
+// The six field arrays of one TemplateRecord (null where a field is missing).
+struct Record {
+  const mxArray* structure = nullptr;
+  std::array<const mxArray*, 6> fields{};
+  std::int32_t count = 0;
+};
+
+void matchScore(const vx::Entry& entry) {
+  const std::int32_t numOrient = entry.truncated(kNumOrient, "numOrient");
+
+  const vx::CellArgument mapCells = entry.cellArgument(kMax1Maps, "max1Maps");
+  std::vector<const mxArray*> maps(static_cast<std::size_t>(mapCells.count));
+  for (std::int32_t m = 0; m < mapCells.count; ++m) {
+    maps[static_cast<std::size_t>(m)] = entry.cellAt(mapCells, m);
+    entry.testClass(maps[static_cast<std::size_t>(m)], mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  }
+
+  const vx::CellArgument templateCells = entry.cellArgument(kTemplates, "templates");
+  const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
+  const float elementOffset = entry.single(kElementOffset, "elementOffset");
+
+  std::vector<Record> records(static_cast<std::size_t>(templateCells.count));
+  for (std::int32_t t = 0; t < templateCells.count; ++t) {
+    Record& record = records[static_cast<std::size_t>(t)];
+    record.structure = entry.cellAt(templateCells, t);
+    if (record.structure == nullptr || mxGetClassID(record.structure) != mxSTRUCT_CLASS ||
+        mxGetNumberOfElements(record.structure) < 1) {
+      entry.fail(kTemplates, "templates", "a struct in cell " + std::to_string(t),
+                 vx::describe(record.structure));
+    }
+    for (std::size_t f = 0; f < kFields.size(); ++f) {
+      record.fields[f] = mxGetField(record.structure, 0, kFields[f]);
+    }
+  }
+
+  // Checks that keep the scoring inside its maps.
+  entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
+  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
+  std::int32_t max1Height = 0;
+  std::int32_t max1Width = 0;
+  if (mapCells.count > 0) {
+    entry.requirePresent(mapCells, mapCells.count - 1, maps.back());
+    max1Height = entry.rowsOf(maps.back(), kMax1Maps, "max1Maps");
+    max1Width = entry.colsOf(maps.back(), kMax1Maps, "max1Maps");
+  }
+  vx::ConstMapSet max1Maps;
+  for (std::int32_t m = 0; m < mapCells.count; ++m) {
+    const mxArray* array = maps[static_cast<std::size_t>(m)];
+    entry.requirePresent(mapCells, m, array);
+    entry.requireShape(kMax1Maps, "max1Maps", array, max1Height, max1Width,
+                       " in cell " + std::to_string(m) + ", the size of the last cell");
+    max1Maps.push_back(entry.mapOf<const float>(array, kMax1Maps, "max1Maps"));
+  }
+
+  std::vector<vx::Template> templates(records.size());
+  for (std::size_t t = 0; t < records.size(); ++t) {
+    Record& record = records[t];
+    const std::string where = " of the struct in cell " + std::to_string(t);
+    for (std::size_t f = 0; f < kFields.size(); ++f) {
+      if (record.fields[f] == nullptr) {
+        entry.fail(kTemplates, "templates", std::string("a field ") + kFields[f] + where,
+                   "no such field");
+      }
+    }
+    record.count = entry.elementsOf(record.fields[0], kTemplates, "templates");
+    if (record.count == 0) continue;  // no elements: the other fields are not read
+    std::array<const float*, 6> data{};
+    for (std::size_t f = 0; f < kFields.size(); ++f) {
+      const mxArray* field = record.fields[f];
+      if (mxGetClassID(field) != mxSINGLE_CLASS) {
+        entry.fail(kTemplates, "templates", std::string("a single field ") + kFields[f] + where,
+                   vx::describe(field));
+      }
+      entry.requireElements(kTemplates, "templates", field, record.count,
+                            std::string(" in field ") + kFields[f] + where + ", as many as selectedRow");
+      data[f] = entry.dataOf<const float>(field);
+    }
+    vx::Template& elements = templates[t];
+    elements.resize(static_cast<std::size_t>(record.count));
+    for (std::int32_t j = 0; j < record.count; ++j) {
+      vx::TemplateElement& e = elements[static_cast<std::size_t>(j)];
+      e.row = data[0][j];
+      e.col = data[1][j];
+      e.orientation = data[2][j];
+      e.scale = data[3][j];
+      e.lambda = data[4][j];
+      e.logZ = data[5][j];
+      const auto index = vx::score::mapIndexOf(e, numOrient);
+      if (!index || *index < 0 || *index >= mapCells.count) {
+        entry.fail(kTemplates, "templates",
+                   "element " + std::to_string(j) + where + " to name a map: trunc(selectedOri) + " +
+                       "trunc(selectedScale) * numOrient in 0.." + std::to_string(mapCells.count - 1),
+                   "orientation " + std::to_string(e.orientation) + " and scale " +
+                       std::to_string(e.scale));
+      }
+    }
+  }
+
+  const vx::score::ScoreResult scored = vx::score::scoreTemplates(
+      max1Maps, numOrient, max1Height, max1Width, templates, subsample, elementOffset);
+  if (scored.guard) {
+    const vx::score::GuardReport& g = *scored.guard;
+    mexPrintf("s2value=%.2f, iOri=%d,iScale=%d,iRow=%d,iCol=%d,lambda=%.2f, logZ=%.2f, m1value=%.2f\n",
+              static_cast<double>(g.s2value), g.iOri, g.iScale, g.iRow, g.iCol,
+              static_cast<double>(g.lambda), static_cast<double>(g.logZ),
+              static_cast<double>(g.m1value));
+    throw vx::EntryFailure("for debugging: stop now");
+  }
+  entry.setResult(0, vx::makeMapCells(templateCells.count, 1, scored.sum2Maps));
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { matchScore(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}

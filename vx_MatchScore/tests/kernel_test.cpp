@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "vx/edition.hpp"
+#include "vx_MatchScore/kernel.hpp"
+
+namespace vx::score {
+namespace {
+
+struct Max1Fixture {
+  std::vector<std::vector<float>> values;
+  ConstMapSet maps;
+  int h, w;
+  Max1Fixture(int count, int h_, int w_) : h(h_), w(w_) {
+    values.resize(static_cast<std::size_t>(count));
+    for (int m = 0; m < count; ++m) {
+      values[m].resize(static_cast<std::size_t>(h * w));
+      for (int i = 0; i < h * w; ++i) values[m][i] = static_cast<float>((i * 7 + m * 3) % 11);
+      maps.emplace_back(values[m].data(), h, w);
+    }
+  }
+};
+
+TemplateElement element(float row, float col, float ori, float scale, float lambda, float logZ) {
+  return TemplateElement{row, col, ori, scale, lambda, logZ};
+}
+
+TEST(ScoreTemplates, SingleUnitElementReproducesItsMax1Map) {
+  const Max1Fixture f(4, 6, 5);  // two orientations, two scales
+  const ScoreResult r = scoreTemplates(f.maps, 2, 6, 5, {{element(0, 0, 1, 1, 1, 0)}}, 1, 0.0f);
+  ASSERT_FALSE(r.guard);
+  EXPECT_EQ(r.sum2Maps[0].values(), f.values[3]);
+}
+
+TEST(ScoreTemplates, OutsideElementsPayThePenaltyWithoutTheOffset) {
+  const Max1Fixture f(1, 4, 4);
+  const ScoreResult r = scoreTemplates(f.maps, 1, 4, 4, {{element(4, 0, 0, 0, 2.5f, 0.75f)}}, 1, 100.0f);
+  for (float v : r.sum2Maps[0].values()) EXPECT_EQ(v, -(2.5f * 10.0f + 0.75f));
+}
+
+TEST(ScoreTemplates, OffsetsTruncateTowardZero) {
+  const Max1Fixture f(1, 3, 1);
+  // Row -0.5 at anchor row 0 reads MAX1 row 0; row -1 is outside.
+  const ScoreResult half = scoreTemplates(f.maps, 1, 3, 1, {{element(-0.5f, 0, 0, 0, 1, 0)}}, 1, 0.0f);
+  EXPECT_EQ(half.sum2Maps[0](0, 0), f.values[0][0]);
+  EXPECT_EQ(half.sum2Maps[0](1, 0), f.values[0][0]);  // 1 - 0.5 truncates to 0
+  const ScoreResult whole = scoreTemplates(f.maps, 1, 3, 1, {{element(-1, 0, 0, 0, 1, 0)}}, 1, 0.0f);
+  EXPECT_EQ(whole.sum2Maps[0](0, 0), -10.0f);
+  EXPECT_EQ(whole.sum2Maps[0](1, 0), f.values[0][0]);
+}
+
+TEST(ScoreTemplates, AnchorGridAndEmptyTemplates) {
+  const Max1Fixture f(1, 10, 4);
+  const ScoreResult r = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}, {}}, 3, 0.0f);
+  ASSERT_EQ(r.sum2Height, 3);
+  ASSERT_EQ(r.sum2Width, 1);
+  for (int l = 0; l < 3; ++l) EXPECT_EQ(r.sum2Maps[0](l, 0), f.values[0][3 * l]);
+  for (float v : r.sum2Maps[1].values()) EXPECT_EQ(v, 0.0f);
+  const ScoreResult none = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}}, 11, 0.0f);
+  EXPECT_EQ(none.sum2Height, 0);
+  EXPECT_EQ(none.sum2Maps[0].count(), 0);
+}
+
+TEST(ScoreTemplates, GuardFiresAboveTenThousandOnly) {
+  std::vector<float> values = {1.0f, 10000.0f, 3.0f, std::nextafter(10000.0f, 2e4f)};
+  ConstMapSet maps = {ConstFloatMap(values.data(), 2, 2)};
+  std::vector<float> atLimit = {10000.0f, 10000.0f, 10000.0f, 10000.0f};
+  ConstMapSet limitMaps = {ConstFloatMap(atLimit.data(), 2, 2)};
+  EXPECT_FALSE(scoreTemplates(limitMaps, 1, 2, 2, {{element(0, 0, 0, 0, 1, 0)}}, 1, 0.0f).guard);
+
+  // Two elements: the first adds 1 everywhere; the second meets 10000.001 at
+  // anchor (1, 1), the last in scan order.
+  const ScoreResult r = scoreTemplates(
+      maps, 1, 2, 2, {{element(5, 5, 0, 0, 0, -1), element(0, 0, 0, 0, 1, 0.5f)}}, 1, 0.0f);
+  ASSERT_TRUE(r.guard);
+  EXPECT_TRUE(r.sum2Maps.empty());
+  EXPECT_EQ(r.guard->iRow, 1);
+  EXPECT_EQ(r.guard->iCol, 1);
+  EXPECT_EQ(r.guard->m1value, values[3]);
+  EXPECT_EQ(r.guard->s2value, (values[3] * 1.0f - 0.5f - 0.0f) + (-(0.0f * 10.0f + -1.0f)));
+}
+
+TEST(ScoreTemplates, EachEditionKeepsItsOwnRounding) {
+  // The inside term and its addition: rounded at every step in the default
+  // edition, once in the 32-bit edition.
+  const float m1 = 0.1f, lambda = 3.3f, logZ = 0.7f, offset = 0.01f;
+  std::vector<float> values(1, m1);
+  ConstMapSet maps = {ConstFloatMap(values.data(), 1, 1)};
+  const Template t = {element(0, 0, 0, 0, lambda, logZ), element(0, 0, 0, 0, lambda, logZ)};
+  const ScoreResult r = scoreTemplates(maps, 1, 1, 1, {t}, 1, offset);
+  float single = 0.0f;
+  double wide = 0.0;
+  float widened = 0.0f;
+  for (int e = 0; e < 2; ++e) {
+    single = (((m1 * lambda) - logZ) - offset) + single;
+    wide = static_cast<double>(m1) * lambda - logZ - offset;
+    widened = static_cast<float>(wide + static_cast<double>(widened));
+  }
+  ASSERT_NE(single, widened);  // the case tells the editions apart
+  EXPECT_EQ(r.sum2Maps[0](0, 0), kEdition32 ? widened : single);
+
+  // A position within single rounding of a whole cell: 16 + 0.99999994 is
+  // 17 in single, below 17 in double.
+  std::vector<float> ramp(20);
+  for (int i = 0; i < 20; ++i) ramp[i] = static_cast<float>(i);
+  ConstMapSet rampMaps = {ConstFloatMap(ramp.data(), 20, 1)};
+  const ScoreResult p = scoreTemplates(rampMaps, 1, 20, 1, {{element(0.99999994f, 0, 0, 0, 1, 0)}}, 1, 0.0f);
+  EXPECT_EQ(p.sum2Maps[0](16, 0), kEdition32 ? 16.0f : 17.0f);
+}
+
+TEST(ScoreTemplates, MapIndexOfTruncatesAndRejectsHugeValues) {
+  EXPECT_EQ(*mapIndexOf(element(0, 0, 3.9f, 1.2f, 0, 0), 16), 19);
+  EXPECT_EQ(*mapIndexOf(element(0, 0, -0.9f, 0, 0, 0), 16), 0);
+  EXPECT_FALSE(mapIndexOf(element(0, 0, 1e20f, 0, 0, 0), 16));
+  EXPECT_FALSE(mapIndexOf(element(0, 0, std::nanf(""), 0, 0, 0), 16));
+}
+
+}  // namespace
+}  // namespace vx::score
