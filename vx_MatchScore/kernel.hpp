@@ -43,6 +43,13 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
                            const std::vector<Template>& templates, std::int32_t subsample,
                            float elementOffset);
 
+// The same result, anchor by anchor with every position formed afresh: the
+// plain form of the scoring rule, kept as the reference of the fast form.
+ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                                    std::int32_t max1Height, std::int32_t max1Width,
+                                    const std::vector<Template>& templates, std::int32_t subsample,
+                                    float elementOffset);
+
 // The map index an element reads, or nothing when its orientation or scale
 // does not truncate to a 32-bit integer.
 std::optional<std::int64_t> mapIndexOf(const TemplateElement& element, std::int32_t numOrient);

@@ -167,10 +167,10 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
           std::int32_t* traceColumn = trace.data() + trace.view().index(0, j);
           for (std::int32_t i = iLow; i < iEnd; ++i) {
             const float v = source[base + static_cast<std::ptrdiff_t>(i) * subsample];
-            if (v > bestColumn[i]) {
-              bestColumn[i] = v;
-              traceColumn[i] = index;
-            }
+            // Select without a branch: the comparison is as unpredictable as the data.
+            const bool better = v > bestColumn[i];
+            bestColumn[i] = better ? v : bestColumn[i];
+            traceColumn[i] = better ? index : traceColumn[i];
           }
         }
       }

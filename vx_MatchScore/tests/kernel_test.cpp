@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "vx/edition.hpp"
@@ -116,6 +117,51 @@ TEST(ScoreTemplates, MapIndexOfTruncatesAndRejectsHugeValues) {
   EXPECT_EQ(*mapIndexOf(element(0, 0, -0.9f, 0, 0, 0), 16), 0);
   EXPECT_FALSE(mapIndexOf(element(0, 0, 1e20f, 0, 0, 0), 16));
   EXPECT_FALSE(mapIndexOf(element(0, 0, std::nanf(""), 0, 0, 0), 16));
+}
+
+TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<float> offset(-12.0f, 12.0f), weight(-2.0f, 3.0f), response(-1.0f, 50.0f);
+  std::uniform_int_distribution<int> ori(0, 7), coin(0, 3);
+  struct Case { int h, w, sub; };
+  for (const Case c : {Case{23, 17, 1}, Case{30, 31, 3}, Case{9, 40, 2}, Case{5, 5, 7}}) {
+    std::vector<std::vector<float>> values(16, std::vector<float>(static_cast<std::size_t>(c.h * c.w)));
+    ConstMapSet maps;
+    for (auto& m : values) {
+      for (float& v : m) v = response(gen);
+      maps.emplace_back(m.data(), c.h, c.w);
+    }
+    std::vector<Template> templates(6);
+    for (auto& t : templates) {
+      for (int e = 0; e < 15; ++e) {
+        // Whole offsets, fractional ones and ones near a half.
+        float row = offset(gen), col = offset(gen);
+        if (coin(gen) == 0) row = std::round(row);
+        if (coin(gen) == 0) col = std::round(col) - 0.5f;
+        t.push_back({row, col, static_cast<float>(ori(gen)) + 0.7f, static_cast<float>(coin(gen) % 2),
+                     weight(gen), weight(gen)});
+      }
+    }
+    const ScoreResult fast = scoreTemplates(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
+    const ScoreResult ref = scoreTemplatesReference(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
+    ASSERT_FALSE(ref.guard);
+    ASSERT_EQ(fast.sum2Maps.size(), ref.sum2Maps.size());
+    for (std::size_t t = 0; t < ref.sum2Maps.size(); ++t) {
+      ASSERT_EQ(std::memcmp(fast.sum2Maps[t].data(), ref.sum2Maps[t].data(),
+                            sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count())), 0)
+          << "template " << t;
+    }
+    // The guard reports the same first element and anchor in both forms.
+    values[3][static_cast<std::size_t>(c.h * c.w / 2)] = 20000.0f;
+    const ScoreResult fastGuard = scoreTemplates(maps, 8, c.h, c.w, templates, 1, 0.3f);
+    const ScoreResult refGuard = scoreTemplatesReference(maps, 8, c.h, c.w, templates, 1, 0.3f);
+    ASSERT_EQ(fastGuard.guard.has_value(), refGuard.guard.has_value());
+    if (refGuard.guard) {
+      EXPECT_EQ(fastGuard.guard->iRow, refGuard.guard->iRow);
+      EXPECT_EQ(fastGuard.guard->iCol, refGuard.guard->iCol);
+      EXPECT_EQ(fastGuard.guard->s2value, refGuard.guard->s2value);
+    }
+  }
 }
 
 }  // namespace
