@@ -32,13 +32,26 @@ function(vx_add_module name)
   endforeach()
 endfunction()
 
+# A test whose sources are not all there yet (a module being written) is
+# left out with a warning instead of stopping the whole configuration.
+function(vx_sources_present out)
+  set(${out} TRUE PARENT_SCOPE)
+  foreach(source IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source} AND NOT EXISTS ${source})
+      message(WARNING "left out a test: ${source} does not exist")
+      set(${out} FALSE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
 # vx_add_kernel_test(<name> MODULE <module> SOURCES <sources...>)
 #
 # One GoogleTest binary per edition, linked with that edition's kernel; the
 # test cases run as "kernel.<edition>.<suite>.<case>".
 function(vx_add_kernel_test name)
   cmake_parse_arguments(T "" "MODULE" "SOURCES;MODULES" ${ARGN})
-  if(NOT VX_WITH_TESTS)
+  vx_sources_present(present ${T_SOURCES})
+  if(NOT VX_WITH_TESTS OR NOT present)
     return()
   endif()
   foreach(edition IN LISTS VX_EDITIONS)
@@ -59,7 +72,8 @@ endfunction()
 # driver, as a host script would; cases run as "entry.<suite>.<case>".
 function(vx_add_entry_test name)
   cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
-  if(NOT VX_WITH_TESTS)
+  vx_sources_present(present ${T_SOURCES})
+  if(NOT VX_WITH_TESTS OR NOT present)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
@@ -73,7 +87,8 @@ endfunction()
 # Runs the script's %!test blocks in octave-cli against each edition's
 # Octave build; the test is named "octave.<edition>.<script>".
 function(vx_add_octave_test script)
-  if(NOT VX_WITH_TESTS OR NOT VX_WITH_OCTAVE)
+  vx_sources_present(present ${script})
+  if(NOT VX_WITH_TESTS OR NOT VX_WITH_OCTAVE OR NOT present)
     return()
   endif()
   get_filename_component(stem ${script} NAME_WE)

@@ -1,0 +1,18 @@
+## The host-side build script, run in Octave: it compiles every module with
+## Octave's own mex, and the modules it builds give the CMake build's results.
+
+%!test
+%! root = getenv('VX_SOURCE_ROOT');
+%! out = getenv('VX_BUILD_OUT');
+%! addpath(root);
+%! evalc('vx_build(out)');
+%! folders = dir(fullfile(root, 'vx_*'));
+%! for m = 1:numel(folders)
+%!   if exist(fullfile(root, folders(m).name, 'entry.cpp'), 'file')
+%!     assert(exist(fullfile(out, [folders(m).name '.mex']), 'file') > 0, folders(m).name);
+%!   end
+%! end
+%! addpath(out);
+%! [m1, tr] = vx_PeakPool(1, {single([1; 5; 5; 2])}, 1, 0, 1);
+%! assert(m1{1}, single([5; 5; 5; 5]));
+%! assert(tr{1}, int32([2; 0; 0; 1]));
