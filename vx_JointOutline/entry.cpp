@@ -1,0 +1,342 @@
+// vx_JointOutline: learning one template shared by several training images.
+//
+//   vx_JointOutline(numOrient, shiftReach, ignored, subsample, numElement,
+//       numSelected, stopThreshold, numImage, mapHeight, mapWidth,
+//       sum1Maps, max1Maps, max1Trace, halfSize, inhibitionMaps, symbolMaps,
+//       tableSize, lambdaTable, meanTable, logZTable,
+//       outOri, outRow, outCol, outLambda, outLogZ,
+//       templateDrawing, instanceDrawings, shiftRow, shiftCol, shiftOri)
+//
+//   numOrient, shiftReach, subsample, numElement, numImage, mapHeight,
+//   mapWidth, halfSize, tableSize   scalars, rounded (floor(x + 0.5))
+//   ignored          any numeric scalar; has no effect
+//   stopThreshold    scalar, as a double
+//   sum1Maps         cell, cell i + numImage*o: single mapHeight x mapWidth
+//   max1Maps         cell, same order: single max1Height x max1Width
+//   max1Trace        cell, same order: int32 max1Height x max1Width (0-based shift)
+//   inhibitionMaps   cell, cell a + numOrient*b: single (4h+1) x (4h+1)
+//   symbolMaps       cell, cell o: single (2h+1) x (2h+1)
+//   lambdaTable, meanTable, logZTable   single, tableSize elements
+//   shiftRow, shiftCol, shiftOri        cells of numOrient int32 arrays; numshift
+//                                       is the element count of shiftRow's last cell
+// with max1Height = floor(mapHeight/subsample), max1Width = floor(mapWidth/subsample).
+//
+// No result. Written in place, where the caller's data lies: numSelected(1)
+// (double), entries 1..numSelected of outOri, outRow, outCol (1-based MAX1
+// cells), outLambda, outLogZ (single, at least max(numElement, 1) elements),
+// templateDrawing and every cell of instanceDrawings (single mapHeight x
+// mapWidth, cleared first), and sum1Maps, max1Maps and max1Trace (inhibited
+// and refreshed). Nothing is changed unless every argument passes its checks.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_JointOutline/kernel.hpp"
+
+namespace {
+
+enum Argument {
+  kNumOrient = 1, kShiftReach, kIgnored, kSubsample, kNumElement, kNumSelected, kStopThreshold,
+  kNumImage, kMapHeight, kMapWidth, kSum1Maps, kMax1Maps, kMax1Trace, kHalfSize, kInhibitionMaps,
+  kSymbolMaps, kTableSize, kLambdaTable, kMeanTable, kLogZTable, kOutOri, kOutRow, kOutCol,
+  kOutLambda, kOutLogZ, kTemplateDrawing, kInstanceDrawings, kShiftRow, kShiftCol, kShiftOri
+};
+constexpr const char* kModule = "vx_JointOutline";
+
+// One cell argument as read: the cells taken, at their linear index, in the
+// order the arguments are read. Cells the cell array does not have are not
+// taken; the checks after reading report them.
+struct TakenCells {
+  int position = 0;
+  const char* name = "";
+  vx::CellArgument cells;
+  bool readable = false;
+  std::vector<const mxArray*> arrays;
+};
+
+// (4h + 1)^2 and the like as an element count, saturated where no array can
+// be that large.
+std::int64_t squareCount(std::int64_t side) {
+  if (side > 3037000499) return INT64_MAX;
+  return side * side;
+}
+
+class Reader {
+ public:
+  explicit Reader(const vx::Entry& entry) : entry_(entry) {}
+
+  // Runs one read of the binding layer. A failure of the read itself (an
+  // argument that is missing, not a cell, or not a 32-bit number) is kept and
+  // raised after the last class test, so that the fixed class messages keep
+  // their order; the read then yields `fallback`.
+  template <typename T, typename Read>
+  T deferring(Read&& read, T fallback) {
+    try {
+      return read();
+    } catch (const vx::EntryFailure& failure) {
+      if (!deferred_) deferred_ = failure;
+      return fallback;
+    }
+  }
+
+  std::int32_t rounded(int position, const char* name) {
+    return deferring([&] { return entry_.rounded(position, name); }, std::int32_t{0});
+  }
+  double real(int position, const char* name) {
+    return deferring([&] { return entry_.real(position, name); }, 0.0);
+  }
+  const mxArray* array(int position, const char* name) {
+    return deferring([&] { return entry_.argument(position, name); },
+                     static_cast<const mxArray*>(nullptr));
+  }
+
+  TakenCells open(int position, const char* name) {
+    TakenCells taken;
+    taken.position = position;
+    taken.name = name;
+    taken.readable = deferring(
+        [&] {
+          taken.cells = entry_.cellArgument(position, name);
+          return true;
+        },
+        false);
+    return taken;
+  }
+
+  // Takes cell fast + fastCount * slow for fast = 0..fastCount-1 (outer) and
+  // slow = 0..slowCount-1 (inner), calling `each` on it before its class test.
+  template <typename Each>
+  void take(TakenCells& taken, std::int32_t fastCount, std::int32_t slowCount, mxClassID required,
+            const char* message, Each&& each) {
+    if (!taken.readable || fastCount <= 0 || slowCount <= 0) return;
+    const std::int64_t count = taken.cells.count;
+    const std::int64_t used = std::min<std::int64_t>(std::int64_t{fastCount} * slowCount, count);
+    taken.arrays.assign(static_cast<std::size_t>(used), nullptr);
+    for (std::int64_t fast = 0; fast < fastCount && fast < count; ++fast) {
+      for (std::int64_t slow = 0; slow < slowCount; ++slow) {
+        const std::int64_t index = fast + std::int64_t{fastCount} * slow;
+        if (index >= used) break;
+        const mxArray* cell = deferring(
+            [&] { return entry_.cellAt(taken.cells, static_cast<std::int32_t>(index)); },
+            static_cast<const mxArray*>(nullptr));
+        each(cell);
+        entry_.testClass(cell, required, message);
+        taken.arrays[static_cast<std::size_t>(index)] = cell;
+      }
+    }
+  }
+  void take(TakenCells& taken, std::int32_t fastCount, std::int32_t slowCount, mxClassID required,
+            const char* message) {
+    take(taken, fastCount, slowCount, required, message, [](const mxArray*) {});
+  }
+
+  std::int32_t elementsOf(const mxArray* array, int position, const char* name) {
+    if (array == nullptr) return 0;
+    return deferring([&] { return entry_.elementsOf(array, position, name); }, std::int32_t{0});
+  }
+
+  void raiseDeferred() const {
+    if (deferred_) throw *deferred_;
+  }
+
+ private:
+  const vx::Entry& entry_;
+  std::optional<vx::EntryFailure> deferred_;
+};
+
+// Every cell the module reads is there, holds an array, and has at least
+// `needed` elements.
+void checkCells(const vx::Entry& entry, const TakenCells& taken, std::int64_t cellsNeeded,
+                const char* cellsFor, std::int64_t needed, const char* neededFor) {
+  if (taken.cells.count < cellsNeeded) {
+    entry.fail(taken.position, taken.name,
+               "at least " + std::to_string(cellsNeeded) + " cells (" + cellsFor + ")",
+               std::to_string(taken.cells.count) + " cells");
+  }
+  for (std::int64_t m = 0; m < cellsNeeded; ++m) {
+    const mxArray* array = taken.arrays[static_cast<std::size_t>(m)];
+    const auto index = static_cast<std::int32_t>(m);
+    if (array == nullptr) {
+      entry.requirePresent(taken.cells, index, array);
+    }
+    entry.requireElements(taken.position, taken.name, array, static_cast<std::ptrdiff_t>(needed),
+                          std::string(" (") + neededFor + ") in cell " + std::to_string(m));
+  }
+}
+
+void checkArray(const vx::Entry& entry, int position, const char* name, const mxArray* array,
+                mxClassID required, std::int64_t needed, const std::string& neededFor) {
+  entry.requireClass(position, name, array, required);
+  entry.requireElements(position, name, array, static_cast<std::ptrdiff_t>(needed), neededFor);
+}
+
+template <typename T>
+vx::MapView<T> viewOf(const vx::Entry& entry, const mxArray* array, std::int64_t rows,
+                      std::int64_t cols) {
+  return vx::MapView<T>(entry.dataOf<T>(array), static_cast<std::int32_t>(rows),
+                        static_cast<std::int32_t>(cols));
+}
+
+void jointOutline(const vx::Entry& entry) {
+  Reader read(entry);
+
+  // The arguments in their fixed order, each class test as its array is taken.
+  const std::int32_t numOrient = read.rounded(kNumOrient, "numOrient");
+  const std::int32_t shiftReach = read.rounded(kShiftReach, "shiftReach");
+  (void)read.real(kIgnored, "ignored");
+  const std::int32_t subsample = read.rounded(kSubsample, "subsample");
+  const std::int32_t numElement = read.rounded(kNumElement, "numElement");
+  const mxArray* numSelected = read.array(kNumSelected, "numSelected");
+  const double stopThreshold = read.real(kStopThreshold, "stopThreshold");
+  const std::int32_t numImage = read.rounded(kNumImage, "numImage");
+  const std::int32_t mapHeight = read.rounded(kMapHeight, "mapHeight");
+  const std::int32_t mapWidth = read.rounded(kMapWidth, "mapWidth");
+
+  TakenCells sum1 = read.open(kSum1Maps, "sum1Maps");
+  read.take(sum1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  TakenCells max1 = read.open(kMax1Maps, "max1Maps");
+  read.take(max1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  TakenCells trace = read.open(kMax1Trace, "max1Trace");
+  read.take(trace, numImage, numOrient, mxINT32_CLASS, vx::ClassMessage::kInt32Type);
+
+  const std::int32_t halfSize = read.rounded(kHalfSize, "halfSize");
+  TakenCells inhibition = read.open(kInhibitionMaps, "inhibitionMaps");
+  read.take(inhibition, numOrient, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  TakenCells symbols = read.open(kSymbolMaps, "symbolMaps");
+  read.take(symbols, numOrient, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+
+  const std::int32_t tableSize = read.rounded(kTableSize, "tableSize");
+  const mxArray* lambdaTable = read.array(kLambdaTable, "lambdaTable");
+  const mxArray* meanTable = read.array(kMeanTable, "meanTable");
+  const mxArray* logZTable = read.array(kLogZTable, "logZTable");
+  const char* const outNames[5] = {"outOri", "outRow", "outCol", "outLambda", "outLogZ"};
+  const mxArray* outs[5];
+  for (int n = 0; n < 5; ++n) outs[n] = read.array(kOutOri + n, outNames[n]);
+  const mxArray* templateDrawing = read.array(kTemplateDrawing, "templateDrawing");
+
+  TakenCells drawings = read.open(kInstanceDrawings, "instanceDrawings");
+  read.take(drawings, numImage, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+
+  std::int32_t numshift = 0;
+  TakenCells shiftRow = read.open(kShiftRow, "shiftRow");
+  read.take(shiftRow, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision,
+            [&](const mxArray* cell) { numshift = read.elementsOf(cell, kShiftRow, "shiftRow"); });
+  TakenCells shiftCol = read.open(kShiftCol, "shiftCol");
+  read.take(shiftCol, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
+  TakenCells shiftOri = read.open(kShiftOri, "shiftOri");
+  read.take(shiftOri, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
+
+  read.raiseDeferred();
+
+  // What the learning needs to stay inside the caller's arrays.
+  entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
+  entry.requireAtLeast(kShiftReach, "shiftReach", shiftReach, 0);
+  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
+  checkArray(entry, kNumSelected, "numSelected", numSelected, mxDOUBLE_CLASS, 1, "");
+  entry.requireAtLeast(kNumImage, "numImage", numImage, 1);
+  entry.requireAtLeast(kMapHeight, "mapHeight", mapHeight, 0);
+  entry.requireAtLeast(kMapWidth, "mapWidth", mapWidth, 0);
+
+  const std::int64_t pixels = std::int64_t{mapHeight} * mapWidth;
+  const std::int32_t max1Height = vx::learn::max1Extent(mapHeight, subsample);
+  const std::int32_t max1Width = vx::learn::max1Extent(mapWidth, subsample);
+  const std::int64_t cells = std::int64_t{max1Height} * max1Width;
+  const std::int64_t perImage = std::int64_t{numImage} * numOrient;
+  checkCells(entry, sum1, perImage, "numImage x numOrient", pixels, "mapHeight x mapWidth");
+  checkCells(entry, max1, perImage, "numImage x numOrient", cells, "max1Height x max1Width");
+  checkCells(entry, trace, perImage, "numImage x numOrient", cells, "max1Height x max1Width");
+
+  entry.requireAtLeast(kHalfSize, "halfSize", halfSize, 0);
+  const std::int64_t inhibitionSide = 4 * std::int64_t{halfSize} + 1;
+  const std::int64_t symbolSide = 2 * std::int64_t{halfSize} + 1;
+  checkCells(entry, inhibition, std::int64_t{numOrient} * numOrient, "numOrient x numOrient",
+             squareCount(inhibitionSide), "(4 halfSize + 1)^2");
+  checkCells(entry, symbols, numOrient, "numOrient", squareCount(symbolSide),
+             "(2 halfSize + 1)^2");
+
+  entry.requireAtLeast(kTableSize, "tableSize", tableSize, 1);
+  checkArray(entry, kLambdaTable, "lambdaTable", lambdaTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
+  checkArray(entry, kMeanTable, "meanTable", meanTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
+  checkArray(entry, kLogZTable, "logZTable", logZTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
+  const std::int32_t records = std::max(numElement, 1);
+  for (int n = 0; n < 5; ++n) {
+    checkArray(entry, kOutOri + n, outNames[n], outs[n], mxSINGLE_CLASS, records,
+               " (max(numElement, 1))");
+  }
+  checkArray(entry, kTemplateDrawing, "templateDrawing", templateDrawing, mxSINGLE_CLASS, pixels,
+             " (mapHeight x mapWidth)");
+  checkCells(entry, drawings, numImage, "numImage", pixels, "mapHeight x mapWidth");
+
+  checkCells(entry, shiftRow, numOrient, "numOrient", numshift,
+             "numshift, the element count of the last cell");
+  checkCells(entry, shiftCol, numOrient, "numOrient", numshift, "numshift");
+  checkCells(entry, shiftOri, numOrient, "numOrient", numshift, "numshift");
+  for (std::int32_t o = 0; o < numOrient; ++o) {
+    const std::int32_t* oris = entry.dataOf<const std::int32_t>(shiftOri.arrays[static_cast<std::size_t>(o)]);
+    for (std::int32_t k = 0; k < numshift; ++k) {
+      if (oris[k] < 0 || oris[k] >= numOrient) {
+        entry.fail(kShiftOri, "shiftOri",
+                   "orientations 0 to " + std::to_string(numOrient - 1) + " (numOrient - 1)",
+                   std::to_string(oris[k]) + " at entry " + std::to_string(k) + " of cell " +
+                       std::to_string(o));
+      }
+    }
+  }
+
+  // Every check has passed: the context refers to the caller's data.
+  vx::learn::LearnContext ctx;
+  ctx.numOrient = numOrient;
+  ctx.numImage = numImage;
+  ctx.mapHeight = mapHeight;
+  ctx.mapWidth = mapWidth;
+  ctx.subsample = subsample;
+  ctx.halfSize = halfSize;
+  ctx.shiftReach = shiftReach;
+  ctx.numElement = numElement;
+  ctx.stopThreshold = stopThreshold;
+  ctx.numshift = numshift;
+  for (std::int64_t m = 0; m < perImage; ++m) {
+    const auto at = static_cast<std::size_t>(m);
+    ctx.sum1Maps.push_back(viewOf<float>(entry, sum1.arrays[at], mapHeight, mapWidth));
+    ctx.max1Maps.push_back(viewOf<float>(entry, max1.arrays[at], max1Height, max1Width));
+    ctx.max1Trace.push_back(viewOf<std::int32_t>(entry, trace.arrays[at], max1Height, max1Width));
+  }
+  for (std::int64_t m = 0; m < std::int64_t{numOrient} * numOrient; ++m) {
+    ctx.inhibitionMaps.push_back(viewOf<const float>(entry, inhibition.arrays[static_cast<std::size_t>(m)],
+                                                     inhibitionSide, inhibitionSide));
+  }
+  for (std::int32_t o = 0; o < numOrient; ++o) {
+    const auto at = static_cast<std::size_t>(o);
+    ctx.symbolMaps.push_back(viewOf<const float>(entry, symbols.arrays[at], symbolSide, symbolSide));
+    ctx.shiftRow.push_back(entry.dataOf<const std::int32_t>(shiftRow.arrays[at]));
+    ctx.shiftCol.push_back(entry.dataOf<const std::int32_t>(shiftCol.arrays[at]));
+    ctx.shiftOri.push_back(entry.dataOf<const std::int32_t>(shiftOri.arrays[at]));
+  }
+  ctx.tableSize = tableSize;
+  ctx.lambdaTable = entry.dataOf<const float>(lambdaTable);
+  ctx.meanTable = entry.dataOf<const float>(meanTable);
+  ctx.logZTable = entry.dataOf<const float>(logZTable);
+  ctx.outOri = entry.dataOf<float>(outs[0]);
+  ctx.outRow = entry.dataOf<float>(outs[1]);
+  ctx.outCol = entry.dataOf<float>(outs[2]);
+  ctx.outLambda = entry.dataOf<float>(outs[3]);
+  ctx.outLogZ = entry.dataOf<float>(outs[4]);
+  ctx.templateDrawing = viewOf<float>(entry, templateDrawing, mapHeight, mapWidth);
+  for (std::int32_t i = 0; i < numImage; ++i) {
+    ctx.instanceDrawings.push_back(
+        viewOf<float>(entry, drawings.arrays[static_cast<std::size_t>(i)], mapHeight, mapWidth));
+  }
+  ctx.console = [](const std::string& text) { mexPrintf("%s", text.c_str()); };
+
+  vx::learn::selectElements(ctx);
+  entry.dataOf<double>(numSelected)[0] = ctx.numSelected;
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { jointOutline(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}

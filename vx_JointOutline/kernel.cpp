@@ -1,0 +1,338 @@
+#include "vx_JointOutline/kernel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "vx/edition.hpp"
+
+namespace vx::learn {
+namespace {
+
+// floor(a / subsample), the quotient formed in single precision from the two
+// integers converted to single.
+Coord floorQuotient(Coord a, std::int32_t subsample) {
+  const float quotient = static_cast<float>(a) / static_cast<float>(subsample);
+  return static_cast<Coord>(std::floor(quotient));
+}
+
+std::ptrdiff_t pixelIndex(const LearnContext& ctx, Coord x, Coord y) {
+  return static_cast<std::ptrdiff_t>(x - 1) +
+         static_cast<std::ptrdiff_t>(y - 1) * static_cast<std::ptrdiff_t>(ctx.mapHeight);
+}
+
+std::ptrdiff_t cellIndex(const LearnContext& ctx, Coord row, Coord col) {
+  return static_cast<std::ptrdiff_t>(row - 1) +
+         static_cast<std::ptrdiff_t>(col - 1) * static_cast<std::ptrdiff_t>(ctx.max1Height);
+}
+
+std::size_t imageMap(const LearnContext& ctx, std::int32_t i, std::int32_t o) {
+  return static_cast<std::size_t>(i) +
+         static_cast<std::size_t>(ctx.numImage) * static_cast<std::size_t>(o);
+}
+
+std::size_t inhibitionMap(const LearnContext& ctx, std::int32_t a, std::int32_t b) {
+  return static_cast<std::size_t>(a) +
+         static_cast<std::size_t>(ctx.numOrient) * static_cast<std::size_t>(b);
+}
+
+void print(const LearnContext& ctx, const std::string& text) {
+  if (ctx.console) ctx.console(text);
+}
+
+// The correction of a summed MAX1 cell by the change of one image's value:
+// (v - old) + sum, the difference formed first. The default edition rounds
+// the difference to single before adding; the 32-bit edition keeps both
+// operations wide and rounds once when it stores.
+float correctedSum(float v, float old, float sum) {
+  const Intermediate difference = static_cast<Intermediate>(v) - static_cast<Intermediate>(old);
+  return static_cast<float>(difference + static_cast<Intermediate>(sum));
+}
+
+// Whether candidate (row, col, o) comes before (bestRow, bestCol, bestO) in
+// row, column, orientation order.
+bool visitedEarlier(Coord row, Coord col, std::int32_t o, const Candidate& best) {
+  if (row != best.row) return row < best.row;
+  if (col != best.col) return col < best.col;
+  return o < best.ori;
+}
+
+}  // namespace
+
+std::int32_t max1Extent(std::int32_t extent, std::int32_t subsample) {
+  const float quotient = std::floor(static_cast<float>(extent) / static_cast<float>(subsample));
+  // Extents near 2^31 round up to 2^31 in single precision.
+  if (quotient >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(quotient);
+}
+
+void prepareLearning(LearnContext& ctx) {
+  const Coord h = ctx.halfSize;
+  const Coord reach = ctx.shiftReach;
+  ctx.max1Height = max1Extent(ctx.mapHeight, ctx.subsample);
+  ctx.max1Width = max1Extent(ctx.mapWidth, ctx.subsample);
+
+  ctx.rowStart = floorQuotient(h + 1, ctx.subsample) + 1 + reach;
+  ctx.rowEnd = floorQuotient(Coord{ctx.mapHeight} - h, ctx.subsample) - 1 - reach;
+  ctx.colStart = floorQuotient(h + 1, ctx.subsample) + 1 + reach;
+  ctx.colEnd = floorQuotient(Coord{ctx.mapWidth} - h, ctx.subsample) - 1 - reach;
+  // With h and L not negative the range lies inside the MAX1 grid already;
+  // the clip keeps any other context inside its maps.
+  ctx.rowStart = std::max<Coord>(ctx.rowStart, 1);
+  ctx.rowEnd = std::min<Coord>(ctx.rowEnd, ctx.max1Height);
+  ctx.colStart = std::max<Coord>(ctx.colStart, 1);
+  ctx.colEnd = std::min<Coord>(ctx.colEnd, ctx.max1Width);
+
+  // The working maps first, so that nothing of the caller's has changed
+  // should they not fit in memory.
+  ctx.sumMax1.assign(static_cast<std::size_t>(std::max(ctx.numOrient, 0)),
+                     FloatBuffer(ctx.max1Height, ctx.max1Width));
+
+  const std::ptrdiff_t pixels =
+      static_cast<std::ptrdiff_t>(std::max(ctx.mapHeight, 0)) * std::max(ctx.mapWidth, 0);
+  if (pixels > 0) {
+    std::fill(ctx.templateDrawing.data(), ctx.templateDrawing.data() + pixels, 0.0f);
+    for (const FloatMap& drawing : ctx.instanceDrawings) {
+      std::fill(drawing.data(), drawing.data() + pixels, 0.0f);
+    }
+  }
+
+  // Per cell the images are added in order 0, 1, ... onto 0; walking image by
+  // image over the whole range keeps that order and reads each map in memory order.
+  for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
+    float* sum = ctx.sumMax1[static_cast<std::size_t>(o)].data();
+    for (std::int32_t i = 0; i < ctx.numImage; ++i) {
+      const float* max1 = ctx.max1Maps[imageMap(ctx, i, o)].data();
+      for (Coord col = ctx.colStart; col <= ctx.colEnd; ++col) {
+        for (Coord row = ctx.rowStart; row <= ctx.rowEnd; ++row) {
+          const std::ptrdiff_t q = cellIndex(ctx, row, col);
+          sum[q] = sum[q] + max1[q];
+        }
+      }
+    }
+  }
+}
+
+ShiftBest shiftSearch(const LearnContext& ctx, std::int32_t i, std::int32_t o, Coord x0, Coord y0) {
+  ShiftBest result;
+  const std::int32_t* shiftRow = ctx.shiftRow[static_cast<std::size_t>(o)];
+  const std::int32_t* shiftCol = ctx.shiftCol[static_cast<std::size_t>(o)];
+  const std::int32_t* shiftOri = ctx.shiftOri[static_cast<std::size_t>(o)];
+  for (std::int32_t k = 0; k < ctx.numshift; ++k) {
+    const Coord x = x0 + shiftRow[k];
+    const Coord y = y0 + shiftCol[k];
+    if (x < 1 || x > ctx.mapHeight || y < 1 || y > ctx.mapWidth) continue;
+    const float v = ctx.sum1Maps[imageMap(ctx, i, shiftOri[k])][pixelIndex(ctx, x, y)];
+    if (v > result.value) {
+      result.value = v;
+      result.index = k;
+    }
+  }
+  return result;
+}
+
+void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord x, Coord y) {
+  const Coord reach2h = 2 * Coord{ctx.halfSize};
+  const std::ptrdiff_t side = static_cast<std::ptrdiff_t>(2 * reach2h + 1);
+
+  // Phase 1: multiply image i's responses of every orientation around (x, y).
+  const Coord xLow = std::max<Coord>(1, x - reach2h);
+  const Coord xHigh = std::min<Coord>(ctx.mapHeight, x + reach2h);
+  const Coord yLow = std::max<Coord>(1, y - reach2h);
+  const Coord yHigh = std::min<Coord>(ctx.mapWidth, y + reach2h);
+  for (std::int32_t b = 0; b < ctx.numOrient; ++b) {
+    const ConstFloatMap& factors = ctx.inhibitionMaps[inhibitionMap(ctx, u, b)];
+    const FloatMap& sum1 = ctx.sum1Maps[imageMap(ctx, i, b)];
+    for (Coord py = yLow; py <= yHigh; ++py) {
+      for (Coord px = xLow; px <= xHigh; ++px) {
+        const std::ptrdiff_t f = static_cast<std::ptrdiff_t>(px - x + reach2h) +
+                                 static_cast<std::ptrdiff_t>(py - y + reach2h) * side;
+        float& response = sum1[pixelIndex(ctx, px, py)];
+        response = factors[f] * response;
+      }
+    }
+  }
+
+  // Phase 2: the MAX1 cells whose shifts may reach the inhibited pixels,
+  // clipped to the candidate range.
+  const Coord reach = ctx.shiftReach;
+  const Coord rowLow = std::max(ctx.rowStart, floorQuotient(x - reach2h, ctx.subsample) - reach + 1);
+  const Coord rowHigh = std::min(ctx.rowEnd, floorQuotient(x + reach2h, ctx.subsample) + reach);
+  const Coord colLow = std::max(ctx.colStart, floorQuotient(y - reach2h, ctx.subsample) - reach + 1);
+  const Coord colHigh = std::min(ctx.colEnd, floorQuotient(y + reach2h, ctx.subsample) + reach);
+
+  // Phase 3: recompute the cells whose supplying pixel was wiped out.
+  const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(ctx.max1Height) * ctx.max1Width;
+  const std::int64_t maps = std::int64_t{ctx.numImage} * ctx.numOrient;
+  for (std::int32_t b = 0; b < ctx.numOrient; ++b) {
+    const std::int64_t e = std::int64_t{i} + std::int64_t{ctx.numImage} * b;
+    for (Coord row = rowLow; row <= rowHigh; ++row) {
+      for (Coord col = colLow; col <= colHigh; ++col) {
+        const std::ptrdiff_t q = cellIndex(ctx, row, col);
+        bool outside = false;
+        if (q < 0 || q >= cells) {
+          print(ctx, "error ! aaa\n");
+          outside = true;
+        }
+        if (e < 0 || e >= maps) {
+          print(ctx, "error ! bbb\n");
+          outside = true;
+        }
+        if (outside) continue;  // nothing to read there
+
+        const FloatMap& max1 = ctx.max1Maps[static_cast<std::size_t>(e)];
+        const IntMap& trace = ctx.max1Trace[static_cast<std::size_t>(e)];
+        const float old = max1[q];
+        const std::int32_t s = trace[q];
+        if (s < 0 || s >= ctx.numshift) {
+          char line[64];
+          std::snprintf(line, sizeof line, "shift=%d, numshift=%d\n", s, ctx.numshift);
+          print(ctx, "error ! sss\n");
+          print(ctx, line);
+          continue;  // the shift tables have no entry s: the cell keeps its values
+        }
+
+        const Coord dj = row * ctx.subsample + ctx.shiftRow[static_cast<std::size_t>(b)][s] - x;
+        const Coord dk = col * ctx.subsample + ctx.shiftCol[static_cast<std::size_t>(b)][s] - y;
+        if (dj < -reach2h || dj > reach2h || dk < -reach2h || dk > reach2h) continue;
+        const std::int32_t w = ctx.shiftOri[static_cast<std::size_t>(b)][s];
+        const std::ptrdiff_t f =
+            static_cast<std::ptrdiff_t>(dj + reach2h) + static_cast<std::ptrdiff_t>(dk + reach2h) * side;
+        if (!(ctx.inhibitionMaps[inhibitionMap(ctx, u, w)][f] == 0.0f)) continue;
+
+        const ShiftBest found = shiftSearch(ctx, i, b, row * ctx.subsample, col * ctx.subsample);
+        trace[q] = found.index;
+        max1[q] = found.value;
+        float& sum = ctx.sumMax1[static_cast<std::size_t>(b)][q];
+        sum = correctedSum(found.value, old, sum);
+      }
+    }
+  }
+}
+
+void drawElement(const LearnContext& ctx, const FloatMap& drawing, std::int32_t o, Coord x, Coord y,
+                 float value) {
+  const Coord h = ctx.halfSize;
+  const std::ptrdiff_t side = static_cast<std::ptrdiff_t>(2 * h + 1);
+  const ConstFloatMap& symbol = ctx.symbolMaps[static_cast<std::size_t>(o)];
+  const Coord xLow = std::max<Coord>(1, x - h);
+  const Coord xHigh = std::min<Coord>(ctx.mapHeight, x + h);
+  const Coord yLow = std::max<Coord>(1, y - h);
+  const Coord yHigh = std::min<Coord>(ctx.mapWidth, y + h);
+  for (Coord py = yLow; py <= yHigh; ++py) {
+    for (Coord px = xLow; px <= xHigh; ++px) {
+      const std::ptrdiff_t s =
+          static_cast<std::ptrdiff_t>(px - x + h) + static_cast<std::ptrdiff_t>(py - y + h) * side;
+      const float p = value * symbol[s];
+      float& pixel = drawing[pixelIndex(ctx, px, py)];
+      if (p > pixel) pixel = p;
+    }
+  }
+}
+
+Candidate bestCandidateReference(const LearnContext& ctx) {
+  Candidate c;
+  for (Coord row = ctx.rowStart; row <= ctx.rowEnd; ++row) {
+    for (Coord col = ctx.colStart; col <= ctx.colEnd; ++col) {
+      const std::ptrdiff_t q = cellIndex(ctx, row, col);
+      for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
+        const float v = ctx.sumMax1[static_cast<std::size_t>(o)][q];
+        if (v > c.best) {
+          c = Candidate{true, v, o, row, col};
+        }
+      }
+    }
+  }
+  return c;
+}
+
+Candidate bestCandidate(const LearnContext& ctx) {
+  // Map by map, each in memory order. A strict-greater scan in row, column,
+  // orientation order keeps the first of the largest values; here a value
+  // equal to the best wins when it comes earlier in that order, which gives
+  // the same candidate and the same (signed) value. NaN never compares true.
+  Candidate c;
+  for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
+    const float* sum = ctx.sumMax1[static_cast<std::size_t>(o)].data();
+    for (Coord col = ctx.colStart; col <= ctx.colEnd; ++col) {
+      const float* column = sum + cellIndex(ctx, 1, col);
+      for (Coord row = ctx.rowStart; row <= ctx.rowEnd; ++row) {
+        const float v = column[row - 1];
+        if (v > c.best || (c.found && v == c.best && visitedEarlier(row, col, o, c))) {
+          c = Candidate{true, v, o, row, col};
+        }
+      }
+    }
+  }
+  return c;
+}
+
+Lookup lookupTables(const LearnContext& ctx, float mean) {
+  const float* means = ctx.meanTable;
+  const float* lambdas = ctx.lambdaTable;
+  const float* logZs = ctx.logZTable;
+  std::int32_t j = ctx.tableSize - 1;
+  while (j >= 0 && means[j] > mean) --j;
+  // Below the first entry: entry 0, as above the last entry the last one.
+  if (j < 0) return Lookup{lambdas[0], logZs[0]};
+  if (j == ctx.tableSize - 1) return Lookup{lambdas[j], logZs[j]};
+
+  using W = Intermediate;
+  const float t = static_cast<float>((static_cast<W>(mean) - static_cast<W>(means[j])) /
+                                     (static_cast<W>(means[j + 1]) - static_cast<W>(means[j])));
+  Lookup out;
+  out.lambda = static_cast<float>((static_cast<W>(lambdas[j + 1]) - static_cast<W>(lambdas[j])) *
+                                      static_cast<W>(t) +
+                                  static_cast<W>(lambdas[j]));
+  out.logZ = static_cast<float>((static_cast<W>(logZs[j + 1]) - static_cast<W>(logZs[j])) *
+                                    static_cast<W>(t) +
+                                static_cast<W>(logZs[j]));
+  return out;
+}
+
+void selectElements(LearnContext& ctx) {
+  prepareLearning(ctx);
+  const float images = static_cast<float>(ctx.numImage);
+  std::int32_t k = 0;
+  for (;;) {
+    const Candidate c = bestCandidate(ctx);
+    // No candidate above kNoResponse: there is no element to take, so the
+    // selection ends with the elements recorded so far.
+    if (!c.found) break;
+
+    ctx.outOri[k] = static_cast<float>(c.ori);
+    ctx.outRow[k] = static_cast<float>(c.row);
+    ctx.outCol[k] = static_cast<float>(c.col);
+    const float mean = c.best / images;
+    const Lookup looked = lookupTables(ctx, mean);
+    ctx.outLambda[k] = looked.lambda;
+    ctx.outLogZ[k] = looked.logZ;
+
+    const Coord centreRow = c.row * ctx.subsample;
+    const Coord centreCol = c.col * ctx.subsample;
+    drawElement(ctx, ctx.templateDrawing, c.ori, centreRow, centreCol, std::sqrt(mean));
+
+    const std::ptrdiff_t q = cellIndex(ctx, c.row, c.col);
+    const auto ori = static_cast<std::size_t>(c.ori);
+    for (std::int32_t i = 0; i < ctx.numImage; ++i) {
+      const std::size_t e = imageMap(ctx, i, c.ori);
+      const float m = ctx.max1Maps[e][q];
+      const std::int32_t s = ctx.max1Trace[e][q];
+      if (!(m > 0.0f)) continue;
+      // A trace that names no shift gives no place in this image: skipped.
+      if (s < 0 || s >= ctx.numshift) continue;
+      const std::int32_t u = ctx.shiftOri[ori][s];
+      const Coord x = centreRow + ctx.shiftRow[ori][s];
+      const Coord y = centreCol + ctx.shiftCol[ori][s];
+      drawElement(ctx, ctx.instanceDrawings[static_cast<std::size_t>(i)], u, x, y, std::sqrt(m));
+      inhibitAndRefresh(ctx, i, u, x, y);
+    }
+
+    ++k;
+    if (!(k < ctx.numElement && static_cast<double>(mean) > ctx.stopThreshold)) break;
+  }
+  ctx.numSelected = static_cast<double>(k);
+}
+
+}  // namespace vx::learn
