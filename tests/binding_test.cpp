@@ -1,0 +1,85 @@
+// The binding layer's readers and checks, on arrays of our own host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "vx/binding.hpp"
+#include "vx/host.hpp"
+
+namespace vx {
+namespace {
+
+struct Reading {
+  double value;
+  std::int32_t rounded, truncated, singleTruncated;
+};
+
+TEST(Binding, ScalarReaders) {
+  const std::vector<Reading> cases = {
+      {2.5, 3, 2, 2},   {-2.5, -2, -2, -2}, {1.49, 1, 1, 1},   {-0.5, 0, 0, 0},
+      {0.5, 1, 0, 0},   {2.9, 3, 2, 2},     {-2.9, -3, -2, -2}, {3.99999999, 4, 3, 4},
+      {16.7, 17, 16, 16}, {-2147483648.0, std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()}};
+  for (const Reading& c : cases) {
+    const Array a = Array::scalar(c.value);
+    const mxArray* args[] = {a.get()};
+    const Entry entry("vx_Test", 0, nullptr, 1, args);
+    EXPECT_EQ(entry.rounded(1, "x"), c.rounded) << c.value;
+    EXPECT_EQ(entry.truncated(1, "x"), c.truncated) << c.value;
+    EXPECT_EQ(entry.singleTruncated(1, "x"), c.singleTruncated) << c.value;
+    EXPECT_EQ(entry.single(1, "x"), static_cast<float>(c.value));
+    EXPECT_EQ(entry.real(1, "x"), c.value);
+  }
+}
+
+TEST(Binding, ValuesThatFitNoInt32EndTheCallWithTheirValue) {
+  for (double bad : {std::nan(""), 1e10, -3e9, std::numeric_limits<double>::infinity()}) {
+    const Array a = Array::scalar(bad);
+    const mxArray* args[] = {a.get()};
+    const Entry entry("vx_Test", 0, nullptr, 1, args);
+    EXPECT_THROW(entry.rounded(1, "x"), EntryFailure) << bad;
+    EXPECT_THROW(entry.truncated(1, "x"), EntryFailure) << bad;
+    EXPECT_THROW(entry.singleTruncated(1, "x"), EntryFailure) << bad;
+  }
+  const Array big = Array::scalar(1e10);
+  const mxArray* args[] = {big.get()};
+  try {
+    Entry("vx_Test", 0, nullptr, 1, args).truncated(1, "subsample");
+    FAIL();
+  } catch (const EntryFailure& f) {
+    EXPECT_STREQ(f.what(), "vx_Test: argument 1 (subsample): expected a number that truncates into the "
+                           "signed 32-bit range, found 10000000000.");
+  }
+}
+
+TEST(Binding, HostSizesBeyondSigned32BitsAreRefused) {
+  EXPECT_EQ(checkedCount(2147483647u, "vx_Test", "a row count"), 2147483647);
+  try {
+    checkedCount(static_cast<std::size_t>(1) << 31, "vx_Test", "a row count");
+    FAIL();
+  } catch (const EntryFailure& f) {
+    EXPECT_STREQ(f.what(), "vx_Test: a row count is 2147483648, more than the largest signed 32-bit count 2147483647");
+  }
+}
+
+TEST(Binding, ClassTestsUseTheFixedTextAndSkipEmptyCells) {
+  const Array d = Array::scalar(1);
+  const Entry entry("vx_Test", 0, nullptr, 0, nullptr);
+  try {
+    entry.testClass(d.get(), mxSINGLE_CLASS, ClassMessage::kSingleSrc);
+    FAIL();
+  } catch (const EntryFailure& f) {
+    EXPECT_STREQ(f.what(), "warning !! single precision required. src");
+  }
+  EXPECT_NO_THROW(entry.testClass(nullptr, mxSINGLE_CLASS, ClassMessage::kSingle));
+}
+
+TEST(Binding, DescriptionsForMessages) {
+  EXPECT_EQ(describe(nullptr), "an empty cell");
+  EXPECT_EQ(describe(Array::zeros(mxINT32_CLASS, 3, 4).get()), "a 3 x 4 int32 array");
+  EXPECT_EQ(describe(Array::cell(2, 1, [] { std::vector<Array> v(2); return v; }()).get()), "a 2 x 1 cell array");
+}
+
+}  // namespace
+}  // namespace vx
