@@ -1,0 +1,159 @@
+// vx_BestMatch: MAX2 maps of a template family and the anchors where a
+// template wins with its own value.
+//
+//   [max2Maps, argShift, argTemplate, shiftTable, detections] = ...
+//       vx_BestMatch(neighbourTemplates, sum2Maps, shiftRange, sizeTemplates, subsample)
+//
+//   neighbourTemplates  cell array, one cell per template (nT = rows x columns);
+//                       cell t holds an int32 array of 0-based template indices
+//   sum2Maps            cell array whose first nT cells hold the single SUM2
+//                       maps, all sum2Height x sum2Width
+//   shiftRange          half-width of the shift window in units of template
+//                       size (single)
+//   sizeTemplates       int32 array, entry t the size of template t in SUM2
+//                       cells; entry 0 also sets the shift step 1 / size
+//   subsample           anchor step in SUM2 cells (truncated)
+//
+// Results: max2Maps (1 x nT cell of single floor(sum2Height/subsample) x
+// floor(sum2Width/subsample)), argShift and argTemplate (1 x nT cells of
+// int32, 0-based), shiftTable (single shiftCount x 2: rowShift, colShift),
+// detections (single 4 x n: row, col, template, score; row and col 0-based
+// SUM2 cells, score the MAX2 value truncated toward zero and saturated to the
+// signed 32-bit range). No argument is changed.
+#include <string>
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_BestMatch/kernel.hpp"
+
+namespace {
+
+enum Argument { kNeighbours = 1, kSum2Maps, kShiftRange, kSizeTemplates, kSubsample };
+constexpr const char* kModule = "vx_BestMatch";
+
+// The largest axis whose square, the shift count, is still a signed 32-bit count.
+constexpr std::int64_t kMaxShiftsPerAxis = 46340;
+
+// The detection list: module-level storage reused from call to call; the
+// kernel empties it before its detection phase.
+std::vector<vx::max2::Max2Detection> detectionList;
+
+void bestMatch(const vx::Entry& entry) {
+  // Neighbour lists, each cell class-tested as it is taken.
+  const vx::CellArgument lists = entry.cellArgument(kNeighbours, "neighbourTemplates");
+  const std::int32_t nT = lists.count;
+  std::vector<const mxArray*> listArrays(static_cast<std::size_t>(nT));
+  for (std::int32_t t = 0; t < nT; ++t) {
+    listArrays[static_cast<std::size_t>(t)] = entry.cellAt(lists, t);
+    entry.testClass(listArrays[static_cast<std::size_t>(t)], mxINT32_CLASS,
+                    vx::ClassMessage::kInt32DataType);
+  }
+
+  // The first nT SUM2 maps; the last one taken sets the map size. Cells the
+  // caller did not pass are reported after the reading.
+  const vx::CellArgument maps = entry.cellArgument(kSum2Maps, "sum2Maps");
+  const std::int32_t present = maps.count < nT ? maps.count : nT;
+  std::vector<const mxArray*> mapArrays(static_cast<std::size_t>(present));
+  for (std::int32_t t = 0; t < present; ++t) {
+    mapArrays[static_cast<std::size_t>(t)] = entry.cellAt(maps, t);
+    entry.testClass(mapArrays[static_cast<std::size_t>(t)], mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  }
+
+  const float shiftRange = entry.single(kShiftRange, "shiftRange");
+  const mxArray* sizes = entry.argument(kSizeTemplates, "sizeTemplates");
+  entry.testClass(sizes, mxINT32_CLASS, vx::ClassMessage::kInt32SizeTemplates);
+  const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
+
+  // What the kernel needs to stay inside its maps and tables.
+  for (std::int32_t t = 0; t < nT; ++t) {
+    entry.requirePresent(lists, t, listArrays[static_cast<std::size_t>(t)]);
+  }
+  if (maps.count < nT) {
+    entry.fail(kSum2Maps, "sum2Maps", "at least " + std::to_string(nT) + " cells (one per template)",
+               std::to_string(maps.count) + " cells");
+  }
+  std::int32_t sum2Height = 0;
+  std::int32_t sum2Width = 0;
+  if (nT > 0) {
+    const mxArray* last = mapArrays.back();
+    entry.requirePresent(maps, nT - 1, last);
+    sum2Height = entry.rowsOf(last, kSum2Maps, "sum2Maps");
+    sum2Width = entry.colsOf(last, kSum2Maps, "sum2Maps");
+  }
+  vx::ConstMapSet sum2Maps;
+  sum2Maps.reserve(static_cast<std::size_t>(nT));
+  for (std::int32_t t = 0; t < nT; ++t) {
+    const mxArray* array = mapArrays[static_cast<std::size_t>(t)];
+    entry.requirePresent(maps, t, array);
+    entry.requireShape(kSum2Maps, "sum2Maps", array, sum2Height, sum2Width,
+                       " in cell " + std::to_string(t) + ", the size of cell " + std::to_string(nT - 1));
+    sum2Maps.push_back(entry.mapOf<const float>(array, kSum2Maps, "sum2Maps"));
+  }
+  entry.requireElements(kSizeTemplates, "sizeTemplates", sizes, nT > 0 ? nT : 1,
+                        " (one per template)");
+  const std::int32_t* sizeTemplates = entry.dataOf<const std::int32_t>(sizes);
+  if (sizeTemplates[0] < 1) {
+    entry.fail(kSizeTemplates, "sizeTemplates",
+               "a first entry (the size that sets the shift step) of at least 1",
+               std::to_string(sizeTemplates[0]));
+  }
+  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
+
+  std::vector<vx::max2::NeighbourList> neighbours(static_cast<std::size_t>(nT));
+  for (std::int32_t t = 0; t < nT; ++t) {
+    const mxArray* array = listArrays[static_cast<std::size_t>(t)];
+    vx::max2::NeighbourList& list = neighbours[static_cast<std::size_t>(t)];
+    list.indices = entry.dataOf<const std::int32_t>(array);
+    list.count = entry.elementsOf(array, kNeighbours, "neighbourTemplates");
+    for (std::int32_t n = 0; n < list.count; ++n) {
+      if (list.indices[n] < 0 || list.indices[n] >= nT) {
+        entry.fail(kNeighbours, "neighbourTemplates",
+                   "template indices from 0 to " + std::to_string(nT - 1),
+                   std::to_string(list.indices[n]) + " in cell " + std::to_string(t) + ", entry " +
+                       std::to_string(n) + " (0-based)");
+      }
+    }
+  }
+  const std::int64_t perAxis = vx::max2::countAxisShifts(shiftRange, sizeTemplates[0], kMaxShiftsPerAxis);
+  if (perAxis > kMaxShiftsPerAxis) {
+    entry.fail(kShiftRange, "shiftRange",
+               "a shift window of at most " + std::to_string(kMaxShiftsPerAxis) +
+                   " shifts per axis (shiftRange x sizeTemplates(1) up to about " +
+                   std::to_string(kMaxShiftsPerAxis / 2) + ")",
+               "more than " + std::to_string(kMaxShiftsPerAxis) + " shifts per axis");
+  }
+
+  const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(shiftRange, sizeTemplates[0]);
+  const vx::max2::BestMatchResult matched = vx::max2::findBestMatches(
+      sum2Maps, sum2Height, sum2Width, neighbours, shifts, sizeTemplates, subsample, detectionList);
+
+  const std::int32_t detectionCount =
+      vx::checkedCount(detectionList.size(), kModule, "the detection count");
+
+  entry.setResult(0, vx::makeMapCells(1, nT, matched.max2Maps));
+  if (entry.offersResult(1)) entry.setResult(1, vx::makeMapCells(1, nT, matched.argShift));
+  if (entry.offersResult(2)) entry.setResult(2, vx::makeMapCells(1, nT, matched.argTemplate));
+  if (entry.offersResult(3)) {
+    std::vector<float> table(shifts.rowShift);
+    table.insert(table.end(), shifts.colShift.begin(), shifts.colShift.end());
+    entry.setResult(3, vx::makeSingleArray(shifts.shiftCount(), 2, table.data()));
+  }
+  if (entry.offersResult(4)) {
+    std::vector<float> values;
+    values.reserve(detectionList.size() * 4);
+    for (const vx::max2::Max2Detection& d : detectionList) {
+      values.push_back(static_cast<float>(d.row));
+      values.push_back(static_cast<float>(d.col));
+      values.push_back(static_cast<float>(d.templ));
+      values.push_back(static_cast<float>(d.score));
+    }
+    entry.setResult(4, vx::makeSingleArray(4, detectionCount, values.data()));
+  }
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { bestMatch(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}

@@ -1,0 +1,211 @@
+#include "vx_BestMatch/kernel.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace vx::max2 {
+namespace {
+
+struct AxisStart {
+  float step = 0.0f;
+  float start = 0.0f;
+};
+
+// The step and the most negative point of the lattice step * Z that is not
+// beyond -shiftRange, each stage rounded to single as it is stored.
+AxisStart axisStart(float shiftRange, std::int32_t sizeTemplate0) {
+  AxisStart a;
+  a.step = static_cast<float>(1.0 / static_cast<double>(sizeTemplate0));
+  const float q = shiftRange / a.step;
+  const float f = std::floor(q);
+  // The remainder is formed in double and rounded once.
+  const float rem = static_cast<float>(static_cast<double>(shiftRange) -
+                                       static_cast<double>(f) * static_cast<double>(a.step));
+  a.start = rem - shiftRange;
+  return a;
+}
+
+// floor of a single value as a 32-bit integer, for values known to lie near
+// a map; saturates instead of overflowing so that a bound test after it stays
+// a plain integer comparison.
+std::int32_t floorToInt(float value) {
+  const double f = std::floor(static_cast<double>(value));
+  if (!(f >= static_cast<double>(std::numeric_limits<std::int32_t>::min()))) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (f > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(f);
+}
+
+// One coordinate of a window read: the shift's single offset plus the
+// anchor's single position, added in double and rounded once to single.
+std::int32_t windowCell(float offset, float anchor) {
+  return floorToInt(static_cast<float>(static_cast<double>(offset) + static_cast<double>(anchor)));
+}
+
+}  // namespace
+
+RelativeShifts buildRelativeShifts(float shiftRange, std::int32_t sizeTemplate0) {
+  const AxisStart a = axisStart(shiftRange, sizeTemplate0);
+  std::vector<float> axis;
+  for (float v = a.start; v <= shiftRange; v = v + a.step) axis.push_back(v);
+
+  RelativeShifts shifts;
+  shifts.shiftStep = a.step;
+  shifts.shiftsPerAxis = static_cast<std::int32_t>(axis.size());
+  const std::size_t n = axis.size();
+  shifts.rowShift.reserve(n * n);
+  shifts.colShift.reserve(n * n);
+  for (std::size_t ia = 0; ia < n; ++ia) {
+    for (std::size_t ib = 0; ib < n; ++ib) {
+      shifts.rowShift.push_back(axis[ib]);
+      shifts.colShift.push_back(axis[ia]);
+    }
+  }
+  return shifts;
+}
+
+std::int64_t countAxisShifts(float shiftRange, std::int32_t sizeTemplate0, std::int64_t limit) {
+  const AxisStart a = axisStart(shiftRange, sizeTemplate0);
+  std::int64_t count = 0;
+  for (float v = a.start; v <= shiftRange && count <= limit; v = v + a.step) ++count;
+  return count;
+}
+
+std::int32_t truncatedScore(float max2Value) {
+  const double t = std::trunc(static_cast<double>(max2Value));
+  if (std::isnan(t)) return 0;  // a MAX2 value is never NaN: NaN never wins a maximum
+  if (t < static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (t > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(t);
+}
+
+BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
+                                std::int32_t sum2Width,
+                                const std::vector<NeighbourList>& neighbourTemplates,
+                                const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
+                                std::int32_t subsample, std::vector<Max2Detection>& detections) {
+  const auto nT = static_cast<std::int32_t>(sum2Maps.size());
+  const std::int32_t shiftCount = shifts.shiftCount();
+
+  BestMatchResult result;
+  result.max2Height = static_cast<std::int32_t>(
+      std::floor(static_cast<double>(sum2Height) / static_cast<double>(subsample)));
+  result.max2Width = static_cast<std::int32_t>(
+      std::floor(static_cast<double>(sum2Width) / static_cast<double>(subsample)));
+  const std::int32_t h = result.max2Height;
+  const std::int32_t w = result.max2Width;
+  result.max2Maps.assign(static_cast<std::size_t>(nT), FloatBuffer(h, w));
+  result.argShift.assign(static_cast<std::size_t>(nT), IntBuffer(h, w));
+  result.argTemplate.assign(static_cast<std::size_t>(nT), IntBuffer(h, w));
+
+  // Phase 1: windowed maximum. The winning shift and template carry over
+  // from the most recent anchor at which a shift improved the maximum, across
+  // templates; until the first such anchor they are shift 0 and the
+  // template's own index.
+  std::vector<float> rowOffset(static_cast<std::size_t>(shiftCount));
+  std::vector<float> colOffset(static_cast<std::size_t>(shiftCount));
+  bool improvedYet = false;
+  std::int32_t bestShift = 0;
+  std::int32_t bestTemplate = 0;
+  for (std::int32_t t = 0; t < nT; ++t) {
+    if (!improvedYet) bestTemplate = t;
+    const float sF = static_cast<float>(sizeTemplates[t]);
+    for (std::int32_t s = 0; s < shiftCount; ++s) {
+      rowOffset[static_cast<std::size_t>(s)] = shifts.rowShift[static_cast<std::size_t>(s)] * sF;
+      colOffset[static_cast<std::size_t>(s)] = shifts.colShift[static_cast<std::size_t>(s)] * sF;
+    }
+    const ConstFloatMap& sum2 = sum2Maps[static_cast<std::size_t>(t)];
+    FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
+    IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
+    IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    for (std::int32_t x = 0; x < w; ++x) {
+      const auto anchorCol = static_cast<float>(x * subsample);
+      for (std::int32_t y = 0; y < h; ++y) {
+        const auto anchorRow = static_cast<float>(y * subsample);
+        float best = kNoMatch;
+        for (std::int32_t s = 0; s < shiftCount; ++s) {
+          const std::int32_t i = windowCell(rowOffset[static_cast<std::size_t>(s)], anchorRow);
+          const std::int32_t j = windowCell(colOffset[static_cast<std::size_t>(s)], anchorCol);
+          if (i >= 0 && i < sum2Height && j >= 0 && j < sum2Width) {
+            const float v = sum2(i, j);
+            if (v > best) {
+              best = v;
+              bestShift = s;
+              bestTemplate = t;
+              improvedYet = true;
+            }
+          }
+        }
+        const std::ptrdiff_t k = max2.view().index(y, x);
+        max2[k] = best;
+        argShift[k] = bestShift;
+        argTemplate[k] = bestTemplate;
+      }
+    }
+  }
+
+  // Phase 2: merge over neighbour templates, in place and in this order.
+  const std::ptrdiff_t anchors = static_cast<std::ptrdiff_t>(h) * static_cast<std::ptrdiff_t>(w);
+  for (std::int32_t t = 0; t < nT; ++t) {
+    const NeighbourList& list = neighbourTemplates[static_cast<std::size_t>(t)];
+    FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
+    IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
+    IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    for (std::int32_t n = 0; n < list.count; ++n) {
+      const auto u = static_cast<std::size_t>(list.indices[n]);
+      const FloatBuffer& max2u = result.max2Maps[u];
+      const IntBuffer& argShiftU = result.argShift[u];
+      const IntBuffer& argTemplateU = result.argTemplate[u];
+      for (std::ptrdiff_t k = 0; k < anchors; ++k) {
+        if (max2[k] < max2u[k]) {
+          max2[k] = max2u[k];
+          argTemplate[k] = argTemplateU[k];
+          argShift[k] = argShiftU[k];
+        }
+      }
+    }
+  }
+
+  // Phase 3: an anchor is a detection when its template wins there with a
+  // shift that moves it by at least 0 and less than 1 cell in each direction.
+  // With no shifts at all there is nothing to look up and nothing to report.
+  detections.clear();
+  if (shiftCount == 0) return result;
+  for (std::int32_t t = 0; t < nT; ++t) {
+    const float sF = static_cast<float>(sizeTemplates[t]);
+    const double size = static_cast<double>(sizeTemplates[t]);
+    const FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
+    const IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
+    const IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    for (std::int32_t x = 0; x < w; ++x) {
+      for (std::int32_t y = 0; y < h; ++y) {
+        const std::ptrdiff_t k = max2.view().index(y, x);
+        const auto s = static_cast<std::size_t>(argShift[k]);
+        const float rowShift = shifts.rowShift[s];
+        const float colShift = shifts.colShift[s];
+        if (std::floor(rowShift * sF) != 0.0f || std::floor(colShift * sF) != 0.0f ||
+            argTemplate[k] != t) {
+          continue;
+        }
+        Max2Detection d;
+        d.row = floorToInt(static_cast<float>(static_cast<double>(y * subsample) +
+                                              static_cast<double>(rowShift) * size));
+        d.col = floorToInt(static_cast<float>(static_cast<double>(x * subsample) +
+                                              static_cast<double>(colShift) * size));
+        d.templ = t;
+        d.score = truncatedScore(max2[k]);
+        detections.push_back(d);
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace vx::max2

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+#include "vx_BestMatch/kernel.hpp"
+
+namespace vx::max2 {
+namespace {
+
+constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<float> axisOf(const RelativeShifts& s) {
+  return std::vector<float>(s.rowShift.begin(), s.rowShift.begin() + s.shiftsPerAxis);
+}
+
+// A family of templates with their maps, lists and sizes, run through the kernel.
+struct Family {
+  std::int32_t height = 0, width = 0;
+  std::vector<std::vector<float>> values;
+  std::vector<std::vector<std::int32_t>> lists;
+  std::vector<std::int32_t> sizes;
+
+  Family(std::int32_t h, std::int32_t w, std::vector<std::vector<float>> v,
+         std::vector<std::int32_t> s, std::vector<std::vector<std::int32_t>> l = {})
+      : height(h), width(w), values(std::move(v)), lists(std::move(l)), sizes(std::move(s)) {
+    lists.resize(values.size());
+  }
+
+  BestMatchResult run(float shiftRange, std::int32_t subsample, std::vector<Max2Detection>& out) const {
+    ConstMapSet maps;
+    std::vector<NeighbourList> neighbours;
+    for (std::size_t t = 0; t < values.size(); ++t) {
+      maps.emplace_back(values[t].data(), height, width);
+      neighbours.push_back({lists[t].data(), static_cast<std::int32_t>(lists[t].size())});
+    }
+    return findBestMatches(maps, height, width, neighbours, buildRelativeShifts(shiftRange, sizes[0]),
+                           sizes.data(), subsample, out);
+  }
+};
+
+using Det = std::tuple<int, int, int, int>;
+std::vector<Det> tuples(const std::vector<Max2Detection>& ds) {
+  std::vector<Det> out;
+  for (const auto& d : ds) out.emplace_back(d.row, d.col, d.templ, d.score);
+  return out;
+}
+
+TEST(RelativeShifts, RangePointOneSizeTwentyGivesFiveValuesWithExactZero) {
+  const RelativeShifts s = buildRelativeShifts(0.1f, 20);
+  EXPECT_EQ(s.shiftStep, 0.05f);
+  EXPECT_EQ(axisOf(s), (std::vector<float>{-0.1f, -0.05f, 0.0f, 0.05f, 0.1f}));
+  ASSERT_EQ(s.shiftCount(), 25);
+  // Row shift varies fastest.
+  EXPECT_EQ(s.rowShift[1], -0.05f);
+  EXPECT_EQ(s.colShift[1], -0.1f);
+  EXPECT_EQ(s.rowShift[5], -0.1f);
+  EXPECT_EQ(s.colShift[5], -0.05f);
+  EXPECT_EQ(s.rowShift[12], 0.0f);
+  EXPECT_EQ(s.colShift[12], 0.0f);
+}
+
+TEST(RelativeShifts, AccumulatedAxisOfRangePointThreeSizeTenMissesZero) {
+  const RelativeShifts s = buildRelativeShifts(0.3f, 10);
+  const std::vector<float> axis = axisOf(s);
+  ASSERT_EQ(axis.size(), 7u);
+  EXPECT_EQ(s.shiftCount(), 49);
+  EXPECT_EQ(axis[0], -0.3f);
+  EXPECT_EQ(axis[3], -0x1p-26f);  // -1.4901161e-8, not 0
+  for (std::size_t k = 1; k < axis.size(); ++k) EXPECT_EQ(axis[k], axis[k - 1] + 0.1f);
+  EXPECT_LE(axis.back(), 0.3f);
+}
+
+TEST(RelativeShifts, ZeroAndNegativeRanges) {
+  const RelativeShifts zero = buildRelativeShifts(0.0f, 7);
+  EXPECT_EQ(zero.rowShift, std::vector<float>{0.0f});
+  EXPECT_EQ(zero.colShift, std::vector<float>{0.0f});
+  EXPECT_EQ(buildRelativeShifts(-0.1f, 20).shiftCount(), 0);
+  EXPECT_EQ(buildRelativeShifts(kNaN, 20).shiftCount(), 0);
+}
+
+TEST(RelativeShifts, CountStopsJustPastItsLimit) {
+  EXPECT_EQ(countAxisShifts(0.3f, 10, 100), 7);
+  EXPECT_EQ(countAxisShifts(-1.0f, 10, 100), 0);
+  // An axis far too long to build (it would never end: v + 1 == v past 2^24).
+  EXPECT_EQ(countAxisShifts(1e9f, 1, 1000), 1001);
+}
+
+TEST(BestMatch, SizeSetsTheReachOfTheWindow) {
+  // One peak four rows below anchor row 4; template size 20 reaches +-2
+  // cells, size 40 reaches -4..4 in steps of 2.
+  const std::int32_t h = 13;
+  for (const auto& [size, peakRow, reached] :
+       {std::tuple{20, 6, true}, {20, 7, false}, {40, 8, true}, {40, 7, false}, {40, 1, false},
+        {40, 0, true}}) {
+    std::vector<float> map(h, 0.0f);
+    map[static_cast<std::size_t>(peakRow)] = 5.0f;
+    std::vector<Max2Detection> ds;
+    // Template 1 carries the size under test; template 0 only sets the step.
+    const Family g(h, 1, {map, map}, {20, size});
+    const BestMatchResult r = g.run(0.1f, 1, ds);
+    EXPECT_EQ(r.max2Maps[1](4, 0) == 5.0f, reached) << "size " << size << " peak row " << peakRow;
+  }
+}
+
+TEST(BestMatch, ZeroRangeSamplesTheMapAndReportsEveryAnchor) {
+  // 5 x 4 map, subsample 2: anchors at rows 0 and 2, columns 0 and 2.
+  std::vector<float> map(20);
+  for (int k = 0; k < 20; ++k) map[static_cast<std::size_t>(k)] = static_cast<float>(k) - 7.7f;
+  const Family f(5, 4, {map}, {9});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.0f, 2, ds);
+  ASSERT_EQ(r.max2Height, 2);
+  ASSERT_EQ(r.max2Width, 2);
+  EXPECT_EQ(r.max2Maps[0].values(), (std::vector<float>{map[0], map[2], map[10], map[12]}));
+  EXPECT_EQ(r.argShift[0].values(), (std::vector<std::int32_t>{0, 0, 0, 0}));
+  // Scores -7.7 -> -7, -5.7 -> -5, 2.3 -> 2, 4.3 -> 4.
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, -7}, {2, 0, 0, -5}, {0, 2, 0, 2}, {2, 2, 0, 4}}));
+}
+
+TEST(BestMatch, TiesGoToTheEarlierShift) {
+  // A constant map: inside the map every shift reads the same value, so the
+  // first shift that lands inside wins.
+  const Family f(9, 9, {std::vector<float>(81, 1.0f)}, {20});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.1f, 1, ds);
+  EXPECT_EQ(r.argShift[0](4, 4), 0);   // (-2, -2) already inside
+  EXPECT_EQ(r.argShift[0](0, 0), 12);  // (0, 0) is the first inside
+  EXPECT_EQ(r.argShift[0](1, 0), 11);  // row -1, column 0
+  EXPECT_EQ(r.argShift[0](0, 1), 7);   // row 0, column -1
+  // Only the corner anchor wins without moving.
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 1}}));
+}
+
+TEST(BestMatch, ShiftNearZeroReadsTheAnchorButIsNoDetection) {
+  // shiftRange 0.3, size 10: the middle shift (-1.49e-8) reads row -1 at
+  // anchor row 0 but the anchor's own row at anchor row 5, and its
+  // floor(-1.49e-7) = -1 fails the detection test.
+  std::vector<float> map(121, 1.0f);
+  map[5 + 5 * 11] = 9.0f;
+  const Family f(11, 11, {map}, {10});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.3f, 5, ds);
+  EXPECT_EQ(r.max2Maps[0](1, 1), 9.0f);
+  EXPECT_EQ(r.argShift[0](1, 1), 3 * 7 + 3);
+  for (const Det& d : tuples(ds)) EXPECT_NE(std::get<3>(d), 9);
+  // At anchor (0, 0) the first inside shift on each axis is 0.0999999866
+  // (floor of 0.99999987 is 0): that one passes.
+  EXPECT_EQ(r.argShift[0](0, 0), 4 * 7 + 4);
+  ASSERT_FALSE(ds.empty());
+  EXPECT_EQ(tuples(ds)[0], (Det{0, 0, 0, 1}));
+}
+
+TEST(BestMatch, SubCellShiftsBelongToTheAnchorsOwnCell) {
+  // Template 1 has size 2 with step 1/20: offsets -0.2 and -0.1 of a cell
+  // floor to the cell above (or left), 0, 0.1 and 0.2 to the anchor's own
+  // cell. Values fall with the linear index, so the cell up-left of an
+  // anchor wins wherever it lies inside, and that is no detection; only
+  // the corner anchor wins with its own cell. Template 0 (size 20, +-2
+  // cells) reaches cell (0, 0) from every anchor and wins there only at the corner.
+  std::vector<float> map(16);
+  for (int k = 0; k < 16; ++k) map[static_cast<std::size_t>(k)] = 20.0f - static_cast<float>(k);
+  const Family f(4, 4, {map, map}, {20, 2});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.1f, 2, ds);
+  // Anchor (1, 1) stands for cell (2, 2); template 1 takes cell (1, 1).
+  EXPECT_EQ(r.max2Maps[1](1, 1), map[1 + 1 * 4]);
+  EXPECT_EQ(r.argShift[1](1, 1), 0);
+  EXPECT_EQ(r.argShift[1](1, 0), 2 * 5 + 0);  // row -1 of a cell, column 0
+  EXPECT_EQ(r.argShift[1](0, 1), 0 * 5 + 2);
+  EXPECT_EQ(r.max2Maps[0](1, 1), map[0]);
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 20}, {0, 0, 1, 20}}));
+}
+
+TEST(BestMatch, NeighbourMergesInPlaceAndInOrder) {
+  struct Case {
+    std::vector<std::vector<std::int32_t>> lists;
+    std::vector<float> max2;       // at the one anchor, per template
+    std::vector<std::int32_t> argTemplate;
+  };
+  // Phase-1 values 1, 2, 3 for templates 0, 1, 2 at a 1 x 1 map.
+  const std::vector<Case> cases = {
+      {{{0}, {}, {}}, {1, 2, 3}, {0, 1, 2}},           // only itself: unchanged
+      {{{1}, {0}, {}}, {2, 2, 3}, {1, 1, 2}},          // 0 takes 1's value; 1 keeps its own
+      {{{2}, {0}, {}}, {3, 3, 3}, {2, 2, 2}},          // 1 sees 0 after 0's own merge
+      {{{1}, {2}, {}}, {2, 3, 3}, {1, 2, 2}},          // 0 sees 1 before 1's merge
+      {{{1, 2}, {}, {0}}, {3, 2, 3}, {2, 1, 2}},       // list order; equal values not taken
+  };
+  for (const Case& c : cases) {
+    const Family f(1, 1, {{1.0f}, {2.0f}, {3.0f}}, {20, 20, 20}, c.lists);
+    std::vector<Max2Detection> ds;
+    const BestMatchResult r = f.run(0.0f, 1, ds);
+    for (std::size_t t = 0; t < 3; ++t) {
+      EXPECT_EQ(r.max2Maps[t][0], c.max2[t]) << "template " << t;
+      EXPECT_EQ(r.argTemplate[t][0], c.argTemplate[t]) << "template " << t;
+    }
+    // A template reports only where it won itself.
+    std::vector<int> reported;
+    for (const Det& d : tuples(ds)) reported.push_back(std::get<2>(d));
+    std::vector<int> expected;
+    for (int t = 0; t < 3; ++t)
+      if (c.argTemplate[static_cast<std::size_t>(t)] == t) expected.push_back(t);
+    EXPECT_EQ(reported, expected);
+  }
+}
+
+TEST(BestMatch, MergeCopiesTheNeighboursWinningShift) {
+  // Template 1 wins at anchor 0 through shift (row +1); template 0 takes
+  // the value with that shift and template 1's index, and reports nothing there.
+  const Family f(3, 1, {{0.0f, 0.0f, 0.0f}, {0.0f, 7.0f, 0.0f}}, {10, 10}, {{1}, {0}});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.1f, 1, ds);  // step 0.1: shifts -1, 0, +1 cells
+  EXPECT_EQ(r.max2Maps[0][0], 7.0f);
+  EXPECT_EQ(r.argTemplate[0][0], 1);
+  EXPECT_EQ(r.argShift[0][0], r.argShift[1][0]);
+  EXPECT_EQ(r.argShift[1][0], 3 + 2);  // row +1, column 0
+  for (const Det& d : tuples(ds)) EXPECT_FALSE(std::get<0>(d) == 0 && std::get<2>(d) == 0);
+}
+
+TEST(BestMatch, ArgMapsCarryOverFromTheLastImprovingAnchorAcrossTemplates) {
+  // NaN never wins. Template 0: NaN at its first anchor, so the defined
+  // start (shift 0, template 0) holds there. Template 0's last anchor
+  // improves with template 0; template 1's first anchor is NaN and carries
+  // template 0's index.
+  const Family f(3, 1, {{kNaN, 2.0f, 4.0f}, {kNaN, 1.0f, kNaN}}, {20, 20});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.0f, 1, ds);
+  EXPECT_EQ(r.max2Maps[0][0], kNoMatch);
+  EXPECT_EQ(r.argTemplate[0].values(), (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(r.argTemplate[1].values(), (std::vector<std::int32_t>{0, 1, 1}));
+  EXPECT_EQ(r.max2Maps[1][2], kNoMatch);
+  // The -1e10 anchors that still name their own template are detections
+  // whose score saturates to the 32-bit minimum.
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, kIntMin}, {1, 0, 0, 2}, {2, 0, 0, 4},
+                                          {1, 0, 1, 1}, {2, 0, 1, kIntMin}}));
+}
+
+TEST(BestMatch, AllNaNFamilyKeepsEachTemplatesOwnIndex) {
+  const Family f(2, 1, {{kNaN, kNaN}, {kNaN, kNaN}}, {20, 20});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.1f, 1, ds);
+  EXPECT_EQ(r.argTemplate[1].values(), (std::vector<std::int32_t>{1, 1}));
+  EXPECT_EQ(r.argShift[1].values(), (std::vector<std::int32_t>{0, 0}));
+  EXPECT_TRUE(ds.empty());  // shift 0 is (-2, -2) cells: no detection
+}
+
+TEST(BestMatch, NegativeRangeReportsNothing) {
+  const Family f(4, 4, {std::vector<float>(16, 3.0f)}, {20});
+  std::vector<Max2Detection> ds = {{1, 2, 3, 4}};
+  const BestMatchResult r = f.run(-0.5f, 1, ds);
+  EXPECT_EQ(r.max2Maps[0].values(), std::vector<float>(16, kNoMatch));
+  EXPECT_TRUE(ds.empty());
+}
+
+TEST(BestMatch, ListHoldsOnlyThisCallsDetections) {
+  std::vector<Max2Detection> ds;
+  Family(2, 2, {{1, 2, 3, 4}}, {20}).run(0.0f, 1, ds);
+  ASSERT_EQ(ds.size(), 4u);
+  Family(1, 1, {{5}}, {20}).run(0.0f, 1, ds);
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 5}}));
+}
+
+TEST(BestMatch, ScoreTruncatesTowardZeroAndSaturates) {
+  const std::vector<std::pair<float, std::int32_t>> cases = {
+      {3.9f, 3}, {-2.7f, -2}, {-0.5f, 0}, {kNoMatch, kIntMin}, {3e9f, kIntMax},
+      {-std::numeric_limits<float>::infinity(), kIntMin}, {std::numeric_limits<float>::infinity(), kIntMax},
+      {2147483520.0f, 2147483520}, {-2147483648.0f, kIntMin}};
+  for (const auto& [value, score] : cases) EXPECT_EQ(truncatedScore(value), score) << value;
+  std::vector<Max2Detection> ds;
+  Family(2, 1, {{3.9f, -2.7f}}, {20}).run(0.0f, 1, ds);
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 3}, {1, 0, 0, -2}}));
+}
+
+TEST(BestMatch, SubsampleBeyondTheMapGivesNoAnchors) {
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = Family(3, 5, {std::vector<float>(15, 1.0f)}, {20}).run(0.1f, 4, ds);
+  EXPECT_EQ(r.max2Height, 0);
+  EXPECT_EQ(r.max2Width, 1);
+  EXPECT_TRUE(ds.empty());
+}
+
+}  // namespace
+}  // namespace vx::max2
