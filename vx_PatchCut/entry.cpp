@@ -1,0 +1,139 @@
+// vx_PatchCut: the patches of one detected instance.
+//
+//   patches = vx_PatchCut(maps, rowCentre, colCentre, oriShift, scaleShift, mirror, ...
+//                         rowTable, colTable, numOrient, numScale, patchRows, patchCols)
+//
+//   maps        cell array of single maps, all of one size (the last cell's),
+//               at least numOrient*numScale cells; the map of orientation o
+//               and scale s in cell o + s*numOrient (0-based linear index)
+//   rowCentre   added to every row offset (single)
+//   colCentre   added to every column offset (single)
+//   oriShift    added to the orientation index, wrapped (single, finite)
+//   scaleShift  added to the scale index, not wrapped (single)
+//   mirror      negative to reflect orientations (single)
+//   rowTable    single array of at least patchRows*patchCols row offsets,
+//               0-based, in patch pixel (column-major) order
+//   colTable    the same for columns
+//   numOrient   number of orientations (truncated), at least 0
+//   numScale    number of scales (single, then truncated), at least 0
+//   patchRows   patch size (truncated), at least 0
+//   patchCols   patch size (truncated), at least 0
+//
+// Result: a new numOrient x numScale cell array; cell o + s*numOrient holds
+// the single patchRows x patchCols patch of orientation o and scale s, with
+// 0 wherever the source lies outside its map. No argument is changed.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_PatchCut/kernel.hpp"
+
+namespace {
+
+enum Argument {
+  kMaps = 1,
+  kRowCentre,
+  kColCentre,
+  kOriShift,
+  kScaleShift,
+  kMirror,
+  kRowTable,
+  kColTable,
+  kNumOrient,
+  kNumScale,
+  kPatchRows,
+  kPatchCols
+};
+constexpr const char* kModule = "vx_PatchCut";
+
+// The shortest decimal text that reads back as the same double.
+std::string number(double value) {
+  char text[48];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+void patchCut(const vx::Entry& entry) {
+  // Every cell in linear order: its size becomes the map size (the last one
+  // decides), then its class is tested.
+  const vx::CellArgument cells = entry.cellArgument(kMaps, "maps");
+  std::vector<const mxArray*> arrays(static_cast<std::size_t>(cells.count));
+  std::int32_t mapHeight = 0;
+  std::int32_t mapWidth = 0;
+  for (std::int32_t m = 0; m < cells.count; ++m) {
+    const mxArray* array = entry.cellAt(cells, m);
+    arrays[static_cast<std::size_t>(m)] = array;
+    if (array != nullptr) {
+      mapHeight = entry.rowsOf(array, kMaps, "maps");
+      mapWidth = entry.colsOf(array, kMaps, "maps");
+    }
+    entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingleSrc);
+  }
+  vx::patch::CutParameters p;
+  p.rowCentre = entry.single(kRowCentre, "rowCentre");
+  p.colCentre = entry.single(kColCentre, "colCentre");
+  p.oriShift = entry.single(kOriShift, "oriShift");
+  p.scaleShift = entry.single(kScaleShift, "scaleShift");
+  p.mirror = entry.single(kMirror, "mirror");
+  const mxArray* rowTable = entry.argument(kRowTable, "rowTable");
+  const mxArray* colTable = entry.argument(kColTable, "colTable");
+  p.numOrient = entry.truncated(kNumOrient, "numOrient");
+  p.numScale = entry.singleTruncated(kNumScale, "numScale");
+  p.patchRows = entry.truncated(kPatchRows, "patchRows");
+  p.patchCols = entry.truncated(kPatchCols, "patchCols");
+
+  // What the cut needs to stay inside the maps and the tables.
+  for (std::int32_t m = 0; m < cells.count; ++m) {
+    entry.requirePresent(cells, m, arrays[static_cast<std::size_t>(m)]);
+  }
+  entry.requireAtLeast(kNumOrient, "numOrient", p.numOrient, 0);
+  entry.requireAtLeast(kNumScale, "numScale", p.numScale, 0);
+  entry.requireAtLeast(kPatchRows, "patchRows", p.patchRows, 0);
+  entry.requireAtLeast(kPatchCols, "patchCols", p.patchCols, 0);
+  const std::int64_t numPatches = std::int64_t{p.numOrient} * p.numScale;
+  if (numPatches > cells.count) {
+    entry.fail(kMaps, "maps",
+               "at least " + std::to_string(numPatches) + " maps (numOrient " +
+                   std::to_string(p.numOrient) + " x numScale " + std::to_string(p.numScale) + ")",
+               std::to_string(cells.count) + " cells");
+  }
+  vx::ConstMapSet maps;
+  maps.reserve(static_cast<std::size_t>(numPatches));
+  for (std::int32_t m = 0; m < numPatches; ++m) {
+    const mxArray* array = arrays[static_cast<std::size_t>(m)];
+    entry.requireShape(kMaps, "maps", array, mapHeight, mapWidth,
+                       " in cell " + std::to_string(m) + ", the size of the last cell");
+    maps.push_back(entry.mapOf<const float>(array, kMaps, "maps"));
+  }
+  const std::int64_t pixels = std::int64_t{p.patchRows} * p.patchCols;
+  if (numPatches > 0 && pixels > 0) {
+    const std::string forPatch = " (patchRows x patchCols)";
+    entry.requireClass(kRowTable, "rowTable", rowTable, mxSINGLE_CLASS);
+    entry.requireElements(kRowTable, "rowTable", rowTable, pixels, forPatch);
+    entry.requireClass(kColTable, "colTable", colTable, mxSINGLE_CLASS);
+    entry.requireElements(kColTable, "colTable", colTable, pixels, forPatch);
+  }
+  if (numPatches > 0 && !std::isfinite(p.oriShift)) {
+    entry.fail(kOriShift, "oriShift", "a number that is finite in single precision",
+               std::isnan(p.oriShift) ? std::string("NaN")
+                                      : number(entry.real(kOriShift, "oriShift")) + ", infinite in single");
+  }
+
+  const std::vector<vx::FloatBuffer> patches = vx::patch::cutPatches(
+      maps, mapHeight, mapWidth, entry.dataOf<const float>(rowTable),
+      entry.dataOf<const float>(colTable), p);
+  entry.setResult(0, vx::makeMapCells(p.numOrient, p.numScale, patches));
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { patchCut(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}
