@@ -1,0 +1,82 @@
+// vx_RegionBalance: divides a set of maps by their local mean, in place.
+//
+//   vx_RegionBalance(mapHeight, mapWidth, numMaps, margin, halfRows, halfCols, maps, floorRatio)
+//
+//   mapHeight, mapWidth  size of every map (rounded)
+//   numMaps              number of maps (rounded), at least 1
+//   margin               band along every edge that no window covers (rounded),
+//                        at least 0; with 0, the window sums along the first
+//                        interior row and column take the integral values
+//                        at row or column -1 as 0
+//   halfRows, halfCols   half-sizes of the averaging window (rounded), at least 0
+//   maps                 cell array; cells 0 to numMaps-1 (linear order) each a
+//                        single array of at least mapHeight*mapWidth elements,
+//                        read as mapHeight x mapWidth in column order
+//   floorRatio           the divisor never falls below floorRatio times the
+//                        largest local mean (double, not rounded)
+//
+// No result. The first mapHeight*mapWidth elements of the arrays in cells 0
+// to numMaps-1 are divided where they lie, so every variable sharing their
+// data sees the change; a cell that repeats another cell's data divides it
+// once more. Later cells are neither read nor changed. Every check is made
+// before any array is changed.
+#include <string>
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_RegionBalance/kernel.hpp"
+
+namespace {
+
+enum Argument {
+  kMapHeight = 1,
+  kMapWidth,
+  kNumMaps,
+  kMargin,
+  kHalfRows,
+  kHalfCols,
+  kMaps,
+  kFloorRatio
+};
+constexpr const char* kModule = "vx_RegionBalance";
+
+void regionBalance(const vx::Entry& entry) {
+  const std::int32_t mapHeight = entry.rounded(kMapHeight, "mapHeight");
+  const std::int32_t mapWidth = entry.rounded(kMapWidth, "mapWidth");
+  const std::int32_t numMaps = entry.rounded(kNumMaps, "numMaps");
+  const std::int32_t margin = entry.rounded(kMargin, "margin");
+  const std::int32_t halfRows = entry.rounded(kHalfRows, "halfRows");
+  const std::int32_t halfCols = entry.rounded(kHalfCols, "halfCols");
+  const vx::CellArgument cells = entry.cellArgument(kMaps, "maps");
+  const double floorRatio = entry.real(kFloorRatio, "floorRatio");
+
+  // What the normalisation needs to stay inside the caller's arrays.
+  entry.requireAtLeast(kMapHeight, "mapHeight", mapHeight, 0);
+  entry.requireAtLeast(kMapWidth, "mapWidth", mapWidth, 0);
+  entry.requireAtLeast(kNumMaps, "numMaps", numMaps, 1);
+  entry.requireAtLeast(kMargin, "margin", margin, 0);
+  entry.requireAtLeast(kHalfRows, "halfRows", halfRows, 0);
+  entry.requireAtLeast(kHalfCols, "halfCols", halfCols, 0);
+  entry.cellAt(cells, numMaps - 1);
+  const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(mapHeight) * mapWidth;
+  vx::MapSet maps;
+  maps.reserve(static_cast<std::size_t>(numMaps));
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    const mxArray* array = entry.cellAt(cells, m);
+    entry.requirePresent(cells, m, array);
+    entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+    entry.requireElements(kMaps, "maps", array, elements,
+                          " (mapHeight x mapWidth) in cell " + std::to_string(m));
+    maps.emplace_back(entry.dataOf<float>(array), mapHeight, mapWidth);
+  }
+
+  vx::balance::divideByLocalMean(maps, numMaps, mapHeight, mapWidth, margin, halfRows, halfCols,
+                                 floorRatio);
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { regionBalance(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}

@@ -1,0 +1,101 @@
+// vx_ValueBins: saturates maps in place and adds their interiors to a histogram.
+//
+//   vx_ValueBins(cellRows, cellCols, maps, border, mapHeight, mapWidth, ...
+//                binWidth, numBins, histogram, saturation)
+//
+//   cellRows, cellCols   the maps are cells 0 to cellRows*cellCols-1 of `maps`
+//                        (rounded), each at least 0
+//   maps                 cell array; each of those cells a single array of at
+//                        least mapHeight*mapWidth elements, read as
+//                        mapHeight x mapWidth in column order
+//   border               frame left out of the histogram (rounded), at least 0:
+//                        rows border .. mapHeight-border-2 are counted (0-based),
+//                        likewise columns
+//   mapHeight, mapWidth  size of every map (rounded), at least 0
+//   binWidth             width of one bin (single)
+//   numBins              number of bins (rounded), at least 1
+//   histogram            single array of at least numBins elements
+//   saturation           level S of the saturating curve S*tanh(r/S) (single)
+//
+// No result. Every element of the named maps is replaced by its saturated
+// value, then the saturated interiors are counted into the first numBins
+// elements of `histogram` (added to what they hold) and all numBins bins
+// are divided by (values counted) * binWidth. Values at or above the last
+// bin, and NaN, go to the last bin; negative values go to bin 0. Both are
+// changed where they lie, so every variable sharing their data sees it; a
+// cell that repeats another cell's data is saturated and counted once more.
+// Later cells are neither read nor changed. Every check is made before any
+// array is changed.
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_ValueBins/kernel.hpp"
+
+namespace {
+
+enum Argument {
+  kCellRows = 1,
+  kCellCols,
+  kMaps,
+  kBorder,
+  kMapHeight,
+  kMapWidth,
+  kBinWidth,
+  kNumBins,
+  kHistogram,
+  kSaturation
+};
+constexpr const char* kModule = "vx_ValueBins";
+
+void valueBins(const vx::Entry& entry) {
+  const std::int32_t cellRows = entry.rounded(kCellRows, "cellRows");
+  const std::int32_t cellCols = entry.rounded(kCellCols, "cellCols");
+  const vx::CellArgument cells = entry.cellArgument(kMaps, "maps");
+  const std::int32_t border = entry.rounded(kBorder, "border");
+  const std::int32_t mapHeight = entry.rounded(kMapHeight, "mapHeight");
+  const std::int32_t mapWidth = entry.rounded(kMapWidth, "mapWidth");
+  const float binWidth = entry.single(kBinWidth, "binWidth");
+  const std::int32_t numBins = entry.rounded(kNumBins, "numBins");
+  const mxArray* histogram = entry.argument(kHistogram, "histogram");
+  const float saturation = entry.single(kSaturation, "saturation");
+
+  // What saturation and counting need to stay inside the caller's arrays.
+  entry.requireAtLeast(kCellRows, "cellRows", cellRows, 0);
+  entry.requireAtLeast(kCellCols, "cellCols", cellCols, 0);
+  entry.requireAtLeast(kBorder, "border", border, 0);
+  entry.requireAtLeast(kMapHeight, "mapHeight", mapHeight, 0);
+  entry.requireAtLeast(kMapWidth, "mapWidth", mapWidth, 0);
+  entry.requireAtLeast(kNumBins, "numBins", numBins, 1);
+  const std::int64_t numMaps = std::int64_t{cellRows} * cellCols;
+  if (numMaps > std::numeric_limits<std::int32_t>::max()) {
+    entry.fail(kMaps, "maps", "at most 2147483647 cells (cellRows x cellCols)",
+               std::to_string(numMaps) + " cells asked for");
+  }
+  if (numMaps > 0) entry.cellAt(cells, static_cast<std::int32_t>(numMaps - 1));
+  const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(mapHeight) * mapWidth;
+  vx::MapSet maps;
+  maps.reserve(static_cast<std::size_t>(numMaps));
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    const mxArray* array = entry.cellAt(cells, m);
+    entry.requirePresent(cells, m, array);
+    entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+    entry.requireElements(kMaps, "maps", array, elements,
+                          " (mapHeight x mapWidth) in cell " + std::to_string(m));
+    maps.emplace_back(entry.dataOf<float>(array), mapHeight, mapWidth);
+  }
+  entry.requireClass(kHistogram, "histogram", histogram, mxSINGLE_CLASS);
+  entry.requireElements(kHistogram, "histogram", histogram, numBins, " (numBins)");
+
+  vx::bins::saturateMaps(maps, mapHeight, mapWidth, saturation);
+  vx::bins::accumulateHistogram(maps, mapHeight, mapWidth, border, binWidth, numBins,
+                                entry.dataOf<float>(histogram));
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { valueBins(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}
