@@ -1,0 +1,103 @@
+// vx_MatchPeaks: detections over templates and resolutions, best first, with
+// neighbour suppression.
+//
+//   detections = vx_MatchPeaks(sum2Maps, suppressRadius, scoreThreshold)
+//
+//   sum2Maps        cell array of nT rows (templates) x nR columns
+//                   (resolutions) of single SUM2 maps, all maps of one column
+//                   the same size; the last column's size is the reference grid
+//   suppressRadius  suppression radius in cells of a detection's resolution
+//                   (truncated)
+//   scoreThreshold  the lowest score reported (single)
+//
+// Result: detections (single 5 x n: row, col, resolution, template, score;
+// row and col 0-based cells of the detection's resolution, resolution and
+// template 0-based), in order of decreasing score. A SUM2 value above 1000
+// prints two lines on the console. No argument is changed.
+#include <string>
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+#include "vx_MatchPeaks/kernel.hpp"
+
+namespace {
+
+enum Argument { kSum2Maps = 1, kSuppressRadius, kScoreThreshold };
+constexpr const char* kModule = "vx_MatchPeaks";
+
+// The detection list: module-level storage reused from call to call; the
+// kernel empties it before it searches.
+std::vector<vx::peaks::PeakDetection> detectionList;
+
+void printLine(const std::string& line) { mexPrintf("%s", line.c_str()); }
+
+void matchPeaks(const vx::Entry& entry) {
+  const vx::CellArgument cells = entry.cellArgument(kSum2Maps, "sum2Maps");
+  const std::int32_t nT = cells.rows;
+  const std::int32_t nR = cells.cols;
+  std::vector<const mxArray*> arrays(static_cast<std::size_t>(cells.count));
+  for (std::int32_t iR = 0; iR < nR; ++iR) {
+    for (std::int32_t iT = 0; iT < nT; ++iT) {
+      const std::int32_t m = iR * nT + iT;
+      const mxArray* array = entry.cellAt(cells, m);
+      if (array == nullptr) {
+        mexPrintf("iRes=%d, iTemplate=%d\n", iR, iT);
+        throw vx::EntryFailure("error fetching SUM2 map\n");
+      }
+      entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+      arrays[static_cast<std::size_t>(m)] = array;
+    }
+  }
+  const std::int32_t suppressRadius = entry.truncated(kSuppressRadius, "suppressRadius");
+  const float scoreThreshold = entry.single(kScoreThreshold, "scoreThreshold");
+
+  // What the kernel needs to stay inside its maps and to end its search.
+  if (nT < 1 || nR < 1) {
+    entry.fail(kSum2Maps, "sum2Maps",
+               "a cell array with at least one row (templates) and one column (resolutions)",
+               vx::describe(cells.cells));
+  }
+  std::vector<std::int32_t> resHeight(static_cast<std::size_t>(nR));
+  std::vector<std::int32_t> resWidth(static_cast<std::size_t>(nR));
+  vx::ConstMapSet sum2Maps;
+  sum2Maps.reserve(static_cast<std::size_t>(cells.count));
+  for (std::int32_t iR = 0; iR < nR; ++iR) {
+    const mxArray* last = arrays[static_cast<std::size_t>(iR * nT + nT - 1)];
+    const std::int32_t h = entry.rowsOf(last, kSum2Maps, "sum2Maps");
+    const std::int32_t w = entry.colsOf(last, kSum2Maps, "sum2Maps");
+    if (h < 1 || w < 1) {
+      entry.fail(kSum2Maps, "sum2Maps",
+                 "maps with at least one row and one column in column " + std::to_string(iR) +
+                     " (0-based)",
+                 vx::describe(last));
+    }
+    resHeight[static_cast<std::size_t>(iR)] = h;
+    resWidth[static_cast<std::size_t>(iR)] = w;
+    for (std::int32_t iT = 0; iT < nT; ++iT) {
+      const mxArray* array = arrays[static_cast<std::size_t>(iR * nT + iT)];
+      entry.requireShape(kSum2Maps, "sum2Maps", array, h, w,
+                         " in row " + std::to_string(iT) + ", column " + std::to_string(iR) +
+                             " (0-based), the size of its column's last cell");
+      sum2Maps.push_back(entry.mapOf<const float>(array, kSum2Maps, "sum2Maps"));
+    }
+  }
+  entry.requireAtLeast(kSuppressRadius, "suppressRadius", suppressRadius, 1);
+
+  vx::peaks::findDetections(sum2Maps, nT, nR, resHeight, resWidth, suppressRadius, scoreThreshold,
+                            printLine, detectionList);
+
+  const std::int32_t n = vx::checkedCount(detectionList.size(), kModule, "the detection count");
+  std::vector<float> values;
+  values.reserve(detectionList.size() * 5);
+  for (const vx::peaks::PeakDetection& d : detectionList) {
+    values.insert(values.end(), {d.row, d.col, d.resolution, d.templ, d.score});
+  }
+  entry.setResult(0, vx::makeSingleArray(5, n, values.data()));
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  vx::runEntry([&] { matchPeaks(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+}

@@ -1,0 +1,218 @@
+#include "vx_MatchPeaks/kernel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+
+namespace vx::peaks {
+namespace {
+
+std::string format(const char* pattern, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(text, sizeof text, pattern, args);
+  va_end(args);
+  return text;
+}
+
+// The cell of a coarser (or finer) resolution that reference position
+// `position` reads: the single product rounded down, clamped to the last cell.
+std::int32_t resolutionCell(std::int32_t position, float ratio, std::int32_t size) {
+  const double cell = std::floor(static_cast<double>(static_cast<float>(position) * ratio));
+  const auto last = static_cast<double>(size - 1);
+  return static_cast<std::int32_t>(cell < last ? cell : last);
+}
+
+// The quotient of two sizes, rounded to single.
+float sizeRatio(std::int32_t height, std::int32_t refHeight) {
+  return static_cast<float>(static_cast<double>(height) / static_cast<double>(refHeight));
+}
+
+// The state of one greedy search: the suppressed cells and the sizes that
+// turn a chosen cell into a detection.
+class Search {
+ public:
+  Search(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
+         std::int32_t suppressRadius, std::vector<PeakDetection>& detections)
+      : grid_(grid),
+        resHeight_(resHeight),
+        suppressRadius_(suppressRadius),
+        detections_(detections),
+        suppressed_(static_cast<std::size_t>(grid.height) * static_cast<std::size_t>(grid.width), 0) {
+    detections_.clear();
+  }
+
+  bool suppressed(std::ptrdiff_t k) const { return suppressed_[static_cast<std::size_t>(k)] != 0; }
+
+  // Reports reference cell k and suppresses the disc around it.
+  void detect(std::ptrdiff_t k) {
+    const auto H = static_cast<std::ptrdiff_t>(grid_.height);
+    const auto y = static_cast<std::int32_t>(k % H);
+    const auto x = static_cast<std::int32_t>(k / H);
+    const std::int32_t iR = grid_.bestResolution[static_cast<std::size_t>(k)];
+    const float scale = sizeRatio(resHeight_[static_cast<std::size_t>(iR)], grid_.height);
+
+    PeakDetection d;
+    d.row = static_cast<float>(std::floor(static_cast<double>(static_cast<float>(y)) * static_cast<double>(scale) + 0.5));
+    d.col = static_cast<float>(std::floor(static_cast<double>(static_cast<float>(x)) * static_cast<double>(scale) + 0.5));
+    d.resolution = static_cast<float>(iR);
+    d.templ = static_cast<float>(grid_.bestTemplate[static_cast<std::size_t>(k)]);
+    d.score = grid_.bestScore[static_cast<std::size_t>(k)];
+    detections_.push_back(d);
+
+    const float rad = static_cast<float>(static_cast<double>(suppressRadius_) / static_cast<double>(scale));
+    const float rad2 = rad * rad;
+    suppressDisc(y, x, rad, rad2);
+    // rad > 0 puts the cell itself in its disc; at positions beyond single
+    // precision the rounded bounds could step over it, and the search would
+    // then pick it forever.
+    suppressed_[static_cast<std::size_t>(k)] = 1;
+  }
+
+ private:
+  // The cells (y', x') with floor(x - rad) <= x' < x + rad (and likewise for
+  // rows) and (x' - x)^2 + (y' - y)^2 < rad2, visited within the grid only.
+  void suppressDisc(std::int32_t y, std::int32_t x, float rad, float rad2) {
+    const double xFirst = std::floor(static_cast<double>(static_cast<float>(x) - rad));
+    const double yFirst = std::floor(static_cast<double>(static_cast<float>(y) - rad));
+    const double xEnd = static_cast<double>(x) + static_cast<double>(rad);
+    const double yEnd = static_cast<double>(y) + static_cast<double>(rad);
+    // A squared distance d (an integer) is below rad2 exactly when d < ceil(rad2).
+    const double ceiling = std::ceil(static_cast<double>(rad2));
+    const std::int64_t below = ceiling >= 9.2e18 ? std::numeric_limits<std::int64_t>::max()
+                                                 : static_cast<std::int64_t>(ceiling);
+    const std::int64_t x0 = xFirst > 0.0 ? static_cast<std::int64_t>(xFirst) : 0;
+    const std::int64_t y0 = yFirst > 0.0 ? static_cast<std::int64_t>(yFirst) : 0;
+    for (std::int64_t xp = x0; xp < grid_.width && static_cast<double>(xp) < xEnd; ++xp) {
+      const std::int64_t dx = xp - x;
+      for (std::int64_t yp = y0; yp < grid_.height && static_cast<double>(yp) < yEnd; ++yp) {
+        const std::int64_t dy = yp - y;
+        if (dx * dx + dy * dy < below) {
+          suppressed_[static_cast<std::size_t>(xp * grid_.height + yp)] = 1;
+        }
+      }
+    }
+  }
+
+  const ReferenceGrid& grid_;
+  const std::vector<std::int32_t>& resHeight_;
+  std::int32_t suppressRadius_;
+  std::vector<PeakDetection>& detections_;
+  std::vector<std::uint8_t> suppressed_;
+};
+
+}  // namespace
+
+ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
+                                    const std::vector<std::int32_t>& resHeight,
+                                    const std::vector<std::int32_t>& resWidth, const Console& console) {
+  ReferenceGrid grid;
+  grid.height = resHeight[static_cast<std::size_t>(nR - 1)];
+  grid.width = resWidth[static_cast<std::size_t>(nR - 1)];
+  const std::size_t cells = static_cast<std::size_t>(grid.height) * static_cast<std::size_t>(grid.width);
+  grid.bestScore.assign(cells, kNoScore);
+  grid.bestTemplate.assign(cells, -1);
+  grid.bestResolution.assign(cells, -1);
+
+  std::vector<std::int32_t> rowOf(static_cast<std::size_t>(grid.height));
+  std::vector<std::int32_t> colOf(static_cast<std::size_t>(grid.width));
+  for (std::int32_t iR = 0; iR < nR; ++iR) {
+    const std::int32_t h = resHeight[static_cast<std::size_t>(iR)];
+    const std::int32_t w = resWidth[static_cast<std::size_t>(iR)];
+    const float ratio = sizeRatio(h, grid.height);
+    for (std::int32_t y = 0; y < grid.height; ++y) rowOf[static_cast<std::size_t>(y)] = resolutionCell(y, ratio, h);
+    for (std::int32_t x = 0; x < grid.width; ++x) colOf[static_cast<std::size_t>(x)] = resolutionCell(x, ratio, w);
+
+    for (std::int32_t iT = 0; iT < nT; ++iT) {
+      const std::int32_t m = iR * nT + iT;
+      const ConstFloatMap& map = sum2Maps[static_cast<std::size_t>(m)];
+      std::ptrdiff_t k = 0;
+      for (std::int32_t x = 0; x < grid.width; ++x) {
+        const std::int32_t xx = colOf[static_cast<std::size_t>(x)];
+        for (std::int32_t y = 0; y < grid.height; ++y, ++k) {
+          const std::int32_t yy = rowOf[static_cast<std::size_t>(y)];
+          const float v = map(yy, xx);
+          if (static_cast<double>(v) > 1000.0 && console) {
+            console(format("iR=%d,iT=%d,i=%d (%d %d) of %d:(%d %d), %.3f, nT=%d, nR=%d\n", iR, iT, m,
+                           yy, xx, iR, w, h, static_cast<double>(v), nT, nR));
+            if (map.contains(3, 183)) {
+              console(format("S2=%.3f\n", static_cast<double>(map(3, 183))));
+            } else {
+              console(format("S2=%s\n", kOutsidePlaceholder));
+            }
+          }
+          if (v > grid.bestScore[static_cast<std::size_t>(k)]) {
+            grid.bestScore[static_cast<std::size_t>(k)] = v;
+            grid.bestTemplate[static_cast<std::size_t>(k)] = iT;
+            grid.bestResolution[static_cast<std::size_t>(k)] = iR;
+          }
+        }
+      }
+    }
+  }
+  return grid;
+}
+
+void searchDetections(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
+                      std::int32_t suppressRadius, float scoreThreshold,
+                      std::vector<PeakDetection>& detections) {
+  Search search(grid, resHeight, suppressRadius, detections);
+  // A cell that kept kNoScore can never be chosen; the rest in the order the
+  // rescan would pick them: higher score first, equal scores in scan order.
+  std::vector<std::ptrdiff_t> order;
+  order.reserve(grid.bestScore.size());
+  for (std::size_t k = 0; k < grid.bestScore.size(); ++k) {
+    if (grid.bestScore[k] > kNoScore) order.push_back(static_cast<std::ptrdiff_t>(k));
+  }
+  const std::vector<float>& score = grid.bestScore;
+  std::sort(order.begin(), order.end(), [&score](std::ptrdiff_t a, std::ptrdiff_t b) {
+    const float sa = score[static_cast<std::size_t>(a)];
+    const float sb = score[static_cast<std::size_t>(b)];
+    return sa > sb || (!(sb > sa) && a < b);
+  });
+  // Suppression only grows, so the first unsuppressed cell in this order is
+  // the one the rescan would find, and the walk never goes back.
+  for (std::size_t p = 0;; ++p) {
+    while (p < order.size() && search.suppressed(order[p])) ++p;
+    if (p == order.size()) return;
+    const std::ptrdiff_t k = order[p];
+    if (score[static_cast<std::size_t>(k)] < scoreThreshold) return;
+    search.detect(k);
+  }
+}
+
+void searchDetectionsReference(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
+                               std::int32_t suppressRadius, float scoreThreshold,
+                               std::vector<PeakDetection>& detections) {
+  Search search(grid, resHeight, suppressRadius, detections);
+  for (;;) {
+    float cur = kNoScore;
+    bool found = false;
+    std::ptrdiff_t chosen = 0;
+    std::ptrdiff_t k = 0;
+    for (std::int32_t x = 0; x < grid.width; ++x) {
+      for (std::int32_t y = 0; y < grid.height; ++y, ++k) {
+        if (!search.suppressed(k) && grid.bestScore[static_cast<std::size_t>(k)] > cur) {
+          cur = grid.bestScore[static_cast<std::size_t>(k)];
+          chosen = k;
+          found = true;
+        }
+      }
+    }
+    if (!found || cur < scoreThreshold) return;
+    search.detect(chosen);
+  }
+}
+
+void findDetections(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
+                    const std::vector<std::int32_t>& resHeight, const std::vector<std::int32_t>& resWidth,
+                    std::int32_t suppressRadius, float scoreThreshold, const Console& console,
+                    std::vector<PeakDetection>& detections) {
+  const ReferenceGrid grid = collapseOntoReference(sum2Maps, nT, nR, resHeight, resWidth, console);
+  searchDetections(grid, resHeight, suppressRadius, scoreThreshold, detections);
+}
+
+}  // namespace vx::peaks

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "vx_MatchPeaks/kernel.hpp"
+
+namespace vx::peaks {
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// SUM2 maps of nT templates at the resolutions given by their sizes; map
+// iR * nT + iT starts at `fill`.
+struct Scene {
+  std::int32_t nT;
+  std::vector<std::int32_t> heights, widths;
+  std::vector<std::vector<float>> values;
+
+  Scene(std::int32_t templates, std::vector<std::int32_t> h, std::vector<std::int32_t> w, float fill = 0.0f)
+      : nT(templates), heights(std::move(h)), widths(std::move(w)) {
+    for (std::size_t iR = 0; iR < heights.size(); ++iR)
+      for (std::int32_t iT = 0; iT < nT; ++iT)
+        values.emplace_back(static_cast<std::size_t>(heights[iR] * widths[iR]), fill);
+  }
+  std::int32_t nR() const { return static_cast<std::int32_t>(heights.size()); }
+  float& at(std::int32_t iT, std::int32_t iR, std::int32_t row, std::int32_t col) {
+    return values[static_cast<std::size_t>(iR * nT + iT)]
+                 [static_cast<std::size_t>(row + col * heights[static_cast<std::size_t>(iR)])];
+  }
+  ConstMapSet maps() const {
+    ConstMapSet out;
+    for (std::size_t m = 0; m < values.size(); ++m) {
+      const std::size_t iR = m / static_cast<std::size_t>(nT);
+      out.emplace_back(values[m].data(), heights[iR], widths[iR]);
+    }
+    return out;
+  }
+  ReferenceGrid grid(std::vector<std::string>* lines = nullptr) const {
+    const Console console = [lines](const std::string& s) { if (lines) lines->push_back(s); };
+    return collapseOntoReference(maps(), nT, nR(), heights, widths, console);
+  }
+  std::vector<PeakDetection> find(std::int32_t radius, float threshold, std::vector<std::string>* lines = nullptr) const {
+    std::vector<PeakDetection> out;
+    const Console console = [lines](const std::string& s) { if (lines) lines->push_back(s); };
+    findDetections(maps(), nT, nR(), heights, widths, radius, threshold, console, out);
+    return out;
+  }
+};
+
+using Det = std::tuple<float, float, float, float, float>;  // row, col, resolution, template, score
+std::vector<Det> tuples(const std::vector<PeakDetection>& ds) {
+  std::vector<Det> out;
+  for (const auto& d : ds) out.emplace_back(d.row, d.col, d.resolution, d.templ, d.score);
+  return out;
+}
+
+bool sameBits(const std::vector<PeakDetection>& a, const std::vector<PeakDetection>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PeakDetection)) == 0);
+}
+
+TEST(Collapse, OneCellAboveTheThreshold) {
+  Scene s(1, {6}, {5}, -50.0f);
+  s.at(0, 0, 4, 2) = 7.5f;
+  EXPECT_EQ(tuples(s.find(1, 0.0f)), (std::vector<Det>{{4, 2, 0, 0, 7.5f}}));
+}
+
+TEST(Collapse, TiesGoToTheLowerResolutionThenTheLowerTemplate) {
+  // Two templates at two resolutions of the same size.
+  Scene s(2, {3, 3}, {3, 3}, -50.0f);
+  s.at(1, 0, 0, 0) = 4.0f;  // template 1, resolution 0
+  s.at(0, 1, 0, 0) = 4.0f;  // template 0, resolution 1: not better
+  s.at(0, 1, 2, 2) = 6.0f;
+  s.at(1, 1, 2, 2) = 6.0f;  // template tie within resolution 1
+  const ReferenceGrid g = s.grid();
+  EXPECT_EQ(g.bestResolution[0], 0);
+  EXPECT_EQ(g.bestTemplate[0], 1);
+  EXPECT_EQ(g.bestResolution[8], 1);
+  EXPECT_EQ(g.bestTemplate[8], 0);
+  EXPECT_EQ(g.bestScore[4], -50.0f);
+  EXPECT_EQ(g.bestTemplate[4], 0);
+}
+
+TEST(Collapse, CoarserCellsAreRoundedDownAndClamped) {
+  // Resolution 0 is 10 x 3 against a 4 x 4 reference: ratio 2.5 from the
+  // heights serves the columns too, so columns 1, 2 and 3 all read column 2.
+  Scene s(1, {10, 4}, {3, 4}, -50.0f);
+  s.at(0, 0, 5, 2) = 9.0f;  // reference row 2 reads row floor(2 * 2.5) = 5
+  s.at(0, 0, 7, 1) = 8.0f;  // row 7 (reference row 3), column 1 is never read
+  const ReferenceGrid g = s.grid();
+  for (std::int32_t x = 0; x < 4; ++x) {
+    EXPECT_EQ(g.bestScore[static_cast<std::size_t>(x * 4 + 2)], x == 0 ? -50.0f : 9.0f) << x;
+    EXPECT_EQ(g.bestScore[static_cast<std::size_t>(x * 4 + 3)], -50.0f) << x;
+  }
+}
+
+TEST(Collapse, UntouchedCellsKeepTheirMarks) {
+  Scene s(1, {2}, {2}, kNaN);
+  s.at(0, 0, 1, 1) = -1e10f;
+  const ReferenceGrid g = s.grid();
+  EXPECT_EQ(g.bestScore, std::vector<float>(4, kNoScore));
+  EXPECT_EQ(g.bestTemplate, std::vector<std::int32_t>(4, -1));
+  EXPECT_EQ(g.bestResolution, std::vector<std::int32_t>(4, -1));
+  // Such cells are never detections, whatever the threshold.
+  EXPECT_TRUE(s.find(1, -std::numeric_limits<float>::infinity()).empty());
+  EXPECT_TRUE(s.find(1, kNaN).empty());
+}
+
+TEST(Console, ValuesAboveOneThousandPrintTwoLinesAndStillCount) {
+  // Resolution 0: 3 x 200 maps, so row 3 is outside; resolution 1: 5 x 190.
+  Scene s(2, {3, 5}, {200, 190}, 0.0f);
+  s.at(1, 0, 2, 60) = 1000.0f;  // exactly 1000 (read at reference column 100): nothing
+  s.at(1, 1, 4, 170) = 1500.25f;
+  s.at(1, 1, 3, 183) = -2.5f;
+  std::vector<std::string> lines;
+  const std::vector<PeakDetection> ds = s.find(1, 1001.0f, &lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"iR=1,iT=1,i=3 (4 170) of 1:(190 5), 1500.250, nT=2, nR=2\n",
+                                             "S2=-2.500\n"}));
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{4, 170, 1, 1, 1500.25f}}));
+
+  // A map without a cell at row 3, column 183 prints the placeholder.
+  Scene small(1, {3}, {200}, 0.0f);
+  small.at(0, 0, 1, 2) = std::nextafter(1000.0f, 2000.0f);
+  lines.clear();
+  small.grid(&lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"iR=0,iT=0,i=0 (1 2) of 0:(200 3), 1000.000, nT=1, nR=1\n",
+                                             "S2=(outside the map)\n"}));
+}
+
+TEST(Search, RadiusOneAtScaleOneSuppressesOnlyTheCellItself) {
+  Scene s(1, {7}, {7}, 0.0f);
+  s.at(0, 0, 3, 3) = 10.0f;
+  for (auto [r, c] : {std::pair{2, 3}, {4, 3}, {3, 2}, {3, 4}}) s.at(0, 0, r, c) = 9.0f;
+  EXPECT_EQ(tuples(s.find(1, 5.0f)),
+            (std::vector<Det>{{3, 3, 0, 0, 10}, {3, 2, 0, 0, 9}, {2, 3, 0, 0, 9}, {4, 3, 0, 0, 9}, {3, 4, 0, 0, 9}}));
+}
+
+TEST(Search, RadiusTwoAtScaleOneSuppressesTheThreeByThreeBlock) {
+  Scene s(1, {9}, {9}, 0.0f);
+  for (int dr = -1; dr <= 1; ++dr)
+    for (int dc = -1; dc <= 1; ++dc) s.at(0, 0, 4 + dr, 4 + dc) = 9.0f;
+  s.at(0, 0, 4, 4) = 10.0f;
+  for (auto [r, c] : {std::pair{2, 4}, {6, 4}, {4, 2}, {4, 6}}) s.at(0, 0, r, c) = 8.0f;
+  EXPECT_EQ(tuples(s.find(2, 5.0f)),
+            (std::vector<Det>{{4, 4, 0, 0, 10}, {4, 2, 0, 0, 8}, {2, 4, 0, 0, 8}, {6, 4, 0, 0, 8}, {4, 6, 0, 0, 8}}));
+}
+
+TEST(Search, RadiusThreeAtHalfScaleSuppressesWithinSixReferenceCells) {
+  // Resolution 0 is 10 x 10 against a 20 x 20 reference: its cell (5, 5)
+  // covers reference cells 10 and 11 in each direction.
+  Scene s(1, {10, 20}, {10, 20}, 0.0f);
+  s.at(0, 0, 5, 5) = 100.0f;
+  s.at(0, 1, 10, 16) = 50.0f;  // squared distance 36: stays
+  s.at(0, 1, 15, 13) = 51.0f;  // 25 + 9 = 34: suppressed
+  s.at(0, 1, 10, 4) = 49.0f;   // 36: stays
+  s.at(0, 1, 16, 11) = 48.0f;  // 36 + 1 = 37: stays
+  EXPECT_EQ(tuples(s.find(3, 10.0f)),
+            (std::vector<Det>{{5, 5, 0, 0, 100}, {10, 16, 1, 0, 50}, {10, 4, 1, 0, 49}, {16, 11, 1, 0, 48}}));
+}
+
+TEST(Search, PositionsRoundToTheNearestCellOfTheResolution) {
+  // A detection at reference row 5 of a half-scale resolution is reported at
+  // row floor(2.5 + 0.5) = 3, though step 1 read that resolution at row 2.
+  Scene s(1, {10, 20}, {10, 20}, 0.0f);
+  s.at(0, 0, 2, 2) = 100.0f;   // reference rows 4 and 5, columns 4 and 5
+  s.at(0, 1, 4, 4) = 150.0f;   // taken first, at scale 1 (suppresses itself only)
+  EXPECT_EQ(tuples(s.find(1, 10.0f)), (std::vector<Det>{{4, 4, 1, 0, 150}, {3, 2, 0, 0, 100}}));
+}
+
+TEST(Search, ThresholdEqualityIsReportedAndTheNextLowerStopsTheSearch) {
+  Scene s(1, {4}, {4}, 0.0f);
+  s.at(0, 0, 0, 0) = 5.0f;
+  s.at(0, 0, 3, 3) = 4.0f;
+  s.at(0, 0, 2, 0) = 3.0f;
+  EXPECT_EQ(tuples(s.find(1, 4.0f)), (std::vector<Det>{{0, 0, 0, 0, 5}, {3, 3, 0, 0, 4}}));
+  // A NaN threshold never stops: every cell once, best first, ties in scan order.
+  EXPECT_EQ(s.find(1, kNaN).size(), 16u);
+}
+
+TEST(Search, HugeRadiusEndsAtOnce) {
+  Scene s(1, {50}, {40}, 1.0f);
+  s.at(0, 0, 49, 39) = 2.0f;
+  EXPECT_EQ(tuples(s.find(std::numeric_limits<std::int32_t>::max(), 0.0f)),
+            (std::vector<Det>{{49, 39, 0, 0, 2}}));
+}
+
+TEST(Search, ListHoldsOnlyThisCallsDetections) {
+  std::vector<PeakDetection> ds;
+  Scene many(1, {3}, {3}, 1.0f);
+  findDetections(many.maps(), 1, 1, many.heights, many.widths, 1, 0.0f, nullptr, ds);
+  ASSERT_EQ(ds.size(), 9u);
+  Scene one(1, {1}, {1}, 2.0f);
+  findDetections(one.maps(), 1, 1, one.heights, one.widths, 1, 0.0f, nullptr, ds);
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 0, 2}}));
+}
+
+// Random reference grids with many ties, marks and NaN thresholds: the fast
+// search picks exactly the rescan's cells.
+TEST(Search, FastSearchGivesTheRescansDetections) {
+  std::mt19937 gen(2024);
+  std::uniform_int_distribution<int> side(1, 14), level(0, 6), pick(0, 99);
+  std::size_t total = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::int32_t nT = 1 + round % 3;
+    const std::int32_t nR = 1 + (round / 3) % 3;
+    std::vector<std::int32_t> h, w;
+    for (std::int32_t iR = 0; iR < nR; ++iR) {
+      h.push_back(side(gen));
+      w.push_back(side(gen));
+    }
+    Scene s(nT, h, w);
+    for (auto& map : s.values) {
+      for (float& v : map) {
+        const int p = pick(gen);
+        v = p < 5 ? kNaN : p < 10 ? kNoScore : static_cast<float>(level(gen)) * 0.5f;
+      }
+    }
+    const std::int32_t radius = 1 + round % 4;
+    const float threshold = round % 7 == 0 ? kNaN : static_cast<float>(level(gen)) * 0.5f - 1.0f;
+    const ReferenceGrid grid = s.grid();
+    std::vector<PeakDetection> fast, plain;
+    searchDetections(grid, s.heights, radius, threshold, fast);
+    searchDetectionsReference(grid, s.heights, radius, threshold, plain);
+    ASSERT_TRUE(sameBits(fast, plain)) << "round " << round << ": " << fast.size() << " vs " << plain.size();
+    total += fast.size();
+  }
+  EXPECT_GT(total, 5000u);  // the cases do find many detections
+}
+
+}  // namespace
+}  // namespace vx::peaks
