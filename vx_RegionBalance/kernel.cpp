@@ -85,10 +85,14 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   const std::ptrdiff_t count = height * static_cast<std::ptrdiff_t>(mapWidth);
 
   // Sum map, map by map: each position still adds the maps in map order.
+  // The working maps never share memory with the caller's maps, which lets
+  // the element-wise passes run several elements at a time (each element
+  // still gets the same single operation).
   std::vector<float> work(static_cast<std::size_t>(count), 0.0f);
   for (std::int32_t k = 0; k < numMaps; ++k) {
-    const float* m = maps[static_cast<std::size_t>(k)].data();
-    for (std::ptrdiff_t i = 0; i < count; ++i) work[i] = work[i] + m[i];
+    const float* __restrict m = maps[static_cast<std::size_t>(k)].data();
+    float* __restrict s = work.data();
+    for (std::ptrdiff_t i = 0; i < count; ++i) s[i] = s[i] + m[i];
   }
 
   // Integral map with one leading row and column of zeros: entry
@@ -149,8 +153,9 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   std::vector<float>& divisor = work;
   for (std::ptrdiff_t i = 0; i < count; ++i) divisor[i] = divisorOf(localMean[i], floorValue);
   for (std::int32_t k = 0; k < numMaps; ++k) {
-    float* m = maps[static_cast<std::size_t>(k)].data();
-    for (std::ptrdiff_t i = 0; i < count; ++i) m[i] = m[i] / divisor[i];
+    float* __restrict m = maps[static_cast<std::size_t>(k)].data();
+    const float* __restrict d = divisor.data();
+    for (std::ptrdiff_t i = 0; i < count; ++i) m[i] = m[i] / d[i];
   }
 }
 

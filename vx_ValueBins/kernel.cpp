@@ -16,6 +16,15 @@ float saturated(float r, float saturation) {
   return static_cast<float>(((2.0 / (e + 1.0)) - 1.0) * s);
 }
 
+// floor(q) in single without a library call: numerically equal to
+// std::floor for every q (a floor of -0 may come back as +0, which bins alike).
+float floorSingle(float q) {
+  // Whole already (|q| >= 2^23), infinite or NaN: the floor is q itself.
+  if (!(std::fabs(q) < 8388608.0f)) return q;
+  const float t = static_cast<float>(static_cast<std::int32_t>(q));  // toward zero, exact
+  return t > q ? t - 1.0f : t;
+}
+
 }  // namespace
 
 void saturateMaps(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWidth,
@@ -30,7 +39,7 @@ void saturateMaps(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWi
 std::int32_t binOf(float v, float binWidth, std::int32_t numBins) {
   const float last = static_cast<float>(numBins - 1);
   const float q = v / binWidth;
-  const float b = std::floor(q);
+  const float b = floorSingle(q);
   // Only b < last keeps its floor; last also takes b >= last and NaN.
   // A negative floor has no bin of its own and is counted in bin 0.
   const float kept = b < last ? b : last;

@@ -93,6 +93,23 @@ TEST(BinOf, FloorsClampsTheTopAndSendsNegativesToBinZero) {
   EXPECT_EQ(binOf(kNaN, 1.0f, 0x7fffffff), 0x7ffffffe);
 }
 
+TEST(BinOf, MatchesTheFloorOfTheSingleQuotient) {
+  // The plain rule with the library floor, over quotients of every size.
+  const auto plain = [](float v, float w, int numBins) {
+    const float last = static_cast<float>(numBins - 1);
+    const float b = std::floor(v / w);
+    const float kept = b < last ? b : last;
+    return kept < 0.0f ? 0 : static_cast<int>(kept);
+  };
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 8388607.5f, 8388608.0f,
+                               -8388607.5f, 16777217.0f, 3e9f, -3e9f, 1e-45f, -1e-45f, kNaN,
+                               std::numeric_limits<float>::infinity()};
+  for (float v = -100.0f; v < 100.0f; v += 0.0137f) values.push_back(v);
+  for (float w : {0.02f, 0.1f, 1.0f, 3.0f, 1e-6f})
+    for (float v : values)
+      for (int numBins : {1, 7, 50, 1000000}) ASSERT_EQ(binOf(v, w, numBins), plain(v, w, numBins)) << v << " / " << w;
+}
+
 TEST(AccumulateHistogram, ThreeByThreeWithBorderZeroCountsTheTopLeftBlock) {
   // Rows 0-1 and columns 0-1 are counted; the last row and column are not.
   std::vector<Values> maps = {{0.1f, 1.1f, 2.9f,  1.2f, 0.2f, 2.8f,  2.7f, 2.6f, 2.5f}};
