@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Fetches the face demo's images into a cache folder outside the tree, once:
+#   lfw_subset.npy  200 grey 25 x 25 images (100 faces, then 100 non-faces)
+#   astronaut.png   a 512 x 512 colour photograph with one face
+# Both are data files of a Debian package; the package is downloaded (not
+# installed), only these two files are unpacked, and the package is removed.
+# The folder is $VX_DATA_DIR, or ${XDG_CACHE_HOME:-$HOME/.cache}/vx-data;
+# the script prints it.
+set -euo pipefail
+data=${VX_DATA_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vx-data}
+package=python3-skimage
+inside=usr/lib/python3/dist-packages/skimage/data
+files=(lfw_subset.npy astronaut.png)
+
+have_all() {
+  for f in "${files[@]}"; do [ -s "$data/$f" ] || return 1; done
+}
+if have_all; then
+  echo "$data"
+  exit 0
+fi
+
+mkdir -p "$data"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"   # apt's download user must be able to write here
+cd "$work"
+if ! apt-get download "$package" >/dev/null 2>&1; then
+  # A fresh machine may have no package lists yet.
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update >/dev/null
+  apt-get download "$package" >/dev/null 2>&1 || apt-get download "$package"
+fi
+deb=$(ls "$work"/${package}_*.deb)
+for f in "${files[@]}"; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -xf - -O "./$inside/$f" > "$work/$f"
+  [ -s "$work/$f" ] || { echo "fetch_data: $f is not in $package" >&2; exit 1; }
+  mv "$work/$f" "$data/$f"
+done
+echo "$data"
