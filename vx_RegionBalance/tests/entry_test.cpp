@@ -134,7 +134,7 @@ TEST(RegionBalanceEntry, BothEditionsAgreeWhereEverySumIsExact) {
 }
 
 TEST(RegionBalanceEntry, SafetyErrorsComeBeforeAnyArrayIsChanged) {
-  struct Case { Args args; std::string part, alsoPart; };  // alsoPart may be empty
+  struct Case { Args args; std::string mentions, alsoMentions; };  // alsoMentions may be empty
   const auto with = [](double Args::*field, double v) { Args a; a.*field = v; return a; };
   const std::vector<Case> cases = {
       {with(&Args::numMaps, 0), "vx_RegionBalance: argument 3 (numMaps): expected at least 1, found 0.", ""},
@@ -153,7 +153,7 @@ TEST(RegionBalanceEntry, SafetyErrorsComeBeforeAnyArrayIsChanged) {
   const Array before = maps.clone();
   for (const Case& c : cases) {
     const CallResult r = balance(c.args, maps);
-    EXPECT_TRUE(failedMentioning(r, {c.part, c.alsoPart}));
+    EXPECT_TRUE(failedMentioning(r, {c.mentions, c.alsoMentions}));
     EXPECT_TRUE(sameContents(maps.get(), before.get()));
   }
 }

@@ -157,7 +157,7 @@ TEST(ValueBinsEntry, EachEditionNormalisesInItsOwnPrecision) {
 }
 
 TEST(ValueBinsEntry, SafetyErrorsComeBeforeAnyArrayIsChanged) {
-  struct Case { Args args; std::string part, alsoPart; };  // alsoPart may be empty
+  struct Case { Args args; std::string mentions, alsoMentions; };  // alsoMentions may be empty
   const auto with = [](double Args::*field, double v) { Args a; a.*field = v; return a; };
   const std::vector<Case> cases = {
       {with(&Args::cellRows, -1), "vx_ValueBins: argument 1 (cellRows): expected at least 0, found -1.", ""},
@@ -181,7 +181,7 @@ TEST(ValueBinsEntry, SafetyErrorsComeBeforeAnyArrayIsChanged) {
   const Array hist = Array::singles(1, 5, {1, 2, 3, 4, 5});
   const Array mapsBefore = maps.clone(), histBefore = hist.clone();
   for (const Case& c : cases) {
-    EXPECT_TRUE(failedMentioning(bins(c.args, maps, hist), {c.part, c.alsoPart}));
+    EXPECT_TRUE(failedMentioning(bins(c.args, maps, hist), {c.mentions, c.alsoMentions}));
     EXPECT_TRUE(sameContents(maps.get(), mapsBefore.get()));
     EXPECT_TRUE(sameContents(hist.get(), histBefore.get()));
   }
