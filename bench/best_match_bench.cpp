@@ -44,4 +44,18 @@ void BM_findBestMatches(benchmark::State& state) {
 }
 BENCHMARK(BM_findBestMatches)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+void BM_findBestMatchesReference(benchmark::State& state) {
+  const Sum2Family f;
+  const auto subsample = static_cast<std::int32_t>(state.range(0));
+  const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(0.1f, 20);
+  std::vector<vx::max2::Max2Detection> detections;
+  for (auto _ : state) {
+    auto r = vx::max2::findBestMatchesReference(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours,
+                                                shifts, f.sizes.data(), subsample, detections);
+    benchmark::DoNotOptimize(r.max2Maps.data());
+  }
+  state.counters["detections"] = static_cast<double>(detections.size());
+}
+BENCHMARK(BM_findBestMatchesReference)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace

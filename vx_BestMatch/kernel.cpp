@@ -86,71 +86,142 @@ std::int32_t truncatedScore(float max2Value) {
   return static_cast<std::int32_t>(t);
 }
 
-BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
-                                std::int32_t sum2Width,
-                                const std::vector<NeighbourList>& neighbourTemplates,
-                                const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
-                                std::int32_t subsample, std::vector<Max2Detection>& detections) {
-  const auto nT = static_cast<std::int32_t>(sum2Maps.size());
-  const std::int32_t shiftCount = shifts.shiftCount();
+namespace {
 
+BestMatchResult makeResult(std::int32_t nT, std::int32_t sum2Height, std::int32_t sum2Width,
+                           std::int32_t subsample) {
   BestMatchResult result;
   result.max2Height = static_cast<std::int32_t>(
       std::floor(static_cast<double>(sum2Height) / static_cast<double>(subsample)));
   result.max2Width = static_cast<std::int32_t>(
       std::floor(static_cast<double>(sum2Width) / static_cast<double>(subsample)));
-  const std::int32_t h = result.max2Height;
-  const std::int32_t w = result.max2Width;
-  result.max2Maps.assign(static_cast<std::size_t>(nT), FloatBuffer(h, w));
-  result.argShift.assign(static_cast<std::size_t>(nT), IntBuffer(h, w));
-  result.argTemplate.assign(static_cast<std::size_t>(nT), IntBuffer(h, w));
+  result.max2Maps.assign(static_cast<std::size_t>(nT), FloatBuffer(result.max2Height, result.max2Width));
+  result.argShift.assign(static_cast<std::size_t>(nT), IntBuffer(result.max2Height, result.max2Width));
+  result.argTemplate.assign(static_cast<std::size_t>(nT), IntBuffer(result.max2Height, result.max2Width));
+  return result;
+}
 
-  // Phase 1: windowed maximum. The winning shift and template carry over
-  // from the most recent anchor at which a shift improved the maximum, across
-  // templates; until the first such anchor they are shift 0 and the
-  // template's own index.
-  std::vector<float> rowOffset(static_cast<std::size_t>(shiftCount));
-  std::vector<float> colOffset(static_cast<std::size_t>(shiftCount));
+// The winner so far: carried over from the most recent anchor at which a
+// shift improved the maximum, across templates; until the first such anchor
+// it is shift 0 and the template's own index.
+struct Winner {
   bool improvedYet = false;
-  std::int32_t bestShift = 0;
-  std::int32_t bestTemplate = 0;
+  std::int32_t shift = 0;
+  std::int32_t templ = 0;
+  void startTemplate(std::int32_t t) {
+    if (!improvedYet) templ = t;
+  }
+};
+
+// Phase 1, shift by shift in table order with a bound test for each: the
+// plain form of the windowed maximum.
+void windowedMaximumReference(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::int32_t sum2Width,
+                              const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
+                              std::int32_t subsample, BestMatchResult& result) {
+  const auto nT = static_cast<std::int32_t>(sum2Maps.size());
+  const std::int32_t shiftCount = shifts.shiftCount();
+  Winner winner;
   for (std::int32_t t = 0; t < nT; ++t) {
-    if (!improvedYet) bestTemplate = t;
+    winner.startTemplate(t);
     const float sF = static_cast<float>(sizeTemplates[t]);
-    for (std::int32_t s = 0; s < shiftCount; ++s) {
-      rowOffset[static_cast<std::size_t>(s)] = shifts.rowShift[static_cast<std::size_t>(s)] * sF;
-      colOffset[static_cast<std::size_t>(s)] = shifts.colShift[static_cast<std::size_t>(s)] * sF;
-    }
     const ConstFloatMap& sum2 = sum2Maps[static_cast<std::size_t>(t)];
     FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
     IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
     IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
-    for (std::int32_t x = 0; x < w; ++x) {
+    for (std::int32_t x = 0; x < result.max2Width; ++x) {
       const auto anchorCol = static_cast<float>(x * subsample);
-      for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t y = 0; y < result.max2Height; ++y) {
         const auto anchorRow = static_cast<float>(y * subsample);
         float best = kNoMatch;
         for (std::int32_t s = 0; s < shiftCount; ++s) {
-          const std::int32_t i = windowCell(rowOffset[static_cast<std::size_t>(s)], anchorRow);
-          const std::int32_t j = windowCell(colOffset[static_cast<std::size_t>(s)], anchorCol);
+          const std::int32_t i = windowCell(shifts.rowShift[static_cast<std::size_t>(s)] * sF, anchorRow);
+          const std::int32_t j = windowCell(shifts.colShift[static_cast<std::size_t>(s)] * sF, anchorCol);
           if (i >= 0 && i < sum2Height && j >= 0 && j < sum2Width) {
             const float v = sum2(i, j);
             if (v > best) {
               best = v;
-              bestShift = s;
-              bestTemplate = t;
-              improvedYet = true;
+              winner = {true, s, t};
             }
           }
         }
         const std::ptrdiff_t k = max2.view().index(y, x);
         max2[k] = best;
-        argShift[k] = bestShift;
-        argTemplate[k] = bestTemplate;
+        argShift[k] = winner.shift;
+        argTemplate[k] = winner.templ;
       }
     }
   }
+}
 
+// Phase 1 through the axes: shift a * n + b reads row rowCell(y, b) and
+// column colCell(x, a), each formed once per template from the same single
+// operands; the shifts are visited in the same order, a outer and b inner,
+// and a column outside the map skips its n shifts at once.
+void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::int32_t sum2Width,
+                     const RelativeShifts& shifts, const std::int32_t* sizeTemplates, std::int32_t subsample,
+                     BestMatchResult& result) {
+  const auto nT = static_cast<std::int32_t>(sum2Maps.size());
+  const std::int32_t n = shifts.shiftsPerAxis;
+  const std::int32_t h = result.max2Height;
+  const std::int32_t w = result.max2Width;
+  const auto un = static_cast<std::size_t>(n);
+  std::vector<std::int32_t> rowCell(static_cast<std::size_t>(h) * un);
+  std::vector<std::int32_t> colCell(static_cast<std::size_t>(w) * un);
+  Winner winner;
+  for (std::int32_t t = 0; t < nT; ++t) {
+    winner.startTemplate(t);
+    const float sF = static_cast<float>(sizeTemplates[t]);
+    for (std::int32_t b = 0; b < n; ++b) {
+      // Shift b (a = 0) has rowShift axis[b]; shift a * n (b = 0) has colShift axis[a].
+      const float rowOffset = shifts.rowShift[static_cast<std::size_t>(b)] * sF;
+      const float colOffset = shifts.colShift[static_cast<std::size_t>(b) * un] * sF;
+      for (std::int32_t y = 0; y < h; ++y) {
+        rowCell[static_cast<std::size_t>(y) * un + static_cast<std::size_t>(b)] =
+            windowCell(rowOffset, static_cast<float>(y * subsample));
+      }
+      for (std::int32_t x = 0; x < w; ++x) {
+        colCell[static_cast<std::size_t>(x) * un + static_cast<std::size_t>(b)] =
+            windowCell(colOffset, static_cast<float>(x * subsample));
+      }
+    }
+    const ConstFloatMap& sum2 = sum2Maps[static_cast<std::size_t>(t)];
+    FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
+    IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
+    IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    std::ptrdiff_t k = 0;
+    for (std::int32_t x = 0; x < w; ++x) {
+      const std::int32_t* cols = colCell.data() + static_cast<std::size_t>(x) * un;
+      for (std::int32_t y = 0; y < h; ++y, ++k) {
+        const std::int32_t* rows = rowCell.data() + static_cast<std::size_t>(y) * un;
+        float best = kNoMatch;
+        for (std::int32_t a = 0; a < n; ++a) {
+          const std::int32_t j = cols[a];
+          if (j < 0 || j >= sum2Width) continue;
+          const float* column = sum2.data() + static_cast<std::ptrdiff_t>(j) * sum2Height;
+          for (std::int32_t b = 0; b < n; ++b) {
+            const std::int32_t i = rows[b];
+            if (i >= 0 && i < sum2Height && column[i] > best) {
+              best = column[i];
+              winner = {true, a * n + b, t};
+            }
+          }
+        }
+        max2[k] = best;
+        argShift[k] = winner.shift;
+        argTemplate[k] = winner.templ;
+      }
+    }
+  }
+}
+
+// Phases 2 and 3.
+void mergeAndDetect(const std::vector<NeighbourList>& neighbourTemplates, const RelativeShifts& shifts,
+                    const std::int32_t* sizeTemplates, std::int32_t subsample, BestMatchResult& result,
+                    std::vector<Max2Detection>& detections) {
+  const auto nT = static_cast<std::int32_t>(result.max2Maps.size());
+  const std::int32_t shiftCount = shifts.shiftCount();
+  const std::int32_t h = result.max2Height;
+  const std::int32_t w = result.max2Width;
   // Phase 2: merge over neighbour templates, in place and in this order.
   const std::ptrdiff_t anchors = static_cast<std::ptrdiff_t>(h) * static_cast<std::ptrdiff_t>(w);
   for (std::int32_t t = 0; t < nT; ++t) {
@@ -177,7 +248,7 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
   // shift that moves it by at least 0 and less than 1 cell in each direction.
   // With no shifts at all there is nothing to look up and nothing to report.
   detections.clear();
-  if (shiftCount == 0) return result;
+  if (shiftCount == 0) return;
   for (std::int32_t t = 0; t < nT; ++t) {
     const float sF = static_cast<float>(sizeTemplates[t]);
     const double size = static_cast<double>(sizeTemplates[t]);
@@ -205,6 +276,31 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
       }
     }
   }
+}
+
+}  // namespace
+
+BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
+                                std::int32_t sum2Width,
+                                const std::vector<NeighbourList>& neighbourTemplates,
+                                const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
+                                std::int32_t subsample, std::vector<Max2Detection>& detections) {
+  BestMatchResult result =
+      makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height, sum2Width, subsample);
+  windowedMaximum(sum2Maps, sum2Height, sum2Width, shifts, sizeTemplates, subsample, result);
+  mergeAndDetect(neighbourTemplates, shifts, sizeTemplates, subsample, result, detections);
+  return result;
+}
+
+BestMatchResult findBestMatchesReference(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
+                                         std::int32_t sum2Width,
+                                         const std::vector<NeighbourList>& neighbourTemplates,
+                                         const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
+                                         std::int32_t subsample, std::vector<Max2Detection>& detections) {
+  BestMatchResult result =
+      makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height, sum2Width, subsample);
+  windowedMaximumReference(sum2Maps, sum2Height, sum2Width, shifts, sizeTemplates, subsample, result);
+  mergeAndDetect(neighbourTemplates, shifts, sizeTemplates, subsample, result, detections);
   return result;
 }
 

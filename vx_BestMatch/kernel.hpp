@@ -70,6 +70,16 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
                                 const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
                                 std::int32_t subsample, std::vector<Max2Detection>& detections);
 
+// The same result with phase 1 made shift by shift in table order, each
+// shift's cell formed and bound-tested at every anchor: the plain form of the
+// windowed maximum, kept as the reference of the fast one (which forms each
+// axis's cells once per template and skips a whole column of shifts outside).
+BestMatchResult findBestMatchesReference(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
+                                         std::int32_t sum2Width,
+                                         const std::vector<NeighbourList>& neighbourTemplates,
+                                         const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
+                                         std::int32_t subsample, std::vector<Max2Detection>& detections);
+
 // A MAX2 value as a detection score: truncated toward zero; values beyond the
 // signed 32-bit range (the -1e10 of an anchor no shift reached, or a SUM2 value
 // of that size) saturate to the nearest end of the range.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -178,20 +180,23 @@ TEST(BestMatch, SubCellShiftsBelongToTheAnchorsOwnCell) {
 
 TEST(BestMatch, NeighbourMergesInPlaceAndInOrder) {
   struct Case {
+    std::vector<float> values;     // phase-1 value of each template at a 1 x 1 map
     std::vector<std::vector<std::int32_t>> lists;
-    std::vector<float> max2;       // at the one anchor, per template
+    std::vector<float> max2;       // after the merge
     std::vector<std::int32_t> argTemplate;
   };
-  // Phase-1 values 1, 2, 3 for templates 0, 1, 2 at a 1 x 1 map.
   const std::vector<Case> cases = {
-      {{{0}, {}, {}}, {1, 2, 3}, {0, 1, 2}},           // only itself: unchanged
-      {{{1}, {0}, {}}, {2, 2, 3}, {1, 1, 2}},          // 0 takes 1's value; 1 keeps its own
-      {{{2}, {0}, {}}, {3, 3, 3}, {2, 2, 2}},          // 1 sees 0 after 0's own merge
-      {{{1}, {2}, {}}, {2, 3, 3}, {1, 2, 2}},          // 0 sees 1 before 1's merge
-      {{{1, 2}, {}, {0}}, {3, 2, 3}, {2, 1, 2}},       // list order; equal values not taken
+      {{1, 2, 3}, {{0}, {}, {}}, {1, 2, 3}, {0, 1, 2}},        // only itself: unchanged
+      {{1, 2, 3}, {{1}, {0}, {}}, {2, 2, 3}, {1, 1, 2}},       // 0 takes 1's value; 1 keeps its own
+      {{1, 2, 3}, {{2}, {0}, {}}, {3, 3, 3}, {2, 2, 2}},       // 1 sees 0 after 0's own merge
+      {{1, 2, 3}, {{1}, {2}, {}}, {2, 3, 3}, {1, 2, 2}},       // 0 sees 1 before 1's merge
+      {{1, 2, 3}, {{1, 2}, {}, {0}}, {3, 2, 3}, {2, 1, 2}},    // list order
+      {{2, 2, 1}, {{1}, {0}, {0, 1}}, {2, 2, 2}, {0, 1, 0}},   // equal values are not taken over
   };
   for (const Case& c : cases) {
-    const Family f(1, 1, {{1.0f}, {2.0f}, {3.0f}}, {20, 20, 20}, c.lists);
+    std::vector<std::vector<float>> maps;
+    for (float v : c.values) maps.push_back({v});
+    const Family f(1, 1, maps, {20, 20, 20}, c.lists);
     std::vector<Max2Detection> ds;
     const BestMatchResult r = f.run(0.0f, 1, ds);
     for (std::size_t t = 0; t < 3; ++t) {
@@ -281,6 +286,63 @@ TEST(BestMatch, SubsampleBeyondTheMapGivesNoAnchors) {
   EXPECT_EQ(r.max2Height, 0);
   EXPECT_EQ(r.max2Width, 1);
   EXPECT_TRUE(ds.empty());
+}
+
+template <typename T>
+bool sameBits(const std::vector<MapBuffer<T>>& a, const std::vector<MapBuffer<T>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t t = 0; t < a.size(); ++t) {
+    if (a[t].count() != b[t].count() ||
+        std::memcmp(a[t].data(), b[t].data(), sizeof(T) * static_cast<std::size_t>(a[t].count())) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Random families with ties, NaNs and -1e10 values, odd sizes (0, negative
+// and large) and sub-cell steps: the fast windowed maximum gives the
+// reference's maps, winners and detections bit for bit.
+TEST(BestMatch, FastWindowGivesTheReferencesResults) {
+  std::mt19937 gen(77);
+  std::uniform_int_distribution<int> side(1, 13), level(0, 5), pick(0, 99), count(1, 4), sub(1, 3);
+  const std::vector<float> ranges = {0.0f, 0.05f, 0.1f, 0.3f, 0.37f, 1.0f, -0.2f};
+  const std::vector<std::int32_t> sizeChoices = {1, 3, 7, 10, 20, 33, 0, -5, 1000};
+  std::size_t detections = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::int32_t nT = count(gen);
+    const std::int32_t h = side(gen), w = side(gen);
+    std::vector<std::vector<float>> values(static_cast<std::size_t>(nT));
+    std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(nT));
+    std::vector<std::int32_t> sizes;
+    for (std::int32_t t = 0; t < nT; ++t) {
+      for (int k = 0; k < h * w; ++k) {
+        const int p = pick(gen);
+        values[static_cast<std::size_t>(t)].push_back(p < 4 ? kNaN : p < 8 ? kNoMatch : static_cast<float>(level(gen)));
+      }
+      for (int e = count(gen) - 1; e > 0; --e) lists[static_cast<std::size_t>(t)].push_back(pick(gen) % nT);
+      sizes.push_back(t == 0 ? 1 + pick(gen) % 30 : sizeChoices[static_cast<std::size_t>(pick(gen)) % sizeChoices.size()]);
+    }
+    const Family f(h, w, values, sizes, lists);
+    const float range = ranges[static_cast<std::size_t>(round) % ranges.size()];
+    const std::int32_t subsample = sub(gen);
+    ConstMapSet maps;
+    std::vector<NeighbourList> neighbours;
+    for (std::size_t t = 0; t < values.size(); ++t) {
+      maps.emplace_back(f.values[t].data(), h, w);
+      neighbours.push_back({f.lists[t].data(), static_cast<std::int32_t>(f.lists[t].size())});
+    }
+    const RelativeShifts shifts = buildRelativeShifts(range, sizes[0]);
+    std::vector<Max2Detection> fastList, plainList;
+    const BestMatchResult fast = findBestMatches(maps, h, w, neighbours, shifts, sizes.data(), subsample, fastList);
+    const BestMatchResult plain =
+        findBestMatchesReference(maps, h, w, neighbours, shifts, sizes.data(), subsample, plainList);
+    ASSERT_TRUE(sameBits(fast.max2Maps, plain.max2Maps)) << "round " << round;
+    ASSERT_TRUE(sameBits(fast.argShift, plain.argShift)) << "round " << round;
+    ASSERT_TRUE(sameBits(fast.argTemplate, plain.argTemplate)) << "round " << round;
+    ASSERT_EQ(tuples(fastList), tuples(plainList)) << "round " << round;
+    detections += fastList.size();
+  }
+  EXPECT_GT(detections, 500u);
 }
 
 }  // namespace
