@@ -52,6 +52,27 @@
 %! vx_MatchPeaks(maps, 1, 0);
 %! assert(isequal(before, maps));
 
+%!test
+%! ## The detection road: SUM2 maps from vx_MatchScore, handed on as they
+%! ## come back, to vx_BestMatch and (as templates x resolutions) to vx_MatchPeaks.
+%! rand('seed', 1);
+%! fine = {0.2 * rand(24, 'single'), 0.2 * rand(24, 'single')};
+%! fine{1}(11:13, 9) = 1;     # a vertical stroke in orientation 0
+%! fine{2}(5, 16:18) = 1;     # a horizontal one in orientation 1
+%! coarse = {0.4 * rand(12, 'single'), 0.4 * rand(12, 'single')};
+%! line = @(ori, rows, cols) struct('selectedRow', single(rows), 'selectedCol', single(cols), ...
+%!     'selectedOri', single([ori ori ori]), 'selectedScale', single([0 0 0]), ...
+%!     'selectedLambda', single([1 1 1]), 'selectedLogZ', single([0 0 0]));
+%! templates = {line(0, [0 1 2], [0 0 0]), line(1, [0 0 0], [0 1 2])};
+%! sum2 = vx_MatchScore(2, fine, templates, 1, 0);
+%! [~, ~, at, ~, det] = vx_BestMatch({int32(1), int32(0)}, sum2, 0.1, int32([20 20]), 1);
+%! assert(det(:, det(4, :) >= 2), single([10 4; 8 15; 0 1; 3 3]));
+%! assert(at{1}(5, 16), int32(1));
+%! pyramid = [vx_MatchScore(2, coarse, templates, 1, 0), sum2];
+%! assert(size(pyramid), [2 2]);
+%! d = vx_MatchPeaks(pyramid, 2, 2.5);
+%! assert(d, single([10 4; 8 15; 1 1; 0 1; 3 3]));
+
 %!error <warning !! single precision required\.> vx_MatchPeaks({single(1), 1}, 1, 0)
 ## Octave holds an empty cell as a 0 x 0 double, so the class test fires.
 %!error <warning !! single precision required\.> vx_MatchPeaks(cell(2, 1), 1, 0)
