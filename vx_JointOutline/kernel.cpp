@@ -123,7 +123,7 @@ ShiftBest shiftSearch(const LearnContext& ctx, std::int32_t i, std::int32_t o, C
     const Coord x = x0 + shiftRow[k];
     const Coord y = y0 + shiftCol[k];
     if (x < 1 || x > ctx.mapHeight || y < 1 || y > ctx.mapWidth) continue;
-    const float v = ctx.sum1Maps[imageMap(ctx, i, shiftOri[k])][pixelIndex(ctx, x, y)];
+    const float v = ctx.sum1Maps[imageMap(ctx, i, shiftOri[k])].data()[pixelIndex(ctx, x, y)];
     if (v > result.value) {
       result.value = v;
       result.index = k;
@@ -165,24 +165,25 @@ void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord 
   // Phase 3: recompute the cells whose supplying pixel was wiped out.
   const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(ctx.max1Height) * ctx.max1Width;
   const std::int64_t maps = std::int64_t{ctx.numImage} * ctx.numOrient;
+  const std::size_t actingBase = inhibitionMap(ctx, u, 0);
   for (std::int32_t b = 0; b < ctx.numOrient; ++b) {
     const std::int64_t e = std::int64_t{i} + std::int64_t{ctx.numImage} * b;
+    const bool mapInSet = e >= 0 && e < maps;
+    float* max1 = mapInSet ? ctx.max1Maps[static_cast<std::size_t>(e)].data() : nullptr;
+    std::int32_t* trace = mapInSet ? ctx.max1Trace[static_cast<std::size_t>(e)].data() : nullptr;
+    float* sums = ctx.sumMax1[static_cast<std::size_t>(b)].data();
+    const std::int32_t* shiftRow = ctx.shiftRow[static_cast<std::size_t>(b)];
+    const std::int32_t* shiftCol = ctx.shiftCol[static_cast<std::size_t>(b)];
+    const std::int32_t* shiftOri = ctx.shiftOri[static_cast<std::size_t>(b)];
     for (Coord row = rowLow; row <= rowHigh; ++row) {
+      const Coord rowOffset = row * ctx.subsample - x;  // J - X before the shift
       for (Coord col = colLow; col <= colHigh; ++col) {
         const std::ptrdiff_t q = cellIndex(ctx, row, col);
-        bool outside = false;
-        if (q < 0 || q >= cells) {
-          print(ctx, "error ! aaa\n");
-          outside = true;
-        }
-        if (e < 0 || e >= maps) {
-          print(ctx, "error ! bbb\n");
-          outside = true;
-        }
-        if (outside) continue;  // nothing to read there
+        const bool cellInMap = q >= 0 && q < cells;
+        if (!cellInMap) print(ctx, "error ! aaa\n");
+        if (!mapInSet) print(ctx, "error ! bbb\n");
+        if (!cellInMap || !mapInSet) continue;  // nothing to read there
 
-        const FloatMap& max1 = ctx.max1Maps[static_cast<std::size_t>(e)];
-        const IntMap& trace = ctx.max1Trace[static_cast<std::size_t>(e)];
         const float old = max1[q];
         const std::int32_t s = trace[q];
         if (s < 0 || s >= ctx.numshift) {
@@ -193,19 +194,19 @@ void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord 
           continue;  // the shift tables have no entry s: the cell keeps its values
         }
 
-        const Coord dj = row * ctx.subsample + ctx.shiftRow[static_cast<std::size_t>(b)][s] - x;
-        const Coord dk = col * ctx.subsample + ctx.shiftCol[static_cast<std::size_t>(b)][s] - y;
+        const Coord dj = rowOffset + shiftRow[s];
+        const Coord dk = col * ctx.subsample + shiftCol[s] - y;
         if (dj < -reach2h || dj > reach2h || dk < -reach2h || dk > reach2h) continue;
-        const std::int32_t w = ctx.shiftOri[static_cast<std::size_t>(b)][s];
+        const std::size_t acting =
+            actingBase + static_cast<std::size_t>(ctx.numOrient) * static_cast<std::size_t>(shiftOri[s]);
         const std::ptrdiff_t f =
             static_cast<std::ptrdiff_t>(dj + reach2h) + static_cast<std::ptrdiff_t>(dk + reach2h) * side;
-        if (!(ctx.inhibitionMaps[inhibitionMap(ctx, u, w)][f] == 0.0f)) continue;
+        if (!(ctx.inhibitionMaps[acting][f] == 0.0f)) continue;
 
         const ShiftBest found = shiftSearch(ctx, i, b, row * ctx.subsample, col * ctx.subsample);
         trace[q] = found.index;
         max1[q] = found.value;
-        float& sum = ctx.sumMax1[static_cast<std::size_t>(b)][q];
-        sum = correctedSum(found.value, old, sum);
+        sums[q] = correctedSum(found.value, old, sums[q]);
       }
     }
   }
