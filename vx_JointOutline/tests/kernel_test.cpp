@@ -128,7 +128,7 @@ float correction(float v, float old, float sum) {
   return difference + sum;
 }
 
-TEST(Setup, SizesAndCandidateRange) {
+TEST(LearnSetup, SizesAndCandidateRange) {
   struct Case { int H, W, sub, h, L, mh, mw; Coord rowStart, rowEnd, colStart, colEnd; };
   const std::vector<Case> cases = {
       {40, 40, 2, 2, 1, 20, 20, 3, 17, 3, 17},   // the worked example
@@ -147,7 +147,7 @@ TEST(Setup, SizesAndCandidateRange) {
   }
 }
 
-TEST(Setup, GridQuotientIsFormedInSinglePrecision) {
+TEST(LearnSetup, GridQuotientIsFormedInSinglePrecision) {
   // 2^24 + 1 is not a single: it becomes 2^24 before dividing.
   EXPECT_EQ(max1Extent(16777217, 1), 16777216);
   EXPECT_EQ(max1Extent(16777219, 2), 8388610);  // the true floor is 8388609
@@ -155,7 +155,7 @@ TEST(Setup, GridQuotientIsFormedInSinglePrecision) {
   EXPECT_EQ(max1Extent(0, 3), 0);
 }
 
-TEST(Setup, DrawingsAreClearedAndSumsCoverOnlyTheCandidateRange) {
+TEST(LearnSetup, DrawingsAreClearedAndSumsCoverOnlyTheCandidateRange) {
   Learning l(2, 3, 12, 10, 2, 1, 0);  // max1 6 x 5; rows 2..4, cols 2..3
   std::fill(l.tmpl.begin(), l.tmpl.end(), 7.0f);
   for (auto& d : l.inst) std::fill(d.begin(), d.end(), -3.0f);
@@ -180,7 +180,7 @@ TEST(Setup, DrawingsAreClearedAndSumsCoverOnlyTheCandidateRange) {
       }
 }
 
-TEST(Setup, OneImageSumsAreItsMax1Maps) {
+TEST(LearnSetup, OneImageSumsAreItsMax1Maps) {
   Learning l(3, 1, 16, 16, 2, 1, 1);
   std::mt19937 gen(3);
   std::uniform_real_distribution<float> u(-2.0f, 2.0f);
@@ -193,7 +193,7 @@ TEST(Setup, OneImageSumsAreItsMax1Maps) {
         EXPECT_EQ(l.sum(o, row, col), l.m1(0, o, row, col));
 }
 
-TEST(ShiftSearch, BestShiftWithTiesToTheLowestIndexAndOutOfMapShiftsSkipped) {
+TEST(LearnShiftSearch, BestShiftWithTiesToTheLowestIndexAndOutOfMapShiftsSkipped) {
   Learning l(2, 2, 6, 6, 1, 0, 0);
   // Orientation 0's shifts: out of the map, two equal best, a lower one.
   l.shiftRow[0] = {-9, 0, 1, 1, 0};
@@ -241,7 +241,7 @@ void allOffsets(Learning& l, int R) {
 }
 std::int32_t offsetIndex(int R, int dr, int dc) { return (dr + R) + (dc + R) * (2 * R + 1); }
 
-TEST(Refresh, WindowIsFloorLessReachPlusOneToFloorPlusReachClippedToTheCandidates) {
+TEST(LearnRefresh, WindowIsFloorLessReachPlusOneToFloorPlusReachClippedToTheCandidates) {
   // h = 2, subsample 2, L = 1, 40 x 40: candidates 3..17. Every cell's trace
   // names the shift that lands on (X, Y) itself, whose factor is 0, so a
   // cell is recomputed exactly when it lies in the clipped window.
@@ -320,7 +320,7 @@ struct OneCell : Learning {
   float& factor(int dx, int dy) { return inhibition[0][(dx + 2) + (dy + 2) * 5]; }
 };
 
-TEST(Refresh, HalvedSupplyKeepsTheCellAndZeroedSupplyRecomputesIt) {
+TEST(LearnRefresh, HalvedSupplyKeepsTheCellAndZeroedSupplyRecomputesIt) {
   {
     OneCell l;
     l.factor(0, 0) = 0.5f;
@@ -361,7 +361,7 @@ TEST(Refresh, HalvedSupplyKeepsTheCellAndZeroedSupplyRecomputesIt) {
   }
 }
 
-TEST(Refresh, SumCorrectionRoundsAsEachEditionDoes) {
+TEST(LearnRefresh, SumCorrectionRoundsAsEachEditionDoes) {
   // old = 1 and the recomputed value 1e-8: the default edition rounds
   // 1e-8 - 1 to -1 before adding 1 and gets 0; the 32-bit edition keeps the
   // difference wide and gets 1e-8.
@@ -380,7 +380,7 @@ TEST(Refresh, SumCorrectionRoundsAsEachEditionDoes) {
   EXPECT_EQ(l.sum(0, 5, 5), kEdition32 ? wide : narrow);
 }
 
-TEST(Refresh, NoShiftInsideTheMapGivesTheEmptyResponse) {
+TEST(LearnRefresh, NoShiftInsideTheMapGivesTheEmptyResponse) {
   // subsample 1, h = 1, L = 3: candidates 6..15. Cell (6, 6) took its value
   // from shift 0, pixel (-1, 6) outside the map, and its other shift lands at
   // row 26; an element at (1, 6) wipes out the supplying pixel.
@@ -400,7 +400,7 @@ TEST(Refresh, NoShiftInsideTheMapGivesTheEmptyResponse) {
   EXPECT_EQ(l.m1(0, 0, 6, 9), 7.0f);
 }
 
-TEST(Refresh, TraceOutsideTheTablesIsReportedAndTheCellKept) {
+TEST(LearnRefresh, TraceOutsideTheTablesIsReportedAndTheCellKept) {
   // Two orientations, so the element's refresh visits orientation 0 then 1.
   Learning l(2, 1, 20, 20, 2, 1, 0);
   for (auto& f : l.inhibition) std::fill(f.begin(), f.end(), 0.0f);
@@ -425,7 +425,7 @@ TEST(Refresh, TraceOutsideTheTablesIsReportedAndTheCellKept) {
   EXPECT_EQ(l.sum(1, 6, 6), 0.0f);
 }
 
-TEST(Refresh, OtherImagesAndCellsOutsideTheCandidatesAreUntouched) {
+TEST(LearnRefresh, OtherImagesAndCellsOutsideTheCandidatesAreUntouched) {
   // h = 1, L = 1, subsample 2: candidates 3..7. Image 1's element at (5, 5)
   // wipes out pixels 3..7 x 3..7 of both orientations: the centre (6, 6) of
   // candidate cell (3, 3) is recomputed, the centre (4, 4) of cell (2, 2),
@@ -457,7 +457,7 @@ TEST(Refresh, OtherImagesAndCellsOutsideTheCandidatesAreUntouched) {
   }
 }
 
-TEST(Draw, PaintsTheScaledSymbolByMaximumInsideTheMap) {
+TEST(LearnDraw, PaintsTheScaledSymbolByMaximumInsideTheMap) {
   Learning l(2, 1, 6, 5, 1, 1, 0);
   l.symbols[1] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   LearnContext& ctx = l.bind();
@@ -480,7 +480,7 @@ TEST(Draw, PaintsTheScaledSymbolByMaximumInsideTheMap) {
   EXPECT_EQ(painted, 4);
 }
 
-TEST(Lookup, TableCases) {
+TEST(LearnLookup, TableCases) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Learning l(1, 1, 4, 4, 1, 0, 0);
   l.means = {0.0f, 1.0f, 1.0f, 2.0f};
@@ -513,7 +513,7 @@ TEST(Lookup, TableCases) {
   }
 }
 
-TEST(Lookup, InterpolationRoundsAsEachEditionDoes) {
+TEST(LearnLookup, InterpolationRoundsAsEachEditionDoes) {
   Learning l(1, 1, 4, 4, 1, 0, 0);
   l.means = {0.1f, 0.7f};
   l.lambdas = {0.3f, 1.9f};
@@ -531,7 +531,7 @@ TEST(Lookup, InterpolationRoundsAsEachEditionDoes) {
   EXPECT_EQ(r.logZ, r.lambda);
 }
 
-TEST(Select, TiesGoToLowerRowThenColumnThenOrientation) {
+TEST(LearnSelect, TiesGoToLowerRowThenColumnThenOrientation) {
   using Pos = std::tuple<int, Coord, Coord>;  // orientation, row, col
   const std::vector<std::pair<std::vector<Pos>, Pos>> cases = {
       {{{2, 5, 3}, {1, 5, 3}, {0, 4, 6}}, {0, 4, 6}},
@@ -548,7 +548,7 @@ TEST(Select, TiesGoToLowerRowThenColumnThenOrientation) {
   }
 }
 
-TEST(Select, MemoryOrderArgMaxEqualsTheReference) {
+TEST(LearnSelect, MemoryOrderArgMaxEqualsTheReference) {
   // Coarse values for many ties, with NaN, -0 and +0, and -1e10 itself.
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> palette = {0.0f, -0.0f, 1.0f, 1.0f, 2.0f, nan, -1e10f, -3.0f};
@@ -571,7 +571,7 @@ TEST(Select, MemoryOrderArgMaxEqualsTheReference) {
   }
 }
 
-TEST(Select, AtLeastOneStepWhateverTheElementCount) {
+TEST(LearnSelect, AtLeastOneStepWhateverTheElementCount) {
   for (int numElement : {1, 0, -1}) {
     Learning l(1, 1, 16, 16, 2, 1, 0);
     l.fillMax1(1.0f);
@@ -584,7 +584,7 @@ TEST(Select, AtLeastOneStepWhateverTheElementCount) {
   }
 }
 
-TEST(Select, MeanAtTheThresholdIsRecordedAndStops) {
+TEST(LearnSelect, MeanAtTheThresholdIsRecordedAndStops) {
   for (const auto& [threshold, steps] : std::vector<std::pair<double, double>>{{0.5, 1}, {0.4999, 3}}) {
     Learning l(1, 2, 16, 16, 2, 1, 0);
     l.fillMax1(0.5f);  // every candidate sums to 1, mean 0.5
@@ -596,7 +596,7 @@ TEST(Select, MeanAtTheThresholdIsRecordedAndStops) {
   }
 }
 
-TEST(Select, StepsRecordDrawAndInhibitEachImageAtItsShiftedPlace) {
+TEST(LearnSelect, StepsRecordDrawAndInhibitEachImageAtItsShiftedPlace) {
   // Two orientations, two images, 20 x 20, subsample 2, h = 1, L = 0.
   // Shifts of orientation 1: (0, 0, 1) and (1, -1, 0).
   Learning l(2, 2, 20, 20, 2, 1, 0);
@@ -654,7 +654,7 @@ TEST(Select, StepsRecordDrawAndInhibitEachImageAtItsShiftedPlace) {
   EXPECT_EQ(l.sum(1, 4, 6), 0.0f);
 }
 
-TEST(Select, ImagesWhoseMax1IsNotPositiveAreNeitherDrawnNorInhibited) {
+TEST(LearnSelect, ImagesWhoseMax1IsNotPositiveAreNeitherDrawnNorInhibited) {
   // Cell (5, 5) holds 0, -1, 0.5 and 12 in the four images: its sum 11.5 wins.
   Learning l(1, 4, 16, 16, 2, 1, 0);
   for (auto& f : l.inhibition) std::fill(f.begin(), f.end(), 0.0f);
@@ -680,7 +680,7 @@ TEST(Select, ImagesWhoseMax1IsNotPositiveAreNeitherDrawnNorInhibited) {
   }
 }
 
-TEST(Select, NegativeMeanIsRecordedButDrawsNoTemplate) {
+TEST(LearnSelect, NegativeMeanIsRecordedButDrawsNoTemplate) {
   Learning l(1, 1, 16, 16, 2, 1, 0);
   l.fillMax1(-3.0f);
   l.m1(0, 0, 4, 5) = -1.0f;
@@ -693,7 +693,7 @@ TEST(Select, NegativeMeanIsRecordedButDrawsNoTemplate) {
   for (float v : l.tmpl) EXPECT_EQ(v, 0.0f);
 }
 
-TEST(Select, AStepWithNoCandidateEndsTheSelectionWithoutARecord) {
+TEST(LearnSelect, AStepWithNoCandidateEndsTheSelectionWithoutARecord) {
   {
     // An empty candidate range: nothing is recorded, drawings are cleared.
     Learning l(1, 1, 12, 12, 2, 4, 2);
@@ -729,7 +729,7 @@ TEST(Select, AStepWithNoCandidateEndsTheSelectionWithoutARecord) {
   }
 }
 
-TEST(Select, TraceOutsideTheTablesAtTheChosenCellSkipsThatImage) {
+TEST(LearnSelect, TraceOutsideTheTablesAtTheChosenCellSkipsThatImage) {
   Learning l(1, 2, 16, 16, 2, 1, 0);
   for (auto& f : l.inhibition) std::fill(f.begin(), f.end(), 0.0f);
   l.m1(0, 0, 4, 4) = 2.0f;
