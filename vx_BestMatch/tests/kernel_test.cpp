@@ -52,7 +52,7 @@ std::vector<Det> tuples(const std::vector<Max2Detection>& ds) {
   return out;
 }
 
-TEST(RelativeShifts, RangePointOneSizeTwentyGivesFiveValuesWithExactZero) {
+TEST(BestMatchShifts, RangePointOneSizeTwentyGivesFiveValuesWithExactZero) {
   const RelativeShifts s = buildRelativeShifts(0.1f, 20);
   EXPECT_EQ(s.shiftStep, 0.05f);
   EXPECT_EQ(axisOf(s), (std::vector<float>{-0.1f, -0.05f, 0.0f, 0.05f, 0.1f}));
@@ -66,7 +66,7 @@ TEST(RelativeShifts, RangePointOneSizeTwentyGivesFiveValuesWithExactZero) {
   EXPECT_EQ(s.colShift[12], 0.0f);
 }
 
-TEST(RelativeShifts, AccumulatedAxisOfRangePointThreeSizeTenMissesZero) {
+TEST(BestMatchShifts, AccumulatedAxisOfRangePointThreeSizeTenMissesZero) {
   const RelativeShifts s = buildRelativeShifts(0.3f, 10);
   const std::vector<float> axis = axisOf(s);
   ASSERT_EQ(axis.size(), 7u);
@@ -77,7 +77,7 @@ TEST(RelativeShifts, AccumulatedAxisOfRangePointThreeSizeTenMissesZero) {
   EXPECT_LE(axis.back(), 0.3f);
 }
 
-TEST(RelativeShifts, ZeroAndNegativeRanges) {
+TEST(BestMatchShifts, ZeroAndNegativeRanges) {
   const RelativeShifts zero = buildRelativeShifts(0.0f, 7);
   EXPECT_EQ(zero.rowShift, std::vector<float>{0.0f});
   EXPECT_EQ(zero.colShift, std::vector<float>{0.0f});
@@ -85,7 +85,7 @@ TEST(RelativeShifts, ZeroAndNegativeRanges) {
   EXPECT_EQ(buildRelativeShifts(kNaN, 20).shiftCount(), 0);
 }
 
-TEST(RelativeShifts, CountStopsJustPastItsLimit) {
+TEST(BestMatchShifts, CountStopsJustPastItsLimit) {
   EXPECT_EQ(countAxisShifts(0.3f, 10, 100), 7);
   EXPECT_EQ(countAxisShifts(-1.0f, 10, 100), 0);
   // An axis far too long to build (it would never end: v + 1 == v past 2^24).

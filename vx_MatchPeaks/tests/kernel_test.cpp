@@ -63,13 +63,13 @@ bool sameBits(const std::vector<PeakDetection>& a, const std::vector<PeakDetecti
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PeakDetection)) == 0);
 }
 
-TEST(Collapse, OneCellAboveTheThreshold) {
+TEST(MatchPeaksCollapse, OneCellAboveTheThreshold) {
   Scene s(1, {6}, {5}, -50.0f);
   s.at(0, 0, 4, 2) = 7.5f;
   EXPECT_EQ(tuples(s.find(1, 0.0f)), (std::vector<Det>{{4, 2, 0, 0, 7.5f}}));
 }
 
-TEST(Collapse, TiesGoToTheLowerResolutionThenTheLowerTemplate) {
+TEST(MatchPeaksCollapse, TiesGoToTheLowerResolutionThenTheLowerTemplate) {
   // Two templates at two resolutions of the same size.
   Scene s(2, {3, 3}, {3, 3}, -50.0f);
   s.at(1, 0, 0, 0) = 4.0f;  // template 1, resolution 0
@@ -85,7 +85,7 @@ TEST(Collapse, TiesGoToTheLowerResolutionThenTheLowerTemplate) {
   EXPECT_EQ(g.bestTemplate[4], 0);
 }
 
-TEST(Collapse, CoarserCellsAreRoundedDownAndClamped) {
+TEST(MatchPeaksCollapse, CoarserCellsAreRoundedDownAndClamped) {
   // Resolution 0 is 10 x 3 against a 4 x 4 reference: ratio 2.5 from the
   // heights serves the columns too, so columns 1, 2 and 3 all read column 2.
   Scene s(1, {10, 4}, {3, 4}, -50.0f);
@@ -98,7 +98,7 @@ TEST(Collapse, CoarserCellsAreRoundedDownAndClamped) {
   }
 }
 
-TEST(Collapse, UntouchedCellsKeepTheirMarks) {
+TEST(MatchPeaksCollapse, UntouchedCellsKeepTheirMarks) {
   Scene s(1, {2}, {2}, kNaN);
   s.at(0, 0, 1, 1) = -1e10f;
   const ReferenceGrid g = s.grid();
@@ -110,7 +110,7 @@ TEST(Collapse, UntouchedCellsKeepTheirMarks) {
   EXPECT_TRUE(s.find(1, kNaN).empty());
 }
 
-TEST(Console, ValuesAboveOneThousandPrintTwoLinesAndStillCount) {
+TEST(MatchPeaksConsole, ValuesAboveOneThousandPrintTwoLinesAndStillCount) {
   // Resolution 0: 3 x 200 maps, so row 3 is outside; resolution 1: 5 x 190.
   Scene s(2, {3, 5}, {200, 190}, 0.0f);
   s.at(1, 0, 2, 60) = 1000.0f;  // exactly 1000 (read at reference column 100): nothing
@@ -131,7 +131,7 @@ TEST(Console, ValuesAboveOneThousandPrintTwoLinesAndStillCount) {
                                              "S2=(outside the map)\n"}));
 }
 
-TEST(Search, RadiusOneAtScaleOneSuppressesOnlyTheCellItself) {
+TEST(MatchPeaksSearch, RadiusOneAtScaleOneSuppressesOnlyTheCellItself) {
   Scene s(1, {7}, {7}, 0.0f);
   s.at(0, 0, 3, 3) = 10.0f;
   for (auto [r, c] : {std::pair{2, 3}, {4, 3}, {3, 2}, {3, 4}}) s.at(0, 0, r, c) = 9.0f;
@@ -139,7 +139,7 @@ TEST(Search, RadiusOneAtScaleOneSuppressesOnlyTheCellItself) {
             (std::vector<Det>{{3, 3, 0, 0, 10}, {3, 2, 0, 0, 9}, {2, 3, 0, 0, 9}, {4, 3, 0, 0, 9}, {3, 4, 0, 0, 9}}));
 }
 
-TEST(Search, RadiusTwoAtScaleOneSuppressesTheThreeByThreeBlock) {
+TEST(MatchPeaksSearch, RadiusTwoAtScaleOneSuppressesTheThreeByThreeBlock) {
   Scene s(1, {9}, {9}, 0.0f);
   for (int dr = -1; dr <= 1; ++dr)
     for (int dc = -1; dc <= 1; ++dc) s.at(0, 0, 4 + dr, 4 + dc) = 9.0f;
@@ -149,7 +149,7 @@ TEST(Search, RadiusTwoAtScaleOneSuppressesTheThreeByThreeBlock) {
             (std::vector<Det>{{4, 4, 0, 0, 10}, {4, 2, 0, 0, 8}, {2, 4, 0, 0, 8}, {6, 4, 0, 0, 8}, {4, 6, 0, 0, 8}}));
 }
 
-TEST(Search, RadiusThreeAtHalfScaleSuppressesWithinSixReferenceCells) {
+TEST(MatchPeaksSearch, RadiusThreeAtHalfScaleSuppressesWithinSixReferenceCells) {
   // Resolution 0 is 10 x 10 against a 20 x 20 reference: its cell (5, 5)
   // covers reference cells 10 and 11 in each direction.
   Scene s(1, {10, 20}, {10, 20}, 0.0f);
@@ -162,7 +162,7 @@ TEST(Search, RadiusThreeAtHalfScaleSuppressesWithinSixReferenceCells) {
             (std::vector<Det>{{5, 5, 0, 0, 100}, {10, 16, 1, 0, 50}, {10, 4, 1, 0, 49}, {16, 11, 1, 0, 48}}));
 }
 
-TEST(Search, PositionsRoundToTheNearestCellOfTheResolution) {
+TEST(MatchPeaksSearch, PositionsRoundToTheNearestCellOfTheResolution) {
   // A detection at reference row 5 of a half-scale resolution is reported at
   // row floor(2.5 + 0.5) = 3, though step 1 read that resolution at row 2.
   Scene s(1, {10, 20}, {10, 20}, 0.0f);
@@ -171,7 +171,7 @@ TEST(Search, PositionsRoundToTheNearestCellOfTheResolution) {
   EXPECT_EQ(tuples(s.find(1, 10.0f)), (std::vector<Det>{{4, 4, 1, 0, 150}, {3, 2, 0, 0, 100}}));
 }
 
-TEST(Search, ThresholdEqualityIsReportedAndTheNextLowerStopsTheSearch) {
+TEST(MatchPeaksSearch, ThresholdEqualityIsReportedAndTheNextLowerStopsTheSearch) {
   Scene s(1, {4}, {4}, 0.0f);
   s.at(0, 0, 0, 0) = 5.0f;
   s.at(0, 0, 3, 3) = 4.0f;
@@ -181,14 +181,14 @@ TEST(Search, ThresholdEqualityIsReportedAndTheNextLowerStopsTheSearch) {
   EXPECT_EQ(s.find(1, kNaN).size(), 16u);
 }
 
-TEST(Search, HugeRadiusEndsAtOnce) {
+TEST(MatchPeaksSearch, HugeRadiusEndsAtOnce) {
   Scene s(1, {50}, {40}, 1.0f);
   s.at(0, 0, 49, 39) = 2.0f;
   EXPECT_EQ(tuples(s.find(std::numeric_limits<std::int32_t>::max(), 0.0f)),
             (std::vector<Det>{{49, 39, 0, 0, 2}}));
 }
 
-TEST(Search, ListHoldsOnlyThisCallsDetections) {
+TEST(MatchPeaksSearch, ListHoldsOnlyThisCallsDetections) {
   std::vector<PeakDetection> ds;
   Scene many(1, {3}, {3}, 1.0f);
   findDetections(many.maps(), 1, 1, many.heights, many.widths, 1, 0.0f, nullptr, ds);
@@ -200,7 +200,7 @@ TEST(Search, ListHoldsOnlyThisCallsDetections) {
 
 // Random reference grids with many ties, marks and NaN thresholds: the fast
 // search picks exactly the rescan's cells.
-TEST(Search, FastSearchGivesTheRescansDetections) {
+TEST(MatchPeaksSearch, FastSearchGivesTheRescansDetections) {
   std::mt19937 gen(2024);
   std::uniform_int_distribution<int> side(1, 14), level(0, 6), pick(0, 99);
   std::size_t total = 0;
