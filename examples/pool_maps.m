@@ -6,7 +6,7 @@ function [max1, trace, shiftRow, shiftCol, shiftOri] = pool_maps(sum1, numOrient
 %
 % sum1 is a numOrient x n cell of single maps, all of one size: column i
 % holds the SUM1 maps of image i, orientation o in row o+1 (orientation
-% fastest, as vx_PeakPool takes them; each image is pooled as one "scale").
+% fastest, as vx_PeakPool takes them; each image is pooled as one 'scale').
 % max1 and trace come back in the same numOrient x n shape; shiftRow,
 % shiftCol and shiftOri are numOrient x 1 cells, the shift table of each
 % orientation.

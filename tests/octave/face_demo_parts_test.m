@@ -1,0 +1,175 @@
+## Parts of the face demo's scripts that a wrong value would spoil silently:
+## the array file reader, the MAX1 centring between pooling and learning,
+## the tilted tables and the ROC area.
+
+%!shared root
+%! root = getenv('VX_SOURCE_ROOT');
+%! addpath(fullfile(root, 'examples'));
+
+## read_npy: C order (last index fastest) and Fortran order, versions 1 and
+## 2 of the header, element types; a file that is not one is refused.
+%!function write_npy(name, version, descr, order, shape, bytes)
+%!  header = sprintf('{''descr'': ''%s'', ''fortran_order'': %s, ''shape'': %s, }', descr, order, shape);
+%!  lengthBytes = 2 + 2 * (version > 1);
+%!  pad = 16 - mod(6 + 2 + lengthBytes + numel(header) + 1, 16);
+%!  header = [header, repmat(' ', 1, mod(pad, 16)), char(10)];
+%!  fid = fopen(name, 'w', 'ieee-le');
+%!  fwrite(fid, [147 double('NUMPY') version 0], 'uint8');
+%!  if version > 1
+%!    fwrite(fid, numel(header), 'uint32');
+%!  else
+%!    fwrite(fid, numel(header), 'uint16');
+%!  end
+%!  fwrite(fid, header, 'char');
+%!  fwrite(fid, bytes, 'uint8');
+%!  fclose(fid);
+%!endfunction
+%!function text = lasterr_of(f)
+%!  text = '';
+%!  try
+%!    f();
+%!  catch err
+%!    text = regexprep(err.message, '^read_npy: \S+ ', '');
+%!  end
+%!endfunction
+%!test
+%! name = [tempname() '.npy'];
+%! values = reshape(0:23, 4, 3, 2);           # values(i,j,k) = (i-1) + 4(j-1) + 12(k-1)
+%! c = permute(values, [3 2 1]);              # C order of values = column order of permute
+%! write_npy(name, 1, '<f8', 'False', '(4, 3, 2)', typecast(c(:)', 'uint8'));
+%! assert(read_npy(name), values);
+%! write_npy(name, 2, '<i4', 'True', '(4, 3, 2)', typecast(int32(values(:))', 'uint8'));
+%! got = read_npy(name);
+%! assert(class(got), 'int32');
+%! assert(got, int32(values));
+%! write_npy(name, 1, '<f4', 'False', '(5,)', typecast(single(1:5), 'uint8'));
+%! assert(read_npy(name), single((1:5)'));
+%! write_npy(name, 1, '<f8', 'False', '(2, 3)', typecast(1:5, 'uint8'));   # one element short
+%! assert(lasterr_of(@() read_npy(name)), 'holds 5 of its 6 elements');
+%! fid = fopen(name, 'w'); fwrite(fid, 'not an array file'); fclose(fid);
+%! assert(lasterr_of(@() read_npy(name)), 'is not a NumPy array file');
+%! delete(name);
+
+## pool_maps: vx_JointOutline centres MAX1 cell r (1-based) on SUM1 pixel
+## r*subsample (1-based). After the conversion, every cell's MAX1 value is
+## the SUM1 value at the pixel its trace names in those terms, and it is the
+## best over all shifts from that pixel: exactly the pixel the learning
+## module inhibits and refreshes. Without the conversion this fails for
+## subsample > 1, so the check can tell the two apart.
+%!function [bad, checked] = centring_faults(sum1, max1, trace, sr, sc, so, subsample, numOrient)
+%!  [height, width] = size(sum1{1});
+%!  bad = 0; checked = 0;
+%!  for i = 1:size(sum1, 2)
+%!    for o = 1:numOrient
+%!      [cellsDown, cellsAcross] = size(max1{o, i});
+%!      for c = 1:cellsAcross
+%!        for r = 1:cellsDown
+%!          rows = r * subsample + double(sr{o});
+%!          cols = c * subsample + double(sc{o});
+%!          if any(rows < subsample | cols < subsample)
+%!            continue;        # shifts reaching rows or columns the conversion drops
+%!          end
+%!          inside = rows <= height & cols <= width;
+%!          best = -Inf;
+%!          for k = find(inside)'
+%!            best = max(best, sum1{double(so{o}(k)) + 1, i}(rows(k), cols(k)));
+%!          end
+%!          k = double(trace{o, i}(r, c)) + 1;
+%!          checked = checked + 1;
+%!          if ~inside(k)
+%!            bad = bad + 1;
+%!            continue;
+%!          end
+%!          named = sum1{double(so{o}(k)) + 1, i}(rows(k), cols(k));
+%!          bad = bad + (named ~= max1{o, i}(r, c) || best ~= max1{o, i}(r, c));
+%!        end
+%!      end
+%!    end
+%!  end
+%!endfunction
+%!test
+%! rand('state', 3);
+%! numOrient = 4;
+%! sum1 = cell(numOrient, 2);
+%! for m = 1:numel(sum1)
+%!   sum1{m} = single(rand(17, 14));
+%! end
+%! for subsample = 1:3
+%!   [max1, trace, sr, sc, so] = pool_maps(sum1, numOrient, 2, 1, subsample);
+%!   assert(size(max1), [numOrient 2]);
+%!   assert(size(max1{1}), floor([17 14] / subsample));
+%!   assert(size(trace{4, 2}), floor([17 14] / subsample));
+%!   [bad, checked] = centring_faults(sum1, max1, trace, sr, sc, so, subsample, numOrient);
+%!   assert(bad, 0);
+%!   assert(checked > 0.5 * numel(max1) * numel(max1{1}));
+%! end
+%! # The same check on vx_PeakPool's own grid, unconverted, fails.
+%! [max1, trace, sr, sc, so] = vx_PeakPool(numOrient, sum1(:)', 2, 1, 2);
+%! [bad, checked] = centring_faults(sum1, reshape(max1, numOrient, 2), reshape(trace, numOrient, 2), ...
+%!                                  sr, sc, so, 2, numOrient);
+%! assert(bad > 0.5 * checked);
+
+## Through the learning module itself, subsample 2: one bright SUM1 pixel at
+## an odd row, reached only through a shift. The element found must be
+## drawn and inhibited at that pixel (the inhibition map is 0 only at the
+## element's own pixel and orientation), and its MAX1 cell refreshed.
+%!test
+%! numOrient = 4; h = 1; subsample = 2;
+%! sum1 = cell(numOrient, 1);
+%! for o = 1:numOrient
+%!   sum1{o} = single(0.01 * ones(20, 20));
+%! end
+%! sum1{1}(9, 10) = 5;                  # orientation 0, 1-based pixel (9, 10)
+%! [max1, trace, sr, sc, so] = pool_maps(sum1, numOrient, 1, 0, subsample);
+%! inhibition = cell(numOrient, numOrient);
+%! for m = 1:numel(inhibition)
+%!   inhibition{m} = ones(4 * h + 1, 'single');
+%! end
+%! for o = 1:numOrient
+%!   inhibition{o, o}(2 * h + 1, 2 * h + 1) = 0;
+%! end
+%! symbols = cell(numOrient, 1);
+%! for o = 1:numOrient
+%!   symbols{o} = zeros(2 * h + 1, 'single');
+%!   symbols{o}(h + 1, h + 1) = 1;
+%! end
+%! numSelected = zeros(1, 1);
+%! out = {zeros(1, 1, 'single'), zeros(1, 1, 'single'), zeros(1, 1, 'single'), ...
+%!        zeros(1, 1, 'single'), zeros(1, 1, 'single')};
+%! drawing = zeros(20, 20, 'single');
+%! instance = {zeros(20, 20, 'single')};
+%! sum1L = sum1.'; max1L = max1.'; traceL = trace.';
+%! vx_JointOutline(numOrient, 0, 0, subsample, 1, numSelected, -1, 1, 20, 20, sum1L, max1L, traceL, ...
+%!                 h, inhibition, symbols, 2, single([0; 1]), single([0; 10]), single([0; 1]), ...
+%!                 out{:}, drawing, instance, sr, sc, so);
+%! assert(numSelected, 1);
+%! assert([out{1} out{2} out{3}], single([0 4 5]));   # cell (4, 5): pixel (8, 10), shift +1 row
+%! [r, c] = find(instance{1});
+%! assert([r c], [9 10]);
+%! assert(sum1L{1}(9, 10), single(0));
+%! assert(max1L{1}(4, 5), single(0.01));
+
+## tilted_tables: lambda 0 is the background itself (logZ 0, mean = the
+## histogram's mean); the means ascend with lambda; logZ is the log of the
+## tilted normaliser.
+%!test
+%! w = 0.5;
+%! q = single([1; 0.4; 0.4; 0.2]);             # sum(q)*w = 1
+%! [lambda, m, logZ] = tilted_tables(q, w, [1 -1 0 2]);
+%! assert(lambda, single([-1; 0; 1; 2]));
+%! r = ((0:3)' + 0.5) * w;
+%! assert(double(logZ(2)), 0, 1e-7);
+%! assert(double(m(2)), sum(r .* double(q)) * w, 1e-6);
+%! assert(all(diff(m) > 0));
+%! assert(double(logZ(4)), log(sum(double(q) .* exp(2 * r)) * w), 1e-6);
+%! assert(double(m(4)), sum(r .* double(q) .* exp(2 * r)) / sum(double(q) .* exp(2 * r)), 1e-6);
+
+## roc_area and box_iou on cases worked by hand.
+%!test
+%! assert(roc_area([3 4 5], [1 2]), 1);
+%! assert(roc_area([1 2], [3 4 5]), 0);
+%! assert(roc_area([1 3], [2 2]), 0.5);
+%! assert(roc_area([2 3], [2 1]), (1 + 0.5 + 1 + 1) / 4);
+%! assert(box_iou([0 2 0 2], [1 3 1 3]), 1 / 7);
+%! assert(box_iou([0 2 0 2], [0 2 0 2]), 1);
+%! assert(box_iou([0 1 0 1], [2 3 2 3]), 0);
