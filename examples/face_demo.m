@@ -103,6 +103,14 @@ function figures = face_demo(pictureFolder)
           found.rotation, found.stretch, found.factor);
   fprintf('  face box [%.0f %.0f %.0f %.0f]: the training frame placed on the eyes and\n', truth);
   fprintf('  mouth marked by hand (astronaut_face_box)\n');
+  if size(found.detections, 2) > 1
+    fprintf('  next detection (vx_MatchPeaks) scores %.2f\n', found.detections(5, 2));
+  end
+  if ~isempty(found.bestMatch)
+    fprintf('  vx_BestMatch over the %d copies at that resolution: best at (%d, %d), copy %d, score %d\n', ...
+            numel(p.rotations) * numel(p.stretches), found.bestMatch(1), found.bestMatch(2), ...
+            found.bestMatch(3) + 1, found.bestMatch(4));
+  end
   fprintf('pictures in %s:\n', pictureFolder);
   fprintf('  %s\n', names.template, names.instances, names.detection, names.instance);
 

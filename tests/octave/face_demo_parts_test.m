@@ -109,17 +109,22 @@
 %!                                  sr, sc, so, 2, numOrient);
 %! assert(bad > 0.5 * checked);
 
-## Through the learning module itself, subsample 2: one bright SUM1 pixel at
-## an odd row, reached only through a shift. The element found must be
-## drawn and inhibited at that pixel (the inhibition map is 0 only at the
-## element's own pixel and orientation), and its MAX1 cell refreshed.
+## Through the learning module itself, subsample 2, two images: a bright
+## SUM1 pixel at an odd row of orientation 0 in both, reached only through a
+## shift, and a weaker one of orientation 2 in the second image. The element
+## found must be drawn and inhibited at that pixel in each image (the
+## inhibition map is 0 only at the element's own pixel and orientation),
+## its MAX1 cells refreshed, and the rest left alone: which holds only if
+## the cells are centred and ordered (image fastest) as the module reads them.
 %!test
 %! numOrient = 4; h = 1; subsample = 2;
-%! sum1 = cell(numOrient, 1);
-%! for o = 1:numOrient
-%!   sum1{o} = single(0.01 * ones(20, 20));
+%! sum1 = cell(numOrient, 2);
+%! for m = 1:numel(sum1)
+%!   sum1{m} = single(0.01 * ones(20, 20));
 %! end
-%! sum1{1}(9, 10) = 5;                  # orientation 0, 1-based pixel (9, 10)
+%! sum1{1, 1}(9, 10) = 5;               # image 1, orientation 0, 1-based pixel (9, 10)
+%! sum1{1, 2}(9, 10) = 3;               # image 2, the same place
+%! sum1{3, 2}(12, 6) = 4;               # image 2, orientation 2, on MAX1 cell (6, 3)
 %! [max1, trace, sr, sc, so] = pool_maps(sum1, numOrient, 1, 0, subsample);
 %! inhibition = cell(numOrient, numOrient);
 %! for m = 1:numel(inhibition)
@@ -137,17 +142,21 @@
 %! out = {zeros(1, 1, 'single'), zeros(1, 1, 'single'), zeros(1, 1, 'single'), ...
 %!        zeros(1, 1, 'single'), zeros(1, 1, 'single')};
 %! drawing = zeros(20, 20, 'single');
-%! instance = {zeros(20, 20, 'single')};
+%! instances = {zeros(20, 20, 'single'), zeros(20, 20, 'single')};
 %! sum1L = sum1.'; max1L = max1.'; traceL = trace.';
-%! vx_JointOutline(numOrient, 0, 0, subsample, 1, numSelected, -1, 1, 20, 20, sum1L, max1L, traceL, ...
+%! vx_JointOutline(numOrient, 0, 0, subsample, 1, numSelected, -1, 2, 20, 20, sum1L, max1L, traceL, ...
 %!                 h, inhibition, symbols, 2, single([0; 1]), single([0; 10]), single([0; 1]), ...
-%!                 out{:}, drawing, instance, sr, sc, so);
+%!                 out{:}, drawing, instances, sr, sc, so);
 %! assert(numSelected, 1);
 %! assert([out{1} out{2} out{3}], single([0 4 5]));   # cell (4, 5): pixel (8, 10), shift +1 row
-%! [r, c] = find(instance{1});
-%! assert([r c], [9 10]);
-%! assert(sum1L{1}(9, 10), single(0));
-%! assert(max1L{1}(4, 5), single(0.01));
+%! for i = 1:2
+%!   [r, c] = find(instances{i});
+%!   assert([r c], [9 10]);
+%!   assert(sum1L{i, 1}(9, 10), single(0));
+%!   assert(max1L{i, 1}(4, 5), single(0.01));
+%! end
+%! assert(sum1L{2, 3}(12, 6), single(4));
+%! assert(max1L{2, 3}(6, 3), single(4));
 
 ## tilted_tables: lambda 0 is the background itself (logZ 0, mean = the
 ## histogram's mean); the means ascend with lambda; logZ is the log of the
