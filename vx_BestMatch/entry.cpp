@@ -43,22 +43,15 @@ void bestMatch(const vx::Entry& entry) {
   // Neighbour lists, each cell class-tested as it is taken.
   const vx::CellArgument lists = entry.cellArgument(kNeighbours, "neighbourTemplates");
   const std::int32_t nT = lists.count;
-  std::vector<const mxArray*> listArrays(static_cast<std::size_t>(nT));
-  for (std::int32_t t = 0; t < nT; ++t) {
-    listArrays[static_cast<std::size_t>(t)] = entry.cellAt(lists, t);
-    entry.testClass(listArrays[static_cast<std::size_t>(t)], mxINT32_CLASS,
-                    vx::ClassMessage::kInt32DataType);
-  }
+  const std::vector<const mxArray*> listArrays =
+      entry.takeCells(lists, nT, mxINT32_CLASS, vx::ClassMessage::kInt32DataType);
 
   // The first nT SUM2 maps; the last one taken sets the map size. Cells the
   // caller did not pass are reported after the reading.
   const vx::CellArgument maps = entry.cellArgument(kSum2Maps, "sum2Maps");
   const std::int32_t present = maps.count < nT ? maps.count : nT;
-  std::vector<const mxArray*> mapArrays(static_cast<std::size_t>(present));
-  for (std::int32_t t = 0; t < present; ++t) {
-    mapArrays[static_cast<std::size_t>(t)] = entry.cellAt(maps, t);
-    entry.testClass(mapArrays[static_cast<std::size_t>(t)], mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  }
+  const std::vector<const mxArray*> mapArrays =
+      entry.takeCells(maps, present, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
   const float shiftRange = entry.single(kShiftRange, "shiftRange");
   const mxArray* sizes = entry.argument(kSizeTemplates, "sizeTemplates");
@@ -73,23 +66,7 @@ void bestMatch(const vx::Entry& entry) {
     entry.fail(kSum2Maps, "sum2Maps", "at least " + std::to_string(nT) + " cells (one per template)",
                std::to_string(maps.count) + " cells");
   }
-  std::int32_t sum2Height = 0;
-  std::int32_t sum2Width = 0;
-  if (nT > 0) {
-    const mxArray* last = mapArrays.back();
-    entry.requirePresent(maps, nT - 1, last);
-    sum2Height = entry.rowsOf(last, kSum2Maps, "sum2Maps");
-    sum2Width = entry.colsOf(last, kSum2Maps, "sum2Maps");
-  }
-  vx::ConstMapSet sum2Maps;
-  sum2Maps.reserve(static_cast<std::size_t>(nT));
-  for (std::int32_t t = 0; t < nT; ++t) {
-    const mxArray* array = mapArrays[static_cast<std::size_t>(t)];
-    entry.requirePresent(maps, t, array);
-    entry.requireShape(kSum2Maps, "sum2Maps", array, sum2Height, sum2Width,
-                       " in cell " + std::to_string(t) + ", the size of cell " + std::to_string(nT - 1));
-    sum2Maps.push_back(entry.mapOf<const float>(array, kSum2Maps, "sum2Maps"));
-  }
+  const vx::Entry::SameSizeMaps sum2 = entry.sameSizeMaps(maps, mapArrays, nT);
   entry.requireElements(kSizeTemplates, "sizeTemplates", sizes, nT > 0 ? nT : 1,
                         " (one per template)");
   const std::int32_t* sizeTemplates = entry.dataOf<const std::int32_t>(sizes);
@@ -126,7 +103,7 @@ void bestMatch(const vx::Entry& entry) {
 
   const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(shiftRange, sizeTemplates[0]);
   const vx::max2::BestMatchResult matched = vx::max2::findBestMatches(
-      sum2Maps, sum2Height, sum2Width, neighbours, shifts, sizeTemplates, subsample, detectionList);
+      sum2.maps, sum2.height, sum2.width, neighbours, shifts, sizeTemplates, subsample, detectionList);
 
   const std::int32_t detectionCount =
       vx::checkedCount(detectionList.size(), kModule, "the detection count");

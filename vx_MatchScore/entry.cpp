@@ -41,11 +41,8 @@ void matchScore(const vx::Entry& entry) {
   const std::int32_t numOrient = entry.truncated(kNumOrient, "numOrient");
 
   const vx::CellArgument mapCells = entry.cellArgument(kMax1Maps, "max1Maps");
-  std::vector<const mxArray*> maps(static_cast<std::size_t>(mapCells.count));
-  for (std::int32_t m = 0; m < mapCells.count; ++m) {
-    maps[static_cast<std::size_t>(m)] = entry.cellAt(mapCells, m);
-    entry.testClass(maps[static_cast<std::size_t>(m)], mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  }
+  const std::vector<const mxArray*> maps =
+      entry.takeCells(mapCells, mapCells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
   const vx::CellArgument templateCells = entry.cellArgument(kTemplates, "templates");
   const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
@@ -68,21 +65,7 @@ void matchScore(const vx::Entry& entry) {
   // Checks that keep the scoring inside its maps.
   entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
   entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
-  std::int32_t max1Height = 0;
-  std::int32_t max1Width = 0;
-  if (mapCells.count > 0) {
-    entry.requirePresent(mapCells, mapCells.count - 1, maps.back());
-    max1Height = entry.rowsOf(maps.back(), kMax1Maps, "max1Maps");
-    max1Width = entry.colsOf(maps.back(), kMax1Maps, "max1Maps");
-  }
-  vx::ConstMapSet max1Maps;
-  for (std::int32_t m = 0; m < mapCells.count; ++m) {
-    const mxArray* array = maps[static_cast<std::size_t>(m)];
-    entry.requirePresent(mapCells, m, array);
-    entry.requireShape(kMax1Maps, "max1Maps", array, max1Height, max1Width,
-                       " in cell " + std::to_string(m) + ", the size of the last cell");
-    max1Maps.push_back(entry.mapOf<const float>(array, kMax1Maps, "max1Maps"));
-  }
+  const vx::Entry::SameSizeMaps max1 = entry.sameSizeMaps(mapCells, maps, mapCells.count);
 
   std::vector<vx::Template> templates(records.size());
   for (std::size_t t = 0; t < records.size(); ++t) {
@@ -129,7 +112,7 @@ void matchScore(const vx::Entry& entry) {
   }
 
   const vx::score::ScoreResult scored = vx::score::scoreTemplates(
-      max1Maps, numOrient, max1Height, max1Width, templates, subsample, elementOffset);
+      max1.maps, numOrient, max1.height, max1.width, templates, subsample, elementOffset);
   if (scored.guard) {
     const vx::score::GuardReport& g = *scored.guard;
     mexPrintf("s2value=%.2f, iOri=%d,iScale=%d,iRow=%d,iCol=%d,lambda=%.2f, logZ=%.2f, m1value=%.2f\n",

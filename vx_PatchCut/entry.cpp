@@ -61,21 +61,11 @@ std::string number(double value) {
 }
 
 void patchCut(const vx::Entry& entry) {
-  // Every cell in linear order: its size becomes the map size (the last one
-  // decides), then its class is tested.
+  // Every cell in linear order, class-tested as it is taken; the last one's
+  // size is the size of every map.
   const vx::CellArgument cells = entry.cellArgument(kMaps, "maps");
-  std::vector<const mxArray*> arrays(static_cast<std::size_t>(cells.count));
-  std::int32_t mapHeight = 0;
-  std::int32_t mapWidth = 0;
-  for (std::int32_t m = 0; m < cells.count; ++m) {
-    const mxArray* array = entry.cellAt(cells, m);
-    arrays[static_cast<std::size_t>(m)] = array;
-    if (array != nullptr) {
-      mapHeight = entry.rowsOf(array, kMaps, "maps");
-      mapWidth = entry.colsOf(array, kMaps, "maps");
-    }
-    entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingleSrc);
-  }
+  const std::vector<const mxArray*> arrays =
+      entry.takeCells(cells, cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingleSrc);
   vx::patch::CutParameters p;
   p.rowCentre = entry.single(kRowCentre, "rowCentre");
   p.colCentre = entry.single(kColCentre, "colCentre");
@@ -104,14 +94,8 @@ void patchCut(const vx::Entry& entry) {
                    std::to_string(p.numOrient) + " x numScale " + std::to_string(p.numScale) + ")",
                std::to_string(cells.count) + " cells");
   }
-  vx::ConstMapSet maps;
-  maps.reserve(static_cast<std::size_t>(numPatches));
-  for (std::int32_t m = 0; m < numPatches; ++m) {
-    const mxArray* array = arrays[static_cast<std::size_t>(m)];
-    entry.requireShape(kMaps, "maps", array, mapHeight, mapWidth,
-                       " in cell " + std::to_string(m) + ", the size of the last cell");
-    maps.push_back(entry.mapOf<const float>(array, kMaps, "maps"));
-  }
+  const vx::Entry::SameSizeMaps maps =
+      entry.sameSizeMaps(cells, arrays, static_cast<std::int32_t>(numPatches));
   const std::int64_t pixels = std::int64_t{p.patchRows} * p.patchCols;
   if (numPatches > 0 && pixels > 0) {
     const std::string forPatch = " (patchRows x patchCols)";
@@ -127,7 +111,7 @@ void patchCut(const vx::Entry& entry) {
   }
 
   const std::vector<vx::FloatBuffer> patches = vx::patch::cutPatches(
-      maps, mapHeight, mapWidth, entry.dataOf<const float>(rowTable),
+      maps.maps, maps.height, maps.width, entry.dataOf<const float>(rowTable),
       entry.dataOf<const float>(colTable), p);
   entry.setResult(0, vx::makeMapCells(p.numOrient, p.numScale, patches));
 }

@@ -30,11 +30,8 @@ void peakPool(const vx::Entry& entry) {
   const std::int32_t numOrient = entry.truncated(kNumOrient, "numOrient");
 
   const vx::CellArgument cells = entry.cellArgument(kSum1Maps, "sum1Maps");
-  std::vector<const mxArray*> arrays(static_cast<std::size_t>(cells.count));
-  for (std::int32_t m = 0; m < cells.count; ++m) {
-    arrays[static_cast<std::size_t>(m)] = entry.cellAt(cells, m);
-    entry.testClass(arrays[static_cast<std::size_t>(m)], mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  }
+  const std::vector<const mxArray*> arrays =
+      entry.takeCells(cells, cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
   const std::int32_t alongSpan = entry.truncated(kAlongSpan, "alongSpan");
   const std::int32_t oriSpan = entry.truncated(kOriSpan, "oriSpan");
   const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
@@ -52,26 +49,11 @@ void peakPool(const vx::Entry& entry) {
   }
   const std::int32_t numScale = cells.count / numOrient;
   const std::int32_t numMaps = numScale * numOrient;
-  std::int32_t mapHeight = 0;
-  std::int32_t mapWidth = 0;
-  if (cells.count > 0) {
-    const mxArray* last = arrays.back();
-    entry.requirePresent(cells, cells.count - 1, last);
-    mapHeight = entry.rowsOf(last, kSum1Maps, "sum1Maps");
-    mapWidth = entry.colsOf(last, kSum1Maps, "sum1Maps");
-  }
-  vx::ConstMapSet sum1Maps;
-  sum1Maps.reserve(static_cast<std::size_t>(numMaps));
-  for (std::int32_t m = 0; m < numMaps; ++m) {
-    const mxArray* array = arrays[static_cast<std::size_t>(m)];
-    entry.requirePresent(cells, m, array);
-    entry.requireShape(kSum1Maps, "sum1Maps", array, mapHeight, mapWidth,
-                       " in cell " + std::to_string(m) + ", the size of the last cell");
-    sum1Maps.push_back(entry.mapOf<const float>(array, kSum1Maps, "sum1Maps"));
-  }
+  // The last cell decides the size, whether or not it is pooled.
+  const vx::Entry::SameSizeMaps sum1 = entry.sameSizeMaps(cells, arrays, numMaps);
 
   const vx::pool::PoolResult pooled = vx::pool::poolMax1Maps(
-      sum1Maps, mapHeight, mapWidth, numOrient, numScale, alongSpan, oriSpan, subsample);
+      sum1.maps, sum1.height, sum1.width, numOrient, numScale, alongSpan, oriSpan, subsample);
 
   entry.setResult(0, vx::makeMapCells(1, numMaps, pooled.max1Maps));
   if (entry.offersResult(1)) entry.setResult(1, vx::makeMapCells(1, numMaps, pooled.max1Trace));

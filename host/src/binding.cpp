@@ -152,6 +152,36 @@ const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) cons
   return mxGetCell(cells.cells, static_cast<mwIndex>(index));
 }
 
+std::vector<const mxArray*> Entry::takeCells(const CellArgument& cells, std::int32_t count,
+                                             mxClassID required, const char* message) const {
+  std::vector<const mxArray*> taken(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (std::int32_t m = 0; m < count; ++m) {
+    taken[static_cast<std::size_t>(m)] = cellAt(cells, m);
+    testClass(taken[static_cast<std::size_t>(m)], required, message);
+  }
+  return taken;
+}
+
+Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,
+                                        const std::vector<const mxArray*>& taken,
+                                        std::int32_t used) const {
+  SameSizeMaps out;
+  if (taken.empty()) return out;
+  const auto lastIndex = static_cast<std::int32_t>(taken.size() - 1);
+  requirePresent(cells, lastIndex, taken.back());
+  out.height = rowsOf(taken.back(), cells.position, cells.name);
+  out.width = colsOf(taken.back(), cells.position, cells.name);
+  out.maps.reserve(static_cast<std::size_t>(used));
+  for (std::int32_t m = 0; m < used; ++m) {
+    const mxArray* array = taken[static_cast<std::size_t>(m)];
+    requirePresent(cells, m, array);
+    requireShape(cells.position, cells.name, array, out.height, out.width,
+                 " in cell " + std::to_string(m) + ", the size of cell " + std::to_string(lastIndex));
+    out.maps.push_back(mapOf<const float>(array, cells.position, cells.name));
+  }
+  return out;
+}
+
 void Entry::testClass(const mxArray* array, mxClassID required, const char* message) const {
   if (array != nullptr && mxGetClassID(array) != required) throw EntryFailure(message);
 }

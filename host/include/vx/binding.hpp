@@ -103,6 +103,21 @@ class Entry {
   // cell; ends the call when the cell array has no such cell.
   const mxArray* cellAt(const CellArgument& cells, std::int32_t index) const;
 
+  // Cells 0..count-1 of a cell argument in linear order, each non-empty one
+  // class-tested with the module's own text as it is taken.
+  std::vector<const mxArray*> takeCells(const CellArgument& cells, std::int32_t count,
+                                        mxClassID required, const char* message) const;
+
+  // The first `used` of the taken arrays as maps of one size, the size of
+  // the last array taken: each must be present and of exactly that size.
+  struct SameSizeMaps {
+    ConstMapSet maps;
+    std::int32_t height = 0;
+    std::int32_t width = 0;
+  };
+  SameSizeMaps sameSizeMaps(const CellArgument& cells, const std::vector<const mxArray*>& taken,
+                            std::int32_t used) const;
+
   // The class test of the module's own contract: a non-null array of another
   // class ends the call with `message`. Empty cells are left to requirePresent.
   void testClass(const mxArray* array, mxClassID required, const char* message) const;
