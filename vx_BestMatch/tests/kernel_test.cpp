@@ -293,7 +293,8 @@ bool sameBits(const std::vector<MapBuffer<T>>& a, const std::vector<MapBuffer<T>
   if (a.size() != b.size()) return false;
   for (std::size_t t = 0; t < a.size(); ++t) {
     if (a[t].count() != b[t].count() ||
-        std::memcmp(a[t].data(), b[t].data(), sizeof(T) * static_cast<std::size_t>(a[t].count())) != 0)
+        (a[t].count() > 0 &&
+         std::memcmp(a[t].data(), b[t].data(), sizeof(T) * static_cast<std::size_t>(a[t].count())) != 0))
       return false;
   }
   return true;

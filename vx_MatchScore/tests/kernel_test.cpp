@@ -147,6 +147,7 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
     ASSERT_FALSE(ref.guard);
     ASSERT_EQ(fast.sum2Maps.size(), ref.sum2Maps.size());
     for (std::size_t t = 0; t < ref.sum2Maps.size(); ++t) {
+      if (ref.sum2Maps[t].count() == 0) continue;
       ASSERT_EQ(std::memcmp(fast.sum2Maps[t].data(), ref.sum2Maps[t].data(),
                             sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count())), 0)
           << "template " << t;

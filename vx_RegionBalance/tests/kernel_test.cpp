@@ -22,7 +22,8 @@ MapSet viewsOf(std::vector<Values>& maps, int h, int w) {
 }
 
 bool sameBits(const Values& a, const Values& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 Values smallIntegers(int n, std::uint32_t seed, int high) {
