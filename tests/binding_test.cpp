@@ -63,6 +63,22 @@ TEST(Binding, HostSizesBeyondSigned32BitsAreRefused) {
   }
 }
 
+TEST(Binding, ArraySizesBeyondSigned32BitsNameTheArgument) {
+  // 2^31 rows and no columns: no data, but a row count that does not fit.
+  const Array tall = Array::zeros(mxSINGLE_CLASS, std::size_t{1} << 31, 0);
+  const mxArray* args[] = {tall.get()};
+  const Entry entry("vx_Test", 0, nullptr, 1, args);
+  EXPECT_EQ(entry.colsOf(tall.get(), 1, "maps"), 0);
+  EXPECT_EQ(entry.elementsOf(tall.get(), 1, "maps"), 0);
+  try {
+    entry.rowsOf(tall.get(), 1, "maps");
+    FAIL();
+  } catch (const EntryFailure& f) {
+    EXPECT_STREQ(f.what(), "vx_Test: argument 1 (maps): expected at most 2147483647 rows (a signed 32-bit "
+                           "count), found 2147483648 rows.");
+  }
+}
+
 TEST(Binding, ClassTestsUseTheFixedTextAndSkipEmptyCells) {
   const Array d = Array::scalar(1);
   const Entry entry("vx_Test", 0, nullptr, 0, nullptr);

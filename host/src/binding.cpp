@@ -242,21 +242,23 @@ void Entry::failText(const std::string& text) const {
 }
 
 std::int32_t Entry::rowsOf(const mxArray* array, int position, const char* name) const {
-  (void)position;
-  (void)name;
-  return checkedCount(mxGetM(array), module_, "a row count");
+  return countOf(mxGetM(array), position, name, "rows");
 }
 
 std::int32_t Entry::colsOf(const mxArray* array, int position, const char* name) const {
-  (void)position;
-  (void)name;
-  return checkedCount(mxGetN(array), module_, "a column count");
+  return countOf(mxGetN(array), position, name, "columns");
 }
 
 std::int32_t Entry::elementsOf(const mxArray* array, int position, const char* name) const {
-  (void)position;
-  (void)name;
-  return checkedCount(mxGetNumberOfElements(array), module_, "an element count");
+  return countOf(mxGetNumberOfElements(array), position, name, "elements");
+}
+
+std::int32_t Entry::countOf(std::size_t value, int position, const char* name, const char* what) const {
+  if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    fail(position, name, std::string("at most 2147483647 ") + what + " (a signed 32-bit count)",
+         std::to_string(value) + " " + what);
+  }
+  return static_cast<std::int32_t>(value);
 }
 
 void Entry::setResult(int slot, mxArray* value) const {

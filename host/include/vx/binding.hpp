@@ -157,6 +157,8 @@ class Entry {
   void setResult(int slot, mxArray* value) const;
 
  private:
+  std::int32_t countOf(std::size_t value, int position, const char* name, const char* what) const;
+
   const char* module_;
   int nlhs_;
   mxArray** plhs_;
