@@ -91,10 +91,8 @@ namespace {
 BestMatchResult makeResult(std::int32_t nT, std::int32_t sum2Height, std::int32_t sum2Width,
                            std::int32_t subsample) {
   BestMatchResult result;
-  result.max2Height = static_cast<std::int32_t>(
-      std::floor(static_cast<double>(sum2Height) / static_cast<double>(subsample)));
-  result.max2Width = static_cast<std::int32_t>(
-      std::floor(static_cast<double>(sum2Width) / static_cast<double>(subsample)));
+  result.max2Height = subsampledExtent(sum2Height, subsample);
+  result.max2Width = subsampledExtent(sum2Width, subsample);
   result.max2Maps.assign(static_cast<std::size_t>(nT), FloatBuffer(result.max2Height, result.max2Width));
   result.argShift.assign(static_cast<std::size_t>(nT), IntBuffer(result.max2Height, result.max2Width));
   result.argTemplate.assign(static_cast<std::size_t>(nT), IntBuffer(result.max2Height, result.max2Width));

@@ -29,10 +29,8 @@ bool insideAfterTruncation(Intermediate position, std::int32_t size) {
 ScoreResult makeResult(std::int32_t max1Height, std::int32_t max1Width, std::size_t count,
                        std::int32_t subsample) {
   ScoreResult result;
-  result.sum2Height = static_cast<std::int32_t>(
-      std::floor(static_cast<double>(max1Height) / static_cast<double>(subsample)));
-  result.sum2Width = static_cast<std::int32_t>(
-      std::floor(static_cast<double>(max1Width) / static_cast<double>(subsample)));
+  result.sum2Height = subsampledExtent(max1Height, subsample);
+  result.sum2Width = subsampledExtent(max1Width, subsample);
   result.sum2Maps.assign(count, FloatBuffer(result.sum2Height, result.sum2Width));
   return result;
 }

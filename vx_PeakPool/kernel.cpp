@@ -29,10 +29,8 @@ PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t m
                       std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
                       std::int32_t oriSpan, std::int32_t subsample) {
   PoolResult result;
-  result.max1Height = static_cast<std::int32_t>(
-      std::floor(static_cast<double>(mapHeight) / static_cast<double>(subsample)));
-  result.max1Width = static_cast<std::int32_t>(
-      std::floor(static_cast<double>(mapWidth) / static_cast<double>(subsample)));
+  result.max1Height = subsampledExtent(mapHeight, subsample);
+  result.max1Width = subsampledExtent(mapWidth, subsample);
   const std::int32_t numMaps = numScale * numOrient;
   result.shiftTables.reserve(static_cast<std::size_t>(numMaps));
   for (std::int32_t m = 0; m < numMaps; ++m) {

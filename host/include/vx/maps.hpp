@@ -7,6 +7,7 @@
 // formed in std::ptrdiff_t so that height * width cannot overflow 32 bits.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -89,6 +90,12 @@ using MapSetOf = std::vector<M>;
 using MapSet = MapSetOf<FloatMap>;
 using ConstMapSet = MapSetOf<ConstFloatMap>;
 using IntMapSet = MapSetOf<IntMap>;
+
+// The extent of a grid sampled every `step` cells of a map `size` cells
+// long: the quotient formed in double and floored. Requires step >= 1.
+inline std::int32_t subsampledExtent(std::int32_t size, std::int32_t step) {
+  return static_cast<std::int32_t>(std::floor(static_cast<double>(size) / static_cast<double>(step)));
+}
 
 // One element of a template. Orientation and scale are stored as floating
 // values and become map indices by truncation toward zero.
