@@ -1,7 +1,8 @@
-function figures = face_demo(pictureFolder)
+function figures = face_demo(pictureFolder, templateFile)
 % FACE_DEMO  Learn a face template from real faces, then find the face in a photograph.
 %
 %   figures = face_demo(pictureFolder)
+%   figures = face_demo(pictureFolder, templateFile)
 %
 % The two roads of the modules, end to end, on real images (fetched by
 % tools/fetch_data.sh): lfw_subset.npy holds 200 grey 25 x 25 images, the
@@ -23,7 +24,8 @@ function figures = face_demo(pictureFolder)
 %
 % Pictures (PNG) go to pictureFolder (default: vx-face-demo in the
 % temporary folder). figures holds the numbers printed at the end.
-% The modules and this folder must be on the path.
+% With templateFile, the learned template is saved there for detect_faces
+% (learn_face_template). The modules and this folder must be on the path.
 
   if nargin < 1 || isempty(pictureFolder)
     pictureFolder = fullfile(tempdir, 'vx-face-demo');
@@ -31,33 +33,22 @@ function figures = face_demo(pictureFolder)
   if ~exist(pictureFolder, 'dir')
     mkdir(pictureFolder);
   end
-  p = face_demo_settings();
-  bank = oriented_filters(p.numOrient, p.halfWidth, p.wavelength, p.sigma);
-
-  % --- The data ---------------------------------------------------------
-  data = read_npy(fullfile(vx_data_folder(), 'lfw_subset.npy'));   % 200 x 25 x 25
-  faces = cell(1, 100);
-  others = cell(1, 100);
-  for k = 1:100
-    faces{k} = reshape(data(k, :, :), 25, 25);
-    others{k} = reshape(data(100 + k, :, :), 25, 25);
+  % --- The data and 1. the learning road (learn_face_template) ---------
+  if nargin < 2
+    templateFile = '';
   end
+  model = learn_face_template(templateFile);
+  p = model.settings;
+  bank = model.bank;
+  faces = model.faces;
+  others = model.others;
+  learned = model.learned;
+  record = model.record;
+  frame = model.frame;
   state = warning('off', 'all');   % the file's colour profile draws a warning
   rgb = double(imread(fullfile(vx_data_folder(), 'astronaut.png'))) / 255;
   warning(state);
   grey = 0.2989 * rgb(:, :, 1) + 0.5870 * rgb(:, :, 2) + 0.1140 * rgb(:, :, 3);
-
-  % --- 1. The learning road ---------------------------------------------
-  % Background: the density of saturated responses over the non-faces.
-  [ignored, background] = response_maps(others, bank, p);
-  faceMaps = response_maps(faces, bank, p);
-  learned = learn_template(faceMaps, background, bank, p);
-  % The anchor is the frame's centre cell.
-  frame.height = 25;
-  frame.width = 25;
-  frame.anchorRow = 13;
-  frame.anchorCol = 13;
-  record = template_record(learned, frame.anchorRow, frame.anchorCol);
   fprintf('learned %d elements from %d faces\n', learned.count, numel(faces));
 
   % --- 2. ROC area on held-out faces ------------------------------------
@@ -181,35 +172,9 @@ function picture = detection_picture(rgb, found, truth, p)
     rows = found.elements.row(e) + along * cos(t);
     cols = found.elements.col(e) + along * sin(t);
     for d = [0 1]
-      picture = paint(picture, floor(rows) + 1 + d, floor(cols) + 1, [1 0 0]);
-      picture = paint(picture, floor(rows) + 1, floor(cols) + 1 + d, [1 0 0]);
+      picture = paint_pixels(picture, floor(rows) + 1 + d, floor(cols) + 1, [1 0 0]);
+      picture = paint_pixels(picture, floor(rows) + 1, floor(cols) + 1 + d, [1 0 0]);
     end
-  end
-end
-
-function picture = draw_box(picture, box, colour)
-% A rectangle 3 pixels wide just inside the box's edges.
-  top = round(box(1)) + 1;
-  bottom = round(box(2));
-  left = round(box(3)) + 1;
-  right = round(box(4));
-  for d = 0:2
-    picture = paint(picture, (top:bottom)', repmat(left + d, bottom - top + 1, 1), colour);
-    picture = paint(picture, (top:bottom)', repmat(right - d, bottom - top + 1, 1), colour);
-    picture = paint(picture, repmat(top + d, right - left + 1, 1), (left:right)', colour);
-    picture = paint(picture, repmat(bottom - d, right - left + 1, 1), (left:right)', colour);
-  end
-end
-
-function picture = paint(picture, rows, cols, colour)
-% Pixels (rows(i), cols(i)), 1-based, in a colour; those outside are skipped.
-  [height, width, ignored] = size(picture);
-  inside = rows >= 1 & rows <= height & cols >= 1 & cols <= width;
-  index = rows(inside) + (cols(inside) - 1) * height;
-  for c = 1:3
-    channel = picture(:, :, c);
-    channel(index) = colour(c);
-    picture(:, :, c) = channel;
   end
 end
 

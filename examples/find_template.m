@@ -53,16 +53,9 @@ function found = find_template(grey, record, frame, bank, p)
   found.rotation = warps(t, 1);
   found.stretch = warps(t, 2);
 
-  % Where the training frame lies: SUM2 anchor (l, k), 0-based, is MAX1 cell
-  % (l + 1, k + 1), centred on pixel (l + 1)*subsample (1-based), which is
-  % where the frame's anchor cell sits. The box is the frame scaled by the
-  % copy's stretch about that point (not turned), taken back to the image.
+  % Where the training frame lies, in the image (detection_box).
   s = p.subsample;
-  centre = ([l k] + 1) * s - 0.5;
-  before = ([frame.anchorRow frame.anchorCol] * s - 0.5) * found.stretch;
-  after = ([frame.height frame.width] - [frame.anchorRow frame.anchorCol] * s + 0.5) * found.stretch;
-  found.box = [centre(1) - before(1), centre(1) + after(1), ...
-               centre(2) - before(2), centre(2) + after(2)] / found.factor;
+  found.box = detection_box(l, k, found.factor, found.stretch, frame, s);
 
   % The copy's elements at their places in the image (0-based pixels of
   % that resolution, then taken back to the image).

@@ -2,11 +2,13 @@
 # The main job: install what is missing, fetch the face images, build the
 # modules, and run the face demo in Octave: learn a face template from real
 # faces, find the face in a photograph, print the figures and write pictures
-# into $VX_PICTURES (default: <build>/pictures).
+# into $VX_PICTURES (default: <build>/pictures). The learned template is saved
+# to $VX_TEMPLATE (default: <build>/face_template.mat) for tools/detect.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 pictures=${VX_PICTURES:-$build/pictures}
+template=${VX_TEMPLATE:-$build/face_template.mat}
 start=$(date +%s)
 bash "$root/tools/build.sh"
 data=$(bash "$root/tools/fetch_data.sh")
@@ -16,5 +18,5 @@ octave-cli --no-gui --norc --quiet --no-window-system --eval "
   addpath('$build/octave/edition64'); addpath('$root/examples');
   pool_and_score_demo;
   fprintf('\n');
-  face_demo('$pictures');" 2> >(grep -v 'ignoring const execution_exception' >&2)
+  face_demo('$pictures', '$template');" 2> >(grep -v 'ignoring const execution_exception' >&2)
 echo "main job done in $(( $(date +%s) - start )) s; pictures in $pictures"

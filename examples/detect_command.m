@@ -1,0 +1,49 @@
+function detect_command(images, top, pictureFolder, templateFile)
+% DETECT_COMMAND  The body of tools/detect.sh: detect_faces on each photo.
+%
+%   detect_command(images, top, pictureFolder, templateFile)
+%
+% images is a cell of file names. For each, a line '# FILE: N detections
+% in T s' and then, best first, one line per detection, 'top bottom left
+% right score': the box covers rows top..bottom-1 and columns
+% left..right-1, 0-based pixel edges (rounded). At most top detections
+% (0: every one above the threshold). A picture of the photo with its
+% detections goes to pictureFolder, or beside the photo when that is empty.
+% The template is read from templateFile; when the file is missing it is
+% learned first (learn_face_template) and saved there.
+
+  if ~exist(templateFile, 'file')
+    fprintf('# learning the template into %s\n', templateFile);
+    learn_face_template(templateFile);
+  end
+  loaded = load(templateFile);
+  template = loaded.template;
+  for i = 1:numel(images)
+    [rgb, grey] = read_photo(images{i});
+    found = detect_faces(grey, template, struct('top', top));
+    fprintf('# %s: %d detections in %.2f s\n', images{i}, numel(found.scores), found.seconds);
+    fprintf('%d %d %d %d %.3f\n', [round(found.boxes), found.scores]');
+    [folder, name] = fileparts(images{i});
+    if ~isempty(pictureFolder)
+      folder = pictureFolder;
+    end
+    imwrite(detection_picture(rgb, found), fullfile(folder, [name '_faces.png']));
+  end
+end
+
+function picture = detection_picture(rgb, found)
+% The photo with the detections drawn, the best in green with thick lines,
+% the next four in yellow, the rest in thin red lines, worst first so that
+% the better ones lie on top.
+  picture = rgb;
+  thickness = max(2, round(min(size(rgb, 1), size(rgb, 2)) / 200));
+  for i = numel(found.scores):-1:1
+    if i == 1
+      picture = draw_box(picture, found.boxes(i, :), [0 1 0], 2 * thickness);
+    elseif i <= 5
+      picture = draw_box(picture, found.boxes(i, :), [1 1 0], thickness);
+    else
+      picture = draw_box(picture, found.boxes(i, :), [1 0 0], 1);
+    end
+  end
+end

@@ -1,0 +1,96 @@
+function found = detect_faces(image, template, options)
+% DETECT_FACES  Faces of any size in a photograph, best first.
+%
+%   found = detect_faces(image, template)
+%   found = detect_faces(image, template, options)
+%
+% image is a grey or colour image (doubles in [0, 1], or integers); template
+% is the struct that learn_face_template saves: record, frame, settings.
+% options overrides fields of detect_settings (top, stepsPerOctave,
+% rotations, stretches, suppressRadius, scoreThreshold).
+%
+% The steps:
+%   1. face sizes from the frame's height up to the photo's shorter side,
+%      options.stepsPerOctave to a doubling; the photo is resized so that
+%      each size fills the frame, coarsest first;
+%   2. at each resolution, SUM1 maps (response_maps), MAX1 maps (pool_maps)
+%      and the SUM2 map of every rotated and scaled copy (vx_MatchScore), at
+%      every position;
+%   3. the detections over all copies and resolutions, with neighbours
+%      suppressed (vx_MatchPeaks);
+%   4. each detection's anchor taken back to a box in the photo.
+%
+% found has boxes (n x 4, [top bottom left right], pixel k covering
+% [k - 1, k]), scores (n x 1), best first, at most options.top of them;
+% resolution, copy, rotation, stretch and factor of each (n x 1); sizes and
+% factors of the search; seconds, the time taken.
+
+  started = tic;
+  d = detect_settings();
+  if nargin >= 3 && ~isempty(options)
+    names = fieldnames(options);
+    for i = 1:numel(names)
+      d.(names{i}) = options.(names{i});
+    end
+  end
+  p = template.settings;
+  frame = template.frame;
+  bank = oriented_filters(p.numOrient, p.halfWidth, p.wavelength, p.sigma);
+  grey = to_grey(image);
+
+  % 1. Face sizes and resolutions, coarse to fine: vx_MatchPeaks collapses
+  % every resolution onto the last one's grid, so the finest comes last.
+  shorter = min(size(grey, 1), size(grey, 2));
+  if shorter < frame.height
+    error('detect_faces: the image (%d x %d) is smaller than the template''s frame (%d)', ...
+          size(grey, 1), size(grey, 2), frame.height);
+  end
+  steps = ceil(log2(shorter / frame.height) * d.stepsPerOctave);
+  sizes = frame.height * (shorter / frame.height) .^ ((steps:-1:0) / max(steps, 1));
+  factors = frame.height ./ sizes;
+
+  % 2. SUM2 maps of every copy at every resolution.
+  [records, warps] = template_family(template.record, p.numOrient, d.rotations, d.stretches);
+  sum2 = cell(numel(records), numel(factors));
+  for iR = 1:numel(factors)
+    level = resize_image(grey, factors(iR));
+    sum1 = response_maps({level}, bank, p);
+    max1 = pool_maps(sum1, p.numOrient, p.alongSpan, p.oriSpan, p.subsample);
+    sum2(:, iR) = vx_MatchScore(p.numOrient, max1(:, 1), records, 1, 0);
+  end
+
+  % 3. Detections over all copies and resolutions, best first.
+  detections = vx_MatchPeaks(sum2, d.suppressRadius, d.scoreThreshold);
+  [ignored, order] = sort(detections(5, :), 'descend');
+  if d.top > 0
+    order = order(1:min(d.top, numel(order)));
+  end
+  detections = double(detections(:, order));
+
+  % 4. Boxes in the photo.
+  found.resolution = detections(3, :)' + 1;
+  found.copy = detections(4, :)' + 1;
+  found.factor = reshape(factors(found.resolution), [], 1);
+  found.rotation = reshape(warps(found.copy, 1), [], 1);
+  found.stretch = reshape(warps(found.copy, 2), [], 1);
+  found.boxes = detection_box(detections(1, :), detections(2, :), found.factor, ...
+                              found.stretch, frame, p.subsample);
+  found.scores = detections(5, :)';
+  found.sizes = sizes;
+  found.factors = factors;
+  found.seconds = toc(started);
+end
+
+function grey = to_grey(image)
+% A grey image of doubles in [0, 1].
+  if isinteger(image)
+    image = double(image) / double(intmax(class(image)));
+  else
+    image = double(image);
+  end
+  if size(image, 3) >= 3
+    grey = 0.2989 * image(:, :, 1) + 0.5870 * image(:, :, 2) + 0.1140 * image(:, :, 3);
+  else
+    grey = image(:, :, 1);
+  end
+end

@@ -1,0 +1,18 @@
+function d = detect_settings()
+% DETECT_SETTINGS  The settings of detect_faces, in one place.
+%
+% The filters, normalisation and pooling are the template's own (the
+% settings it was learned with, saved with it); these are the search's.
+% Face sizes run from the template's frame (25 pixels) up to the photo's
+% shorter side, stepsPerOctave to a doubling; at each size the photo is
+% resized so that a face of that size fills the frame, and the template's
+% rotated and scaled copies are scored at every position.
+
+  d.stepsPerOctave = 4;    % face sizes 2^(1/4) apart
+  d.rotations = [-1 0 1];  % copies turned by these orientation steps ...
+  d.stretches = [0.9 1 1.1];  % ... and scaled by these factors
+  d.suppressRadius = 12;   % detections at least this many cells of their
+                           % own resolution apart (about half a face)
+  d.scoreThreshold = 0;    % and with a positive log likelihood ratio
+  d.top = 10;              % detections kept (0: all above the threshold)
+end

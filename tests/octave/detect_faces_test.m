@@ -1,0 +1,36 @@
+## detect_faces on the real images: the astronaut's face at its own size, the
+## same face enlarged into a close-up portrait (outside the face demo's size
+## range), and the size of the search.
+
+%!shared template, grey, truth
+%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'examples'));
+%! model = learn_face_template();
+%! template = struct('record', model.record, 'frame', model.frame, 'settings', model.settings);
+%! [rgb, grey] = read_photo(fullfile(vx_data_folder(), 'astronaut.png'));
+%! truth = astronaut_face_box();
+
+%!test
+%! found = detect_faces(grey, template, struct('top', 0));
+%! assert(box_iou(found.boxes(1, :), truth) >= 0.5);
+%! assert(all(diff(found.scores) <= 0));
+%! assert(all(found.scores >= 0));
+%! ## Face sizes from the 25-pixel frame up to the shorter side, coarsest first.
+%! assert(found.sizes([1 end]), [512 25], 1e-9);
+%! assert(found.factors(end), 1, 1e-12);
+%! ## Each box is the frame scaled by its copy's stretch and its resolution.
+%! heights = found.boxes(:, 2) - found.boxes(:, 1);
+%! assert(heights, 25 * found.stretch ./ found.factor, 1e-6);
+%! few = detect_faces(grey, template, struct('top', 3));
+%! assert(few.boxes, found.boxes(1:3, :), 1e-12);
+
+%!test
+%! ## A close-up: rows 31-230 and columns 131-330 enlarged 2.4 times, so the
+%! ## face is about 270 of 480 pixels high.
+%! rows = 31:230;
+%! cols = 131:330;
+%! portrait = resize_image(grey(rows, cols), 2.4);
+%! found = detect_faces(portrait, template, struct('top', 1));
+%! moved = (truth - [30 30 130 130]) * 2.4;
+%! assert(box_iou(found.boxes(1, :), moved) >= 0.5);
+
+%!error <smaller than the template's frame> detect_faces(zeros(20, 40), template)
