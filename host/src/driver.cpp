@@ -79,6 +79,10 @@ Array Array::structure(std::vector<std::pair<std::string, Array>> fields) {
   return array;
 }
 
+Array Array::borrowing(mxClassID classId, std::size_t rows, std::size_t cols, void* data) {
+  return Array(runtime::newBorrowed(classId, {rows, cols}, data));
+}
+
 Array Array::sharing(const Array& other) { return Array(runtime::shareData(other.get())); }
 
 Array Array::clone() const { return Array(array_ ? runtime::deepCopy(array_) : nullptr); }
@@ -89,6 +93,9 @@ mxClassID classOf(const mxArray* array) { return mxGetClassID(array); }
 std::size_t rowsOf(const mxArray* array) { return mxGetM(array); }
 std::size_t colsOf(const mxArray* array) { return mxGetN(array); }
 const mxArray* cellOf(const mxArray* cell, std::size_t index) { return mxGetCell(cell, index); }
+std::vector<std::string> fieldNamesOf(const mxArray* structure) {
+  return runtime::fieldNamesOf(structure);
+}
 
 std::vector<float> singlesOf(const mxArray* array) { return valuesOf<float>(array, mxSINGLE_CLASS); }
 std::vector<std::int32_t> int32sOf(const mxArray* array) {
@@ -110,25 +117,27 @@ bool sameContents(const mxArray* a, const mxArray* b) {
   for (std::size_t i = 0; i < ca.size(); ++i) {
     if (!sameContents(ca[i], cb[i])) return false;
   }
-  const auto* da = runtime::bytesOf(a);
-  const auto* db = runtime::bytesOf(b);
-  if ((da == nullptr) != (db == nullptr)) return false;
-  return da == nullptr || *da == *db;
+  const auto da = runtime::bytesOf(a);
+  const auto db = runtime::bytesOf(b);
+  if (da.has_value() != db.has_value()) return false;
+  if (!da) return true;
+  return da->size == db->size && (da->size == 0 || std::memcmp(da->data, db->data, da->size) == 0);
 }
 
 Host::Host(std::string moduleDirectory) : directory_(std::move(moduleDirectory)) {}
 
 Host::~Host() {
-  for (auto& entry : loaded_) dlclose(entry.second.first);
+  for (auto& entry : loaded_) dlclose(entry.second.handle);
 }
 
 std::string Host::moduleDirectory(const std::string& edition) {
   return std::string(VX_MODULE_ROOT) + "/" + edition;
 }
 
-Host::EntryPoint Host::entryOf(const std::string& module, std::string* why) {
+Host::Module* Host::moduleOf(const std::string& module, std::string* why) {
+  const std::lock_guard<std::mutex> lock(loading_);
   const auto found = loaded_.find(module);
-  if (found != loaded_.end()) return found->second.second;
+  if (found != loaded_.end()) return &found->second;
   const std::string path = directory_ + "/" + module + ".so";
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -141,12 +150,14 @@ Host::EntryPoint Host::entryOf(const std::string& module, std::string* why) {
     dlclose(handle);
     return nullptr;
   }
-  loaded_.emplace(module, std::make_pair(handle, entry));
-  return entry;
+  Module& loaded = loaded_[module];
+  loaded.handle = handle;
+  loaded.entry = entry;
+  return &loaded;
 }
 
 bool Host::canLoad(const std::string& module, std::string* why) {
-  return entryOf(module, why) != nullptr;
+  return moduleOf(module, why) != nullptr;
 }
 
 CallResult Host::call(const std::string& module, std::initializer_list<const Array*> args,
@@ -159,8 +170,11 @@ CallResult Host::call(const std::string& module, std::initializer_list<const Arr
 CallResult Host::call(const std::string& module, const std::vector<const mxArray*>& args,
                       int resultCount) {
   std::string why;
-  EntryPoint entry = entryOf(module, &why);
-  if (entry == nullptr) throw std::runtime_error("cannot load module " + module + ": " + why);
+  Module* loaded = moduleOf(module, &why);
+  if (loaded == nullptr) throw std::runtime_error("cannot load module " + module + ": " + why);
+  // A module keeps its working state at module level: one call at a time.
+  const std::lock_guard<std::mutex> serving(loaded->serving);
+  const EntryPoint entry = loaded->entry;
 
   CallResult result;
   runtime::CallState state;

@@ -2,6 +2,7 @@
 // calls, and the bookkeeping of one call (console text, per-call memory, the
 // arrays the call creates, the error exit).
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +16,20 @@
 #include "mex.h"
 #include "runtime.hpp"
 
+// The numeric data of one or more arrays: the host's own buffer, or memory
+// lent by whoever made the array (see vx::Array::borrowing).
+struct Payload {
+  std::vector<unsigned char> owned;
+  unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+};
+
 struct mxArray_tag {
   mxClassID classId = mxDOUBLE_CLASS;
   std::vector<mwSize> dims{0, 0};
   // Numeric payload. Two arrays may share one payload, as two host variables
   // do after an assignment; a module writing in place is then seen by both.
-  std::shared_ptr<std::vector<unsigned char>> data;
+  std::shared_ptr<Payload> data;
   // Cell contents in linear order, or struct fields element by element
   // (element e, field f at e * fieldNames.size() + f). Null is an empty cell.
   std::vector<mxArray*> children;
@@ -30,8 +39,18 @@ struct mxArray_tag {
 namespace vx::runtime {
 namespace {
 
-CallState* currentCall = nullptr;
-std::size_t liveArrays = 0;
+// The call in progress on this thread: calls on different threads keep
+// their console, memory and created arrays apart.
+thread_local CallState* currentCall = nullptr;
+std::atomic<std::size_t> liveArrays{0};
+
+std::shared_ptr<Payload> ownedPayload(std::size_t size) {
+  auto payload = std::make_shared<Payload>();
+  payload->owned.assign(size, 0);
+  payload->bytes = payload->owned.data();
+  payload->size = size;
+  return payload;
+}
 
 std::size_t elementSize(mxClassID classId) {
   switch (classId) {
@@ -85,8 +104,22 @@ mxArray* newArray(mxClassID classId, std::vector<mwSize> dims) {
   if (classId == mxCELL_CLASS) {
     array->children.assign(n, nullptr);
   } else if (classId != mxSTRUCT_CLASS) {
-    array->data = std::make_shared<std::vector<unsigned char>>(n * elementSize(classId));
+    array->data = ownedPayload(n * elementSize(classId));
   }
+  track(array);
+  return array;
+}
+
+mxArray* newBorrowed(mxClassID classId, std::vector<mwSize> dims, void* bytes) {
+  if (!isNumeric(classId) && classId != mxLOGICAL_CLASS) misuse("borrowed class is not numeric");
+  auto* array = new mxArray_tag;
+  ++liveArrays;
+  array->classId = classId;
+  array->dims = std::move(dims);
+  array->data = std::make_shared<Payload>();
+  array->data->bytes = static_cast<unsigned char*>(bytes);
+  array->data->size = countOf(array->dims) * elementSize(classId);
+  if (array->data->size != 0 && bytes == nullptr) misuse("borrowed array without memory");
   track(array);
   return array;
 }
@@ -119,14 +152,21 @@ mxArray* shareData(const mxArray* other) {
 mxArray* deepCopy(const mxArray* other) {
   auto* array = new mxArray_tag(*other);
   ++liveArrays;
-  if (other->data) array->data = std::make_shared<std::vector<unsigned char>>(*other->data);
+  if (other->data) {
+    array->data = ownedPayload(other->data->size);
+    if (other->data->size != 0)
+      std::memcpy(array->data->bytes, other->data->bytes, other->data->size);
+  }
   for (mxArray*& child : array->children) child = child ? deepCopy(child) : nullptr;
   return array;
 }
 
 const std::vector<std::string>& fieldNamesOf(const mxArray* array) { return array->fieldNames; }
 const std::vector<mxArray*>& childrenOf(const mxArray* array) { return array->children; }
-const std::vector<unsigned char>* bytesOf(const mxArray* array) { return array->data.get(); }
+std::optional<Bytes> bytesOf(const mxArray* array) {
+  if (!array->data) return std::nullopt;
+  return Bytes{array->data->bytes, array->data->size};
+}
 
 }  // namespace vx::runtime
 
@@ -135,8 +175,8 @@ using namespace vx::runtime;
 extern "C" {
 
 double mxGetScalar(const mxArray* array) {
-  if (array == nullptr || !array->data || array->data->empty()) return 0.0;
-  const unsigned char* p = array->data->data();
+  if (array == nullptr || !array->data || array->data->size == 0) return 0.0;
+  const unsigned char* p = array->data->bytes;
   switch (array->classId) {
     case mxDOUBLE_CLASS: { double v; std::memcpy(&v, p, 8); return v; }
     case mxSINGLE_CLASS: { float v; std::memcpy(&v, p, 4); return v; }
@@ -153,8 +193,8 @@ double mxGetScalar(const mxArray* array) {
 }
 
 void* mxGetData(const mxArray* array) {
-  if (array == nullptr || !array->data || array->data->empty()) return nullptr;
-  return array->data->data();
+  if (array == nullptr || !array->data || array->data->size == 0) return nullptr;
+  return array->data->bytes;
 }
 
 double* mxGetPr(const mxArray* array) { return static_cast<double*>(mxGetData(array)); }

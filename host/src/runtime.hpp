@@ -1,6 +1,8 @@
 // Internals of our own host shared by its array library and its driver.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -23,17 +25,24 @@ class CallAborted : public std::runtime_error {
   explicit CallAborted(const char* text) : std::runtime_error(text) {}
 };
 
-// Makes `state` the call in progress and returns the previous one.
+// A numeric array's data.
+struct Bytes {
+  const unsigned char* data;
+  std::size_t size;
+};
+
+// Makes `state` the call in progress on this thread and returns the previous one.
 CallState* swapCurrentCall(CallState* state);
 std::size_t liveArrayCount();
 
 mxArray* newArray(mxClassID classId, std::vector<mwSize> dims);
+mxArray* newBorrowed(mxClassID classId, std::vector<mwSize> dims, void* bytes);
 mxArray* newStruct(std::vector<std::string> fieldNames);
 void setField(mxArray* structure, const std::string& name, mxArray* value);
 mxArray* shareData(const mxArray* other);
 mxArray* deepCopy(const mxArray* other);
 const std::vector<std::string>& fieldNamesOf(const mxArray* array);
 const std::vector<mxArray*>& childrenOf(const mxArray* array);
-const std::vector<unsigned char>* bytesOf(const mxArray* array);
+std::optional<Bytes> bytesOf(const mxArray* array);  // nullopt for cells and structs
 
 }  // namespace vx::runtime

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ class Array {
   static Array cell(std::size_t rows, std::size_t cols, std::vector<Array> cells);
   // A 1 x 1 struct with the given fields in order.
   static Array structure(std::vector<std::pair<std::string, Array>> fields);
+  // A numeric array over memory that its maker lends and keeps alive until
+  // the array is destroyed: nothing is copied, and a module writing in place
+  // writes there. `data` holds rows x cols elements of the class, column by
+  // column (it may be null when the array has no elements).
+  static Array borrowing(mxClassID classId, std::size_t rows, std::size_t cols, void* data);
   // A second variable holding the same data, as after `b = a` in a host
   // script: writing into one array's data through a module is seen in both.
   static Array sharing(const Array& other);
@@ -62,6 +68,8 @@ mxClassID classOf(const mxArray* array);
 std::size_t rowsOf(const mxArray* array);
 std::size_t colsOf(const mxArray* array);
 const mxArray* cellOf(const mxArray* cell, std::size_t index);
+// A struct's field names in order.
+std::vector<std::string> fieldNamesOf(const mxArray* structure);
 std::vector<float> singlesOf(const mxArray* array);
 std::vector<std::int32_t> int32sOf(const mxArray* array);
 std::vector<double> doublesOf(const mxArray* array);
@@ -92,6 +100,10 @@ class Host {
 
   // Loads the module on first use and keeps it loaded. `resultCount` is the
   // number of results the caller asks for, as nargout in a host script.
+  // Safe to call from several threads: calls of one module wait for each
+  // other (a module serves one call at a time), calls of different modules
+  // run at once. Array operations a module makes on threads of its own are
+  // not part of any call.
   CallResult call(const std::string& module, const std::vector<const mxArray*>& args,
                   int resultCount);
   CallResult call(const std::string& module, std::initializer_list<const Array*> args,
@@ -102,10 +114,16 @@ class Host {
 
  private:
   using EntryPoint = void (*)(int, mxArray*[], int, const mxArray*[]);
-  EntryPoint entryOf(const std::string& module, std::string* why);
+  struct Module {
+    void* handle = nullptr;
+    EntryPoint entry = nullptr;
+    std::mutex serving;  // held for the whole of each call
+  };
+  Module* moduleOf(const std::string& module, std::string* why);
 
   std::string directory_;
-  std::map<std::string, std::pair<void*, EntryPoint>> loaded_;
+  std::mutex loading_;
+  std::map<std::string, Module> loaded_;  // nodes stay put: Module* remain valid
 };
 
 }  // namespace vx
