@@ -10,35 +10,31 @@ function maps = inhibition_maps(bank, halfSize, threshold)
 % dr rows and dc columns away from the element. It is 0 where the two
 % filters overlap strongly (the magnitude of the normalised inner product of
 % the complex filters even + i*odd exceeds threshold), and 1 elsewhere.
+%
+% The inner products at every offset come from one full correlation per
+% pair of orientations; offsets beyond the filters' reach do not overlap.
 
   n = bank.numOrient;
   reach = 2 * halfSize;
-  w = bank.halfWidth;
-  side = 2 * w + 1;
-  % Complex filters, placed in a frame big enough for any offset.
-  frame = side + 2 * reach;
+  side = 2 * bank.halfWidth + 1;
+  span = max(reach, side - 1);          % offsets the padded correlation covers
   filters = cell(n, 1);
+  energy = zeros(n, 1);
   for o = 1:n
     filters{o} = bank.even{o} + 1i * bank.odd{o};
+    energy(o) = sum(abs(filters{o}(:)) .^ 2);
   end
+  wanted = span + 1 + (-reach:reach);
+  placed = span - (side - 1) + (1:2 * side - 1);
   maps = cell(n, n);
   for a = 1:n
-    centred = zeros(frame);
-    centred(reach + (1:side), reach + (1:side)) = filters{a};
     for b = 1:n
-      factor = ones(2 * reach + 1, 'single');
-      for dc = -reach:reach
-        for dr = -reach:reach
-          moved = zeros(frame);
-          moved(reach + dr + (1:side), reach + dc + (1:side)) = filters{b};
-          overlap = abs(sum(centred(:) .* conj(moved(:)))) / ...
-                    sqrt(sum(abs(centred(:)) .^ 2) * sum(abs(moved(:)) .^ 2));
-          if overlap > threshold
-            factor(dr + reach + 1, dc + reach + 1) = 0;
-          end
-        end
-      end
-      maps{a, b} = factor;
+      % Entry (side + dr, side + dc) of the full correlation is the inner
+      % product of filter a with filter b moved dr rows and dc columns.
+      products = zeros(2 * span + 1);
+      products(placed, placed) = conv2(filters{a}, conj(rot90(filters{b}, 2)));
+      overlap = abs(products(wanted, wanted)) / sqrt(energy(a) * energy(b));
+      maps{a, b} = single(~(overlap > threshold));
     end
   end
 end

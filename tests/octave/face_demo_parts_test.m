@@ -182,3 +182,39 @@
 %! assert(box_iou([0 2 0 2], [1 3 1 3]), 1 / 7);
 %! assert(box_iou([0 2 0 2], [0 2 0 2]), 1);
 %! assert(box_iou([0 1 0 1], [2 3 2 3]), 0);
+
+## inhibition_maps: the whole-array form (one correlation per pair of
+## orientations) gives the maps of the offset-by-offset inner products, for
+## a reach shorter than, equal to and longer than the filters' own.
+%!function maps = inhibition_by_offset(bank, halfSize, threshold)
+%!  n = bank.numOrient; reach = 2 * halfSize; side = 2 * bank.halfWidth + 1;
+%!  frame = side + 2 * reach;
+%!  maps = cell(n, n);
+%!  for a = 1:n
+%!    centred = zeros(frame);
+%!    centred(reach + (1:side), reach + (1:side)) = bank.even{a} + 1i * bank.odd{a};
+%!    for b = 1:n
+%!      factor = ones(2 * reach + 1, 'single');
+%!      for dc = -reach:reach
+%!        for dr = -reach:reach
+%!          moved = zeros(frame);
+%!          moved(reach + dr + (1:side), reach + dc + (1:side)) = bank.even{b} + 1i * bank.odd{b};
+%!          overlap = abs(sum(centred(:) .* conj(moved(:)))) / ...
+%!                    sqrt(sum(abs(centred(:)) .^ 2) * sum(abs(moved(:)) .^ 2));
+%!          factor(dr + reach + 1, dc + reach + 1) = ~(overlap > threshold);
+%!        end
+%!      end
+%!      maps{a, b} = factor;
+%!    end
+%!  end
+%!endfunction
+%!test
+%! cases = [4 2 2 0.3; 4 3 1 0.5; 3 1 3 0.1; 5 2 2 0.8];   # numOrient halfWidth halfSize threshold
+%! for c = cases'
+%!   bank = oriented_filters(c(1), c(2), 3, 1.2);
+%!   got = inhibition_maps(bank, c(3), c(4));
+%!   assert(got, inhibition_by_offset(bank, c(3), c(4)));
+%!   assert(size(got{1, 2}), [4 4] * c(3) + 1);
+%!   both = [got{:}];
+%!   assert(any(both(:) == 0) && any(both(:) == 1));
+%! end
