@@ -1,15 +1,35 @@
-# vx_add_module(<name> KERNEL <sources...> ENTRY <source>)
+# vx_add_module(<name> KERNEL <sources...> ENTRY <source> [LOOPS <sources...>])
+#
+# LOOPS are the kernel's hot loops, compiled twice into the kernel: once for
+# the SSE2 baseline and once with -mavx2 (never FMA), inside the namespaces
+# named by VX_LOOPS (baseline or avx2); the kernel picks one at run time.
 #
 # Builds, for every edition, the module's kernel library and its plug-ins:
 #   <build>/modules/<edition>/<name>.so   for our own host
 #   <build>/octave/<edition>/<name>.mex   for GNU Octave
 # Each plug-in exports only mexFunction.
 function(vx_add_module name)
-  cmake_parse_arguments(M "" "ENTRY" "KERNEL" ${ARGN})
+  cmake_parse_arguments(M "" "ENTRY" "KERNEL;LOOPS" ${ARGN})
   foreach(edition IN LISTS VX_EDITIONS)
     set(kernel ${name}_kernel_${edition})
-    add_library(${kernel} STATIC ${M_KERNEL})
-    target_link_libraries(${kernel} PUBLIC vx_edition_${edition})
+    set(loop_objects)
+    if(M_LOOPS)
+      foreach(path baseline avx2)
+        set(loops ${name}_loops_${path}_${edition})
+        add_library(${loops} OBJECT ${M_LOOPS})
+        target_link_libraries(${loops} PRIVATE vx_edition_${edition})
+        target_compile_definitions(${loops} PRIVATE VX_LOOPS=${path})
+        # Vectorising leaves every lane's operations and their order alone:
+        # no contraction, no reassociation (so no vectorised reductions).
+        target_compile_options(${loops} PRIVATE -O3)
+        if(path STREQUAL "avx2")
+          target_compile_options(${loops} PRIVATE -mavx2 -mno-fma)
+        endif()
+        list(APPEND loop_objects $<TARGET_OBJECTS:${loops}>)
+      endforeach()
+    endif()
+    add_library(${kernel} STATIC ${M_KERNEL} ${loop_objects})
+    target_link_libraries(${kernel} PUBLIC vx_edition_${edition} vx_parallel)
 
     set(plugin ${name}_${edition})
     add_library(${plugin} MODULE ${M_ENTRY})

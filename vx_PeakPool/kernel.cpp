@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "vx/edition.hpp"
+#include "vx/parallel.hpp"
+#include "vx_PeakPool/pool_loops.hpp"
 
 namespace vx::pool {
 namespace {
@@ -127,53 +129,72 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
   return result;
 }
 
+void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
+                      std::int32_t numOrient, std::int32_t numScale,
+                      const std::vector<ShiftTable>& shiftTables, std::int32_t subsample,
+                      const MapSet& max1Maps, const IntMapSet& max1Trace) {
+  // Column by column, each column's shifts in table order with the same
+  // strict comparison, so ties keep the lowest index and the result equals
+  // the position-by-position rule. The positions whose shifted pixel lies
+  // inside the map are found once per shift, so the inner loop runs down a
+  // column with no bound tests. Columns are independent, so strips of them
+  // go to worker threads; a column stays in cache while all its shifts pass.
+  const std::int32_t max1Height = subsampledExtent(mapHeight, subsample);
+  const std::int32_t max1Width = subsampledExtent(mapWidth, subsample);
+  const std::int32_t numMaps = numScale * numOrient;
+  if (numMaps <= 0 || max1Height <= 0 || max1Width <= 0) return;
+
+  std::vector<std::vector<PlacedShift>> placed(static_cast<std::size_t>(numMaps));
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    const ShiftTable& table = shiftTables[static_cast<std::size_t>(m)];
+    const std::int32_t firstOfScale = (m / numOrient) * numOrient;
+    for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
+      PlacedShift shift;
+      shift.rowOff = table.shiftRow[k];
+      shift.colOff = table.shiftCol[k];
+      shift.iLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{shift.rowOff}, subsample));
+      shift.iEnd = std::min<std::int32_t>(
+          max1Height, floorDiv(std::int64_t{mapHeight} - 1 - shift.rowOff, subsample) + 1);
+      shift.jLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{shift.colOff}, subsample));
+      shift.jEnd = std::min<std::int32_t>(
+          max1Width, floorDiv(std::int64_t{mapWidth} - 1 - shift.colOff, subsample) + 1);
+      shift.source = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + firstOfScale)].data();
+      placed[static_cast<std::size_t>(m)].push_back(shift);
+    }
+  }
+
+  const auto poolColumns =
+      instructionSet() == InstructionSet::kAvx2 ? &avx2::poolColumns : &baseline::poolColumns;
+  const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(64, 8192 / max1Height));
+  const std::int32_t strips = (max1Width + stripWidth - 1) / stripWidth;
+  parallelFor(std::ptrdiff_t{numMaps} * strips, 1, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    std::vector<float> gathered(static_cast<std::size_t>(max1Height));
+    for (std::ptrdiff_t item = begin; item < end; ++item) {
+      const auto m = static_cast<std::size_t>(item / strips);
+      const auto jBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
+      ColumnTarget target;
+      target.max1 = max1Maps[m].data();
+      target.trace = max1Trace[m].data();
+      target.max1Height = max1Height;
+      target.sum1Height = mapHeight;
+      target.subsample = subsample;
+      poolColumns(placed[m].data(), placed[m].size(), target, jBegin,
+                  std::min(max1Width, jBegin + stripWidth), gathered.data());
+    }
+  });
+}
+
 PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                         std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
                         std::int32_t oriSpan, std::int32_t subsample) {
-  // Shift by shift over the whole grid: each position still sees its shifts
-  // in table order with the same strict comparison, so ties keep the lowest
-  // index and the result equals the position-by-position rule. The positions
-  // whose shifted pixel lies inside the map are found once per shift, so the
-  // inner loop runs down a column with no bound tests.
   PoolResult result = makeResult(sum1Maps, mapHeight, mapWidth, numOrient, numScale, alongSpan,
                                  oriSpan, subsample);
-  const std::int32_t max1Height = result.max1Height;
-  const std::int32_t max1Width = result.max1Width;
-  for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
-    for (std::int32_t iOri = 0; iOri < numOrient; ++iOri) {
-      const std::int32_t m = iOri + iScale * numOrient;
-      const ShiftTable& table = result.shiftTables[static_cast<std::size_t>(m)];
-      FloatBuffer& max1 = result.max1Maps[static_cast<std::size_t>(m)];
-      IntBuffer& trace = result.max1Trace[static_cast<std::size_t>(m)];
-      std::fill(max1.data(), max1.data() + max1.count(), kNoResponse);
-      for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
-        const std::int32_t dr = table.shiftRow[k];
-        const std::int32_t dc = table.shiftCol[k];
-        const std::int32_t iLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{dr}, subsample));
-        const std::int32_t iEnd =
-            std::min<std::int32_t>(max1Height, floorDiv(std::int64_t{mapHeight} - 1 - dr, subsample) + 1);
-        const std::int32_t jLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{dc}, subsample));
-        const std::int32_t jEnd =
-            std::min<std::int32_t>(max1Width, floorDiv(std::int64_t{mapWidth} - 1 - dc, subsample) + 1);
-        if (iLow >= iEnd) continue;
-        const ConstFloatMap& source = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + iScale * numOrient)];
-        const auto index = static_cast<std::int32_t>(k);
-        for (std::int32_t j = jLow; j < jEnd; ++j) {
-          // Element (i * subsample + dr, j * subsample + dc) lies at base + i * subsample.
-          const std::ptrdiff_t base = source.index(dr, j * subsample + dc);
-          float* bestColumn = max1.data() + max1.view().index(0, j);
-          std::int32_t* traceColumn = trace.data() + trace.view().index(0, j);
-          for (std::int32_t i = iLow; i < iEnd; ++i) {
-            const float v = source[base + static_cast<std::ptrdiff_t>(i) * subsample];
-            // Select without a branch: the comparison is as unpredictable as the data.
-            const bool better = v > bestColumn[i];
-            bestColumn[i] = better ? v : bestColumn[i];
-            traceColumn[i] = better ? index : traceColumn[i];
-          }
-        }
-      }
-    }
-  }
+  MapSet max1;
+  IntMapSet trace;
+  for (auto& map : result.max1Maps) max1.push_back(map.view());
+  for (auto& map : result.max1Trace) trace.push_back(map.view());
+  poolMax1MapsInto(sum1Maps, mapHeight, mapWidth, numOrient, numScale, result.shiftTables, subsample,
+                   max1, trace);
   return result;
 }
 

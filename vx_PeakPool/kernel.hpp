@@ -45,6 +45,14 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
                         std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
                         std::int32_t oriSpan, std::int32_t subsample);
 
+// The pooling of poolMax1Maps into maps the caller provides (each
+// max1Height x max1Width, every value written), with the per-map shift
+// tables already built. Uses threadCount() threads and the CPU's loops.
+void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
+                      std::int32_t numOrient, std::int32_t numScale,
+                      const std::vector<ShiftTable>& shiftTables, std::int32_t subsample,
+                      const MapSet& max1Maps, const IntMapSet& max1Trace);
+
 // The same result, position by position with a bound test per shift: the
 // plain form of the pooling rule, kept as the reference of the fast form.
 PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHeight,

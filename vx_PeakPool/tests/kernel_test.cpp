@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vx/edition.hpp"
+#include "tests/support/run_settings.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
 namespace vx::pool {
@@ -135,28 +136,35 @@ TEST(Pooling, NaNAndVeryLowResponsesAreNeverSelected) {
   }
 }
 
+// Every thread count and instruction set gives the reference's bits: many
+// maps, and one map of many column strips; column lengths off the vector
+// width; NaN among the responses.
 TEST(Pooling, FastFormMatchesTheReferenceBitForBit) {
   struct Case { int numOrient, numScale, h, w, along, ori, sub; bool coarse; };
   const std::vector<Case> cases = {{16, 1, 33, 29, 3, 1, 2, true},  {8, 2, 20, 17, 2, 2, 3, false},
                                    {9, 1, 11, 40, 4, 0, 1, true},   {4, 1, 5, 5, 6, 4, 2, true},
-                                   {3, 2, 9, 2, 1, 1, 5, false},    {16, 1, 64, 64, 3, 1, 2, false}};
+                                   {3, 2, 9, 2, 1, 1, 5, false},    {16, 1, 64, 64, 3, 1, 2, false},
+                                   {1, 1, 43, 700, 2, 0, 1, true},  {2, 1, 300, 90, 3, 1, 1, false}};
   std::uint32_t seed = 10;
   for (const Case& c : cases) {
     auto maps = makeMaps(c.numOrient * c.numScale, c.h, c.w, seed++, c.coarse);
     maps[0][3] = std::numeric_limits<float>::quiet_NaN();
     const ConstMapSet set = viewsOf(maps, c.h, c.w);
-    const PoolResult fast = poolMax1Maps(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub);
     const PoolResult ref = poolMax1MapsReference(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub);
-    ASSERT_EQ(fast.max1Maps.size(), ref.max1Maps.size());
-    for (std::size_t m = 0; m < ref.max1Maps.size(); ++m) {
-      const auto& a = fast.max1Maps[m].values();
-      const auto& b = ref.max1Maps[m].values();
-      ASSERT_EQ(a.size(), b.size());
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0) << "map " << m << " element " << i;
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      const PoolResult fast = poolMax1Maps(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub);
+      ASSERT_EQ(fast.max1Maps.size(), ref.max1Maps.size());
+      for (std::size_t m = 0; m < ref.max1Maps.size(); ++m) {
+        const auto& a = fast.max1Maps[m].values();
+        const auto& b = ref.max1Maps[m].values();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+          ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0)
+              << setting << ": map " << m << " element " << i;
+        }
+        ASSERT_EQ(fast.max1Trace[m].values(), ref.max1Trace[m].values()) << setting << ": map " << m;
       }
-      ASSERT_EQ(fast.max1Trace[m].values(), ref.max1Trace[m].values()) << "map " << m;
-    }
+    });
   }
 }
 

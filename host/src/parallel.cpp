@@ -1,0 +1,123 @@
+#include "vx/parallel.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vx {
+namespace {
+
+int usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
+
+// Chunks handed out in order from one counter; the first failure stops
+// further chunks from starting and is kept for the calling thread.
+class ChunkRun {
+ public:
+  ChunkRun(std::ptrdiff_t count, std::ptrdiff_t grain,
+           const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body)
+      : count_(count), grain_(grain), body_(body) {}
+
+  void work() noexcept {
+    while (!failed_.load(std::memory_order_relaxed)) {
+      const std::ptrdiff_t begin = next_.fetch_add(grain_, std::memory_order_relaxed);
+      if (begin >= count_) return;
+      try {
+        body_(begin, std::min(count_, begin + grain_));
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        failed_.store(true, std::memory_order_relaxed);
+      }
+    }
+  }
+  void rethrowFailure() const {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  const std::ptrdiff_t count_;
+  const std::ptrdiff_t grain_;
+  const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body_;
+  std::atomic<std::ptrdiff_t> next_{0};
+  std::atomic<bool> failed_{false};
+  std::mutex mutex_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+int threadCount() {
+  const char* text = std::getenv("VX_NUM_THREADS");
+  if (text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end == '\0' && value >= 1) return static_cast<int>(std::min<long>(value, 1024));
+  }
+  return usableCpus();
+}
+
+void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain,
+                 const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body) {
+  parallelFor(count, grain, threadCount(), body);
+}
+
+void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain, int threads,
+                 const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body) {
+  if (count <= 0) return;
+  grain = std::max<std::ptrdiff_t>(grain, 1);
+  const std::ptrdiff_t chunks = (count + grain - 1) / grain;
+  const std::ptrdiff_t workers = std::min<std::ptrdiff_t>(std::max(threads, 1), chunks);
+  if (workers <= 1) {
+    for (std::ptrdiff_t begin = 0; begin < count; begin += grain) {
+      body(begin, std::min(count, begin + grain));
+    }
+    return;
+  }
+  ChunkRun run(count, grain, body);
+  std::vector<std::thread> started;
+  started.reserve(static_cast<std::size_t>(workers - 1));
+  for (std::ptrdiff_t w = 1; w < workers; ++w) {
+    // A thread that cannot be started leaves its share to the others.
+    try {
+      started.emplace_back([&run] { run.work(); });
+    } catch (...) {
+      break;
+    }
+  }
+  run.work();
+  for (std::thread& worker : started) worker.join();
+  run.rethrowFailure();
+}
+
+bool cpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+InstructionSet instructionSet() {
+  const char* forced = std::getenv("VX_SIMD");
+  if (forced != nullptr && std::strcmp(forced, "sse2") == 0) return InstructionSet::kBaseline;
+  return cpuHasAvx2() ? InstructionSet::kAvx2 : InstructionSet::kBaseline;
+}
+
+}  // namespace vx
