@@ -35,7 +35,7 @@ function vx_build(outdir, edition)
     defines{end + 1} = '-DVX_HOST_NAMES_MODULE_IN_ERRORS';
   end
   includes = {['-I' fullfile(root, 'host', 'include')], ['-I' root]};
-  binding = fullfile(root, 'host', 'src', 'binding.cpp');
+  shared = {fullfile(root, 'host', 'src', 'binding.cpp'), fullfile(root, 'host', 'src', 'parallel.cpp')};
 
   modules = dir(fullfile(root, 'vx_*'));
   for m = 1:numel(modules)
@@ -45,9 +45,36 @@ function vx_build(outdir, edition)
       continue;
     end
     sources = dir(fullfile(folder, '*.cpp'));
-    files = cellfun(@(f) fullfile(folder, f), {sources.name}, 'UniformOutput', false);
-    args = [defines, includes, files, {binding}, {'-output', fullfile(outdir, name)}];
+    names = {sources.name};
+    isLoops = ~cellfun(@isempty, regexp(names, '_loops\.cpp$'));
+    files = cellfun(@(f) fullfile(folder, f), names(~isLoops), 'UniformOutput', false);
     fprintf('building %s (%s)\n', name, edition);
+    % Hot loops are built twice, for the SSE2 baseline and for AVX2 (never
+    % FMA); the module picks one set when it runs.
+    objects = {};
+    for loops = names(isLoops)
+      for set = {'baseline', 'avx2'}
+        objdir = fullfile(outdir, 'objects', name, set{1});
+        if ~exist(objdir, 'dir')
+          mkdir(objdir);
+        end
+        setFlags = [flags ' -O3'];
+        if strcmp(set{1}, 'avx2')
+          setFlags = [setFlags ' -mavx2 -mno-fma'];
+        end
+        [~, stem] = fileparts(loops{1});
+        object = fullfile(objdir, [stem '.o']);
+        loopArgs = [defines, includes, {['-DVX_LOOPS=' set{1}], '-c', fullfile(folder, loops{1})}];
+        if isOctave
+          setenv('CXXFLAGS', [setFlags ' -fPIC']);
+          mex(loopArgs{:}, '-o', object);
+        else
+          mex(['CXXFLAGS=$CXXFLAGS ' setFlags], loopArgs{:}, '-outdir', objdir);
+        end
+        objects{end + 1} = object;
+      end
+    end
+    args = [defines, includes, files, shared, objects, {'-output', fullfile(outdir, name)}];
     if isOctave
       setenv('CXXFLAGS', [flags ' -fPIC']);
       mex(args{:});

@@ -1,8 +1,11 @@
 #include "vx_MatchScore/kernel.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vx/edition.hpp"
+#include "vx/parallel.hpp"
+#include "vx_MatchScore/score_loops.hpp"
 
 namespace vx::score {
 namespace {
@@ -44,14 +47,17 @@ std::optional<std::int64_t> mapIndexOf(const TemplateElement& element, std::int3
   return std::int64_t{*iOri} + std::int64_t{*iScale} * numOrient;
 }
 
-ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
-                           std::int32_t max1Height, std::int32_t max1Width,
-                           const std::vector<Template>& templates, std::int32_t subsample,
-                           float elementOffset) {
-  // The same sums in the same order as the reference; what changes is that
+namespace {
+
+// The whole call on the calling thread, stopping at the first inside MAX1
+// value above the guard. The same sums in the same order as the reference; what changes is that
   // an element's MAX1 row at every anchor row is found once per element
   // instead of once per anchor, and the anchors where it lies outside are
   // known before the column loop.
+ScoreResult scoreWatchingTheGuard(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                                  std::int32_t max1Height, std::int32_t max1Width,
+                                  const std::vector<Template>& templates, std::int32_t subsample,
+                                  float elementOffset) {
   ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
   const std::int32_t sum2Height = result.sum2Height;
   const std::int32_t sum2Width = result.sum2Width;
@@ -103,6 +109,112 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
       }
     }
   }
+  return result;
+}
+
+// Whether any MAX1 map an element reads holds a value above the guard; when
+// none does, the guard cannot fire and the sums need no check.
+bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                  const std::vector<Template>& templates) {
+  std::vector<char> used(max1Maps.size(), 0);
+  for (const Template& t : templates) {
+    for (const TemplateElement& element : t) {
+      used[static_cast<std::size_t>(*mapIndexOf(element, numOrient))] = 1;
+    }
+  }
+  for (std::size_t m = 0; m < max1Maps.size(); ++m) {
+    if (!used[m]) continue;
+    const float* values = max1Maps[m].data();
+    bool above = false;
+    for (std::ptrdiff_t n = 0; n < max1Maps[m].count(); ++n) above |= values[n] > kGuardLimit;
+    if (above) return true;
+  }
+  return false;
+}
+
+// Places one element over anchor columns [kBegin, kBegin + columns).
+PlacedElement placeElement(const TemplateElement& element, const ConstMapSet& max1Maps,
+                           std::int32_t numOrient, std::int32_t max1Height, std::int32_t max1Width,
+                           std::int32_t subsample, float elementOffset, std::int32_t sum2Height,
+                           std::int32_t kBegin, std::int32_t columns, std::int32_t* rowOf,
+                           std::int32_t* colOf) {
+  PlacedElement placed;
+  const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
+  placed.map = max1.data();
+  placed.mapHeight = max1Height;
+  placed.lambda = element.lambda;
+  placed.logZ = element.logZ;
+  placed.elementOffset = elementOffset;
+  placed.penalty = static_cast<Intermediate>(element.lambda) * static_cast<Intermediate>(10) +
+                   static_cast<Intermediate>(element.logZ);
+  // The positions grow with the anchor, so the inside anchor rows are one run.
+  placed.rowLow = sum2Height;
+  placed.rowHigh = sum2Height;
+  placed.consecutive = true;
+  for (std::int32_t l = 0; l < sum2Height; ++l) {
+    const Intermediate position = cellPosition(l, subsample, element.row);
+    const bool inside = insideAfterTruncation(position, max1Height);
+    rowOf[l] = inside ? static_cast<std::int32_t>(position) : -1;
+    if (!inside) {
+      if (placed.rowLow < sum2Height && placed.rowHigh == sum2Height) placed.rowHigh = l;
+      continue;
+    }
+    if (placed.rowLow == sum2Height) {
+      placed.rowLow = l;
+      placed.firstRow = rowOf[l];
+    }
+    placed.consecutive = placed.consecutive && rowOf[l] == placed.firstRow + (l - placed.rowLow);
+  }
+  placed.rowOf = rowOf;
+  for (std::int32_t k = 0; k < columns; ++k) {
+    const Intermediate position = cellPosition(kBegin + k, subsample, element.col);
+    colOf[k] = insideAfterTruncation(position, max1Width) ? static_cast<std::int32_t>(position) : -1;
+  }
+  placed.colOf = colOf;
+  return placed;
+}
+
+}  // namespace
+
+ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                           std::int32_t max1Height, std::int32_t max1Width,
+                           const std::vector<Template>& templates, std::int32_t subsample,
+                           float elementOffset) {
+  // The guard is decided once up front: only when a map that is read holds a
+  // value above it does the call run with the check inside its loops.
+  if (guardCanFire(max1Maps, numOrient, templates)) {
+    return scoreWatchingTheGuard(max1Maps, numOrient, max1Height, max1Width, templates, subsample,
+                                 elementOffset);
+  }
+  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
+  const std::int32_t sum2Height = result.sum2Height;
+  const std::int32_t sum2Width = result.sum2Width;
+  if (sum2Height <= 0 || sum2Width <= 0 || templates.empty()) return result;
+
+  // Templates and strips of anchor columns are independent: each goes to a
+  // worker, which applies the template's elements in order to its strip
+  // while the strip stays in cache.
+  const auto addElement =
+      instructionSet() == InstructionSet::kAvx2 ? &avx2::addElement : &baseline::addElement;
+  const std::int32_t stripWidth = std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
+  const std::int32_t strips = (sum2Width + stripWidth - 1) / stripWidth;
+  const auto count = static_cast<std::ptrdiff_t>(templates.size()) * strips;
+  parallelFor(count, 1, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
+    std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth));
+    for (std::ptrdiff_t item = begin; item < end; ++item) {
+      const auto t = static_cast<std::size_t>(item / strips);
+      const auto kBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
+      const std::int32_t columns = std::min(stripWidth, sum2Width - kBegin);
+      float* strip = result.sum2Maps[t].data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
+      for (const TemplateElement& element : templates[t]) {
+        const PlacedElement placed =
+            placeElement(element, max1Maps, numOrient, max1Height, max1Width, subsample,
+                         elementOffset, sum2Height, kBegin, columns, rowOf.data(), colOf.data());
+        addElement(placed, strip, sum2Height, columns);
+      }
+    }
+  });
   return result;
 }
 

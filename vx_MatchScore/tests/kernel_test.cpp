@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vx/edition.hpp"
+#include "tests/support/run_settings.hpp"
 #include "vx_MatchScore/kernel.hpp"
 
 namespace vx::score {
@@ -119,12 +120,15 @@ TEST(ScoreTemplates, MapIndexOfTruncatesAndRejectsHugeValues) {
   EXPECT_FALSE(mapIndexOf(element(0, 0, std::nanf(""), 0, 0, 0), 16));
 }
 
+// Every thread count and instruction set gives the reference's bits, on
+// grids of one strip and of several, with consecutive and skipping rows.
 TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<float> offset(-12.0f, 12.0f), weight(-2.0f, 3.0f), response(-1.0f, 50.0f);
   std::uniform_int_distribution<int> ori(0, 7), coin(0, 3);
   struct Case { int h, w, sub; };
-  for (const Case c : {Case{23, 17, 1}, Case{30, 31, 3}, Case{9, 40, 2}, Case{5, 5, 7}}) {
+  for (const Case c : {Case{23, 17, 1}, Case{30, 31, 3}, Case{9, 40, 2}, Case{5, 5, 7},
+                       Case{21, 300, 1}, Case{70, 200, 2}}) {
     std::vector<std::vector<float>> values(16, std::vector<float>(static_cast<std::size_t>(c.h * c.w)));
     ConstMapSet maps;
     for (auto& m : values) {
@@ -142,16 +146,19 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
                      weight(gen), weight(gen)});
       }
     }
-    const ScoreResult fast = scoreTemplates(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
     const ScoreResult ref = scoreTemplatesReference(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
     ASSERT_FALSE(ref.guard);
-    ASSERT_EQ(fast.sum2Maps.size(), ref.sum2Maps.size());
-    for (std::size_t t = 0; t < ref.sum2Maps.size(); ++t) {
-      if (ref.sum2Maps[t].count() == 0) continue;
-      ASSERT_EQ(std::memcmp(fast.sum2Maps[t].data(), ref.sum2Maps[t].data(),
-                            sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count())), 0)
-          << "template " << t;
-    }
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      const ScoreResult fast = scoreTemplates(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
+      ASSERT_FALSE(fast.guard);
+      ASSERT_EQ(fast.sum2Maps.size(), ref.sum2Maps.size());
+      for (std::size_t t = 0; t < ref.sum2Maps.size(); ++t) {
+        if (ref.sum2Maps[t].count() == 0) continue;
+        ASSERT_EQ(std::memcmp(fast.sum2Maps[t].data(), ref.sum2Maps[t].data(),
+                              sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count())), 0)
+            << setting << ": template " << t;
+      }
+    });
     // The guard reports the same first element and anchor in both forms.
     values[3][static_cast<std::size_t>(c.h * c.w / 2)] = 20000.0f;
     const ScoreResult fastGuard = scoreTemplates(maps, 8, c.h, c.w, templates, 1, 0.3f);
