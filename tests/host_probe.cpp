@@ -4,9 +4,13 @@
 //   mode 1: makes a result, prints, takes calloc memory, then ends by error
 //   mode 2: returns how many times the module has been called while loaded
 //   mode 3: prints twice and returns a 2 x 3 cell of int32 scalars
+//   mode 4: ends by mexErrMsgIdAndTxt with a formatted text
+//   mode 5: runs out of memory inside the binding layer's entry runner
 #include <cstdint>
+#include <new>
 
 #include "mex.h"
+#include "vx/binding.hpp"
 
 static int callsWhileLoaded = 0;
 
@@ -25,6 +29,10 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   } else if (mode == 2) {
     plhs[0] = mxCreateNumericArray(2, one, mxDOUBLE_CLASS, mxREAL);
     *mxGetPr(plhs[0]) = callsWhileLoaded;
+  } else if (mode == 4) {
+    mexErrMsgIdAndTxt("vx:probe:guard", "stopped at %d of %s", 3, "five");
+  } else if (mode == 5) {
+    vx::runEntry("vx_HostProbe", [] { throw std::bad_alloc(); });
   } else {
     mexPrintf("a=%d ", 1);
     mexPrintf("b=%.2f\n", 2.5);

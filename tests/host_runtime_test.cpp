@@ -20,6 +20,19 @@ TEST(HostRuntime, ErrorExitDestroysEverythingTheCallMadeAndKeepsItsConsole) {
   EXPECT_EQ(liveArrayCount(), before);
 }
 
+TEST(HostRuntime, ErrorExitCarriesTheIdentifier) {
+  const Array plain = Array::scalar(1), formatted = Array::scalar(4), memory = Array::scalar(5);
+  const CallResult a = probeHost().call("vx_HostProbe", {&plain}, 1);
+  EXPECT_EQ(a.identifier, "");
+  const CallResult b = probeHost().call("vx_HostProbe", {&formatted}, 1);
+  EXPECT_TRUE(failedWith(b, "stopped at 3 of five"));
+  EXPECT_EQ(b.identifier, "vx:probe:guard");
+  // Memory that cannot be had inside an entry ends the call as a memory error.
+  const CallResult c = probeHost().call("vx_HostProbe", {&memory}, 1);
+  EXPECT_TRUE(failedWith(c, "out of memory"));
+  EXPECT_EQ(c.identifier, "vx:vx_HostProbe:memory");
+}
+
 TEST(HostRuntime, ModuleStaysLoadedBetweenCalls) {
   const Array mode = Array::scalar(2);
   const CallResult first = probeHost().call("vx_HostProbe", {&mode}, 1);

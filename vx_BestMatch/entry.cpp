@@ -63,7 +63,8 @@ void bestMatch(const vx::Entry& entry) {
     entry.requirePresent(lists, t, listArrays[static_cast<std::size_t>(t)]);
   }
   if (maps.count < nT) {
-    entry.fail(kSum2Maps, "sum2Maps", "at least " + std::to_string(nT) + " cells (one per template)",
+    entry.fail(vx::ErrorKind::kSize, kSum2Maps, "sum2Maps",
+               "at least " + std::to_string(nT) + " cells (one per template)",
                std::to_string(maps.count) + " cells");
   }
   const vx::Entry::SameSizeMaps sum2 = entry.sameSizeMaps(maps, mapArrays, nT);
@@ -71,7 +72,7 @@ void bestMatch(const vx::Entry& entry) {
                         " (one per template)");
   const std::int32_t* sizeTemplates = entry.dataOf<const std::int32_t>(sizes);
   if (sizeTemplates[0] < 1) {
-    entry.fail(kSizeTemplates, "sizeTemplates",
+    entry.fail(vx::ErrorKind::kRange, kSizeTemplates, "sizeTemplates",
                "a first entry (the size that sets the shift step) of at least 1",
                std::to_string(sizeTemplates[0]));
   }
@@ -85,7 +86,7 @@ void bestMatch(const vx::Entry& entry) {
     list.count = entry.elementsOf(array, kNeighbours, "neighbourTemplates");
     for (std::int32_t n = 0; n < list.count; ++n) {
       if (list.indices[n] < 0 || list.indices[n] >= nT) {
-        entry.fail(kNeighbours, "neighbourTemplates",
+        entry.fail(vx::ErrorKind::kRange, kNeighbours, "neighbourTemplates",
                    "template indices from 0 to " + std::to_string(nT - 1),
                    std::to_string(list.indices[n]) + " in cell " + std::to_string(t) + ", entry " +
                        std::to_string(n) + " (0-based)");
@@ -94,7 +95,7 @@ void bestMatch(const vx::Entry& entry) {
   }
   const std::int64_t perAxis = vx::max2::countAxisShifts(shiftRange, sizeTemplates[0], kMaxShiftsPerAxis);
   if (perAxis > kMaxShiftsPerAxis) {
-    entry.fail(kShiftRange, "shiftRange",
+    entry.fail(vx::ErrorKind::kRange, kShiftRange, "shiftRange",
                "a shift window of at most " + std::to_string(kMaxShiftsPerAxis) +
                    " shifts per axis (shiftRange x sizeTemplates(1) up to about " +
                    std::to_string(kMaxShiftsPerAxis / 2) + ")",
@@ -132,5 +133,5 @@ void bestMatch(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { bestMatch(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { bestMatch(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

@@ -152,7 +152,7 @@ class Reader {
 void checkCells(const vx::Entry& entry, const TakenCells& taken, std::int64_t cellsNeeded,
                 const char* cellsFor, std::int64_t needed, const char* neededFor) {
   if (taken.cells.count < cellsNeeded) {
-    entry.fail(taken.position, taken.name,
+    entry.fail(vx::ErrorKind::kSize, taken.position, taken.name,
                "at least " + std::to_string(cellsNeeded) + " cells (" + cellsFor + ")",
                std::to_string(taken.cells.count) + " cells");
   }
@@ -278,7 +278,7 @@ void jointOutline(const vx::Entry& entry) {
     const std::int32_t* oris = entry.dataOf<const std::int32_t>(shiftOri.arrays[static_cast<std::size_t>(o)]);
     for (std::int32_t k = 0; k < numshift; ++k) {
       if (oris[k] < 0 || oris[k] >= numOrient) {
-        entry.fail(kShiftOri, "shiftOri",
+        entry.fail(vx::ErrorKind::kRange, kShiftOri, "shiftOri",
                    "orientations 0 to " + std::to_string(numOrient - 1) + " (numOrient - 1)",
                    std::to_string(oris[k]) + " at entry " + std::to_string(k) + " of cell " +
                        std::to_string(o));
@@ -338,5 +338,5 @@ void jointOutline(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { jointOutline(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { jointOutline(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

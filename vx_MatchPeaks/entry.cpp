@@ -43,7 +43,7 @@ void matchPeaks(const vx::Entry& entry) {
       const mxArray* array = entry.cellAt(cells, m);
       if (array == nullptr) {
         mexPrintf("iRes=%d, iTemplate=%d\n", iR, iT);
-        throw vx::EntryFailure("error fetching SUM2 map\n");
+        throw vx::EntryFailure(vx::ErrorKind::kEmpty, "error fetching SUM2 map\n");
       }
       entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
       arrays[static_cast<std::size_t>(m)] = array;
@@ -54,7 +54,7 @@ void matchPeaks(const vx::Entry& entry) {
 
   // What the kernel needs to stay inside its maps and to end its search.
   if (nT < 1 || nR < 1) {
-    entry.fail(kSum2Maps, "sum2Maps",
+    entry.fail(vx::ErrorKind::kSize, kSum2Maps, "sum2Maps",
                "a cell array with at least one row (templates) and one column (resolutions)",
                vx::describe(cells.cells));
   }
@@ -67,7 +67,7 @@ void matchPeaks(const vx::Entry& entry) {
     const std::int32_t h = entry.rowsOf(last, kSum2Maps, "sum2Maps");
     const std::int32_t w = entry.colsOf(last, kSum2Maps, "sum2Maps");
     if (h < 1 || w < 1) {
-      entry.fail(kSum2Maps, "sum2Maps",
+      entry.fail(vx::ErrorKind::kSize, kSum2Maps, "sum2Maps",
                  "maps with at least one row and one column in column " + std::to_string(iR) +
                      " (0-based)",
                  vx::describe(last));
@@ -99,5 +99,5 @@ void matchPeaks(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { matchPeaks(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { matchPeaks(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

@@ -54,8 +54,8 @@ void matchScore(const vx::Entry& entry) {
     record.structure = entry.cellAt(templateCells, t);
     if (record.structure == nullptr || mxGetClassID(record.structure) != mxSTRUCT_CLASS ||
         mxGetNumberOfElements(record.structure) < 1) {
-      entry.fail(kTemplates, "templates", "a struct in cell " + std::to_string(t),
-                 vx::describe(record.structure));
+      entry.fail(vx::ErrorKind::kClass, kTemplates, "templates",
+                 "a struct in cell " + std::to_string(t), vx::describe(record.structure));
     }
     for (std::size_t f = 0; f < kFields.size(); ++f) {
       record.fields[f] = mxGetField(record.structure, 0, kFields[f]);
@@ -73,8 +73,8 @@ void matchScore(const vx::Entry& entry) {
     const std::string where = " of the struct in cell " + std::to_string(t);
     for (std::size_t f = 0; f < kFields.size(); ++f) {
       if (record.fields[f] == nullptr) {
-        entry.fail(kTemplates, "templates", std::string("a field ") + kFields[f] + where,
-                   "no such field");
+        entry.fail(vx::ErrorKind::kArgument, kTemplates, "templates",
+                   std::string("a field ") + kFields[f] + where, "no such field");
       }
     }
     record.count = entry.elementsOf(record.fields[0], kTemplates, "templates");
@@ -83,8 +83,8 @@ void matchScore(const vx::Entry& entry) {
     for (std::size_t f = 0; f < kFields.size(); ++f) {
       const mxArray* field = record.fields[f];
       if (mxGetClassID(field) != mxSINGLE_CLASS) {
-        entry.fail(kTemplates, "templates", std::string("a single field ") + kFields[f] + where,
-                   vx::describe(field));
+        entry.fail(vx::ErrorKind::kClass, kTemplates, "templates",
+                   std::string("a single field ") + kFields[f] + where, vx::describe(field));
       }
       entry.requireElements(kTemplates, "templates", field, record.count,
                             std::string(" in field ") + kFields[f] + where + ", as many as selectedRow");
@@ -102,11 +102,12 @@ void matchScore(const vx::Entry& entry) {
       e.logZ = data[5][j];
       const auto index = vx::score::mapIndexOf(e, numOrient);
       if (!index || *index < 0 || *index >= mapCells.count) {
-        entry.fail(kTemplates, "templates",
-                   "element " + std::to_string(j) + where + " to name a map: trunc(selectedOri) + " +
-                       "trunc(selectedScale) * numOrient in 0.." + std::to_string(mapCells.count - 1),
-                   "orientation " + std::to_string(e.orientation) + " and scale " +
-                       std::to_string(e.scale));
+        entry.fail(
+            vx::ErrorKind::kRange, kTemplates, "templates",
+            "element " + std::to_string(j) + where + " to name a map: trunc(selectedOri) + " +
+                "trunc(selectedScale) * numOrient in 0.." + std::to_string(mapCells.count - 1),
+            "orientation " + std::to_string(e.orientation) + " and scale " +
+                std::to_string(e.scale));
       }
     }
   }
@@ -119,7 +120,7 @@ void matchScore(const vx::Entry& entry) {
               static_cast<double>(g.s2value), g.iOri, g.iScale, g.iRow, g.iCol,
               static_cast<double>(g.lambda), static_cast<double>(g.logZ),
               static_cast<double>(g.m1value));
-    throw vx::EntryFailure("for debugging: stop now");
+    throw vx::EntryFailure(vx::ErrorKind::kGuard, "for debugging: stop now");
   }
   entry.setResult(0, vx::makeMapCells(templateCells.count, 1, scored.sum2Maps));
 }
@@ -127,5 +128,5 @@ void matchScore(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { matchScore(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { matchScore(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

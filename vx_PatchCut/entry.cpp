@@ -89,7 +89,7 @@ void patchCut(const vx::Entry& entry) {
   entry.requireAtLeast(kPatchCols, "patchCols", p.patchCols, 0);
   const std::int64_t numPatches = std::int64_t{p.numOrient} * p.numScale;
   if (numPatches > cells.count) {
-    entry.fail(kMaps, "maps",
+    entry.fail(vx::ErrorKind::kSize, kMaps, "maps",
                "at least " + std::to_string(numPatches) + " maps (numOrient " +
                    std::to_string(p.numOrient) + " x numScale " + std::to_string(p.numScale) + ")",
                std::to_string(cells.count) + " cells");
@@ -105,9 +105,11 @@ void patchCut(const vx::Entry& entry) {
     entry.requireElements(kColTable, "colTable", colTable, pixels, forPatch);
   }
   if (numPatches > 0 && !std::isfinite(p.oriShift)) {
-    entry.fail(kOriShift, "oriShift", "a number that is finite in single precision",
-               std::isnan(p.oriShift) ? std::string("NaN")
-                                      : number(entry.real(kOriShift, "oriShift")) + ", infinite in single");
+    entry.fail(vx::ErrorKind::kRange, kOriShift, "oriShift",
+               "a number that is finite in single precision",
+               std::isnan(p.oriShift)
+                   ? std::string("NaN")
+                   : number(entry.real(kOriShift, "oriShift")) + ", infinite in single");
   }
 
   const std::vector<vx::FloatBuffer> patches = vx::patch::cutPatches(
@@ -119,5 +121,5 @@ void patchCut(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { patchCut(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { patchCut(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

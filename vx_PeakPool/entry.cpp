@@ -44,7 +44,8 @@ void peakPool(const vx::Entry& entry) {
   entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
   const std::int64_t numshift = (2 * std::int64_t{oriSpan} + 1) * (2 * std::int64_t{alongSpan} + 1);
   if (numshift > 0x7fffffff) {
-    entry.fail(kAlongSpan, "alongSpan", "a shift table of at most 2147483647 entries",
+    entry.fail(vx::ErrorKind::kRange, kAlongSpan, "alongSpan",
+               "a shift table of at most 2147483647 entries",
                std::to_string(numshift) + " entries");
   }
   const std::int32_t numScale = cells.count / numOrient;
@@ -70,5 +71,5 @@ void peakPool(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { peakPool(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { peakPool(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

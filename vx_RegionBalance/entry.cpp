@@ -78,5 +78,5 @@ void regionBalance(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { regionBalance(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { regionBalance(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

@@ -90,7 +90,7 @@ void shapeWarp(const vx::Entry& entry) {
   const vx::warp::WarpReport report = vx::warp::warpTemplateElements(
       elements, parameters, {row.data(), col.data(), ori.data(), scale.data()});
   if (!report.ok()) {
-    entry.fail(kElemOri, "elemOri",
+    entry.fail(vx::ErrorKind::kRange, kElemOri, "elemOri",
                "orientations that adding or subtracting numOrient (" +
                    std::to_string(parameters.numOrient) + ") brings into [0, numOrient)",
                "rotation + elemOri = " + number(report.stuckOrientation) + " at element " +
@@ -106,5 +106,5 @@ void shapeWarp(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { shapeWarp(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { shapeWarp(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

@@ -71,7 +71,8 @@ void valueBins(const vx::Entry& entry) {
   entry.requireAtLeast(kNumBins, "numBins", numBins, 1);
   const std::int64_t numMaps = std::int64_t{cellRows} * cellCols;
   if (numMaps > std::numeric_limits<std::int32_t>::max()) {
-    entry.fail(kMaps, "maps", "at most 2147483647 cells (cellRows x cellCols)",
+    entry.fail(vx::ErrorKind::kSize, kMaps, "maps",
+               "at most 2147483647 cells (cellRows x cellCols)",
                std::to_string(numMaps) + " cells asked for");
   }
   if (numMaps > 0) entry.cellAt(cells, static_cast<std::int32_t>(numMaps - 1));
@@ -97,5 +98,5 @@ void valueBins(const vx::Entry& entry) {
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  vx::runEntry([&] { valueBins(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
+  vx::runEntry(kModule, [&] { valueBins(vx::Entry(kModule, nlhs, plhs, nrhs, prhs)); });
 }

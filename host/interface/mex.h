@@ -66,12 +66,17 @@ void mxDestroyArray(mxArray* array);
 void* mxCalloc(size_t count, size_t size);
 void mxFree(void* pointer);
 
-/* Console and error exit. mexErrMsgTxt ends the call; it never returns. */
+/* Console and error exit. mexErrMsgTxt and mexErrMsgIdAndTxt end the call;
+ * they never return. mexErrMsgIdAndTxt gives the error an identifier
+ * ("component:mnemonic") besides the text, which it formats printf-style. */
 #if defined(__GNUC__)
 void mexErrMsgTxt(const char* text) __attribute__((noreturn));
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...)
+    __attribute__((noreturn, format(printf, 2, 3)));
 int mexPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 #else
 void mexErrMsgTxt(const char* text);
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 int mexPrintf(const char* format, ...);
 #endif
 

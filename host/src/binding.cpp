@@ -35,8 +35,28 @@ std::string opening(const char* module) {
 
 }  // namespace
 
-void raiseHostError(const char* text) {
-  mexErrMsgTxt(text);
+const char* kindWord(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kClass: return "class";
+    case ErrorKind::kArgument: return "argument";
+    case ErrorKind::kEmpty: return "empty";
+    case ErrorKind::kSize: return "size";
+    case ErrorKind::kRange: return "range";
+    case ErrorKind::kGuard: return "guard";
+    case ErrorKind::kMemory: return "memory";
+  }
+  return "argument";
+}
+
+std::string errorIdentifier(const char* module, ErrorKind kind) {
+  return std::string("vx:") + module + ":" + kindWord(kind);
+}
+
+void raiseHostError(const char* module, ErrorKind kind, const char* text) {
+  static char identifier[256];
+  std::snprintf(identifier, sizeof identifier, "vx:%s:%s", module, kindWord(kind));
+  // The text goes through "%s": it is never read as a format.
+  mexErrMsgIdAndTxt(identifier, "%s", text);
   // A host's error exit never returns; should one do so, the call still ends here.
   std::terminate();
 }
@@ -79,15 +99,17 @@ std::string describe(const mxArray* array) {
 
 std::int32_t checkedCount(std::size_t value, const char* module, const char* what) {
   if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw EntryFailure(opening(module) + what + " is " + std::to_string(value) +
-                       ", more than the largest signed 32-bit count 2147483647");
+    throw EntryFailure(ErrorKind::kSize,
+                       opening(module) + what + " is " + std::to_string(value) +
+                           ", more than the largest signed 32-bit count 2147483647");
   }
   return static_cast<std::int32_t>(value);
 }
 
 const mxArray* Entry::argument(int position, const char* name) const {
   if (position > nrhs_ || prhs_ == nullptr || prhs_[position - 1] == nullptr) {
-    fail(position, name, "an argument", "only " + std::to_string(nrhs_) + " arguments");
+    fail(ErrorKind::kArgument, position, name, "an argument",
+         "only " + std::to_string(nrhs_) + " arguments");
   }
   return prhs_[position - 1];
 }
@@ -100,7 +122,8 @@ std::int32_t Entry::rounded(int position, const char* name) const {
   const double x = real(position, name);
   const double r = std::floor(x + 0.5);
   if (!(r >= kInt32Low && r <= kInt32High)) {
-    fail(position, name, "a number that rounds into the signed 32-bit range", formatNumber(x));
+    fail(ErrorKind::kRange, position, name, "a number that rounds into the signed 32-bit range",
+         formatNumber(x));
   }
   return static_cast<std::int32_t>(r);
 }
@@ -109,7 +132,8 @@ std::int32_t Entry::truncated(int position, const char* name) const {
   const double x = real(position, name);
   const double t = std::trunc(x);
   if (!(t >= kInt32Low && t <= kInt32High)) {
-    fail(position, name, "a number that truncates into the signed 32-bit range", formatNumber(x));
+    fail(ErrorKind::kRange, position, name, "a number that truncates into the signed 32-bit range",
+         formatNumber(x));
   }
   return static_cast<std::int32_t>(t);
 }
@@ -123,14 +147,16 @@ std::int32_t Entry::singleTruncated(int position, const char* name) const {
   const float s = static_cast<float>(x);
   const double t = std::trunc(static_cast<double>(s));
   if (!(t >= kInt32Low && t <= kInt32High)) {
-    fail(position, name, "a number that truncates into the signed 32-bit range", formatNumber(x));
+    fail(ErrorKind::kRange, position, name, "a number that truncates into the signed 32-bit range",
+         formatNumber(x));
   }
   return static_cast<std::int32_t>(t);
 }
 
 CellArgument Entry::cellArgument(int position, const char* name) const {
   const mxArray* cells = argument(position, name);
-  if (mxGetClassID(cells) != mxCELL_CLASS) fail(position, name, "a cell array", describe(cells));
+  if (mxGetClassID(cells) != mxCELL_CLASS)
+    fail(ErrorKind::kArgument, position, name, "a cell array", describe(cells));
   CellArgument out;
   out.position = position;
   out.name = name;
@@ -146,7 +172,8 @@ CellArgument Entry::cellArgument(int position, const char* name) const {
 const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) const {
   const std::size_t all = mxGetNumberOfElements(cells.cells);
   if (index < 0 || static_cast<std::size_t>(index) >= all) {
-    fail(cells.position, cells.name, "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
+    fail(ErrorKind::kSize, cells.position, cells.name,
+         "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
          std::to_string(all) + " cells");
   }
   return mxGetCell(cells.cells, static_cast<mwIndex>(index));
@@ -183,20 +210,22 @@ Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,
 }
 
 void Entry::testClass(const mxArray* array, mxClassID required, const char* message) const {
-  if (array != nullptr && mxGetClassID(array) != required) throw EntryFailure(message);
+  if (array != nullptr && mxGetClassID(array) != required)
+    throw EntryFailure(ErrorKind::kClass, message);
 }
 
 void Entry::requirePresent(const CellArgument& cells, std::int32_t index, const mxArray* array) const {
   if (array == nullptr) {
-    fail(cells.position, cells.name, "an array in cell " + std::to_string(index) + " (0-based)",
-         "an empty cell");
+    fail(ErrorKind::kEmpty, cells.position, cells.name,
+         "an array in cell " + std::to_string(index) + " (0-based)", "an empty cell");
   }
 }
 
 void Entry::requireClass(int position, const char* name, const mxArray* array,
                          mxClassID required) const {
   if (array == nullptr || mxGetClassID(array) != required) {
-    fail(position, name, std::string("a ") + className(required) + " array", describe(array));
+    fail(ErrorKind::kClass, position, name, std::string("a ") + className(required) + " array",
+         describe(array));
   }
 }
 
@@ -204,8 +233,8 @@ void Entry::requireElements(int position, const char* name, const mxArray* array
                             std::ptrdiff_t needed, const std::string& forWhat) const {
   const std::size_t have = array == nullptr ? 0 : mxGetNumberOfElements(array);
   if (needed > 0 && have < static_cast<std::size_t>(needed)) {
-    fail(position, name, "at least " + std::to_string(needed) + " elements" + forWhat,
-         describe(array));
+    fail(ErrorKind::kSize, position, name,
+         "at least " + std::to_string(needed) + " elements" + forWhat, describe(array));
   }
 }
 
@@ -213,7 +242,7 @@ void Entry::requireShape(int position, const char* name, const mxArray* array, s
                          std::int32_t cols, const std::string& context) const {
   if (array == nullptr || mxGetM(array) != static_cast<std::size_t>(rows) ||
       mxGetN(array) != static_cast<std::size_t>(cols)) {
-    fail(position, name,
+    fail(ErrorKind::kSize, position, name,
          "a " + std::to_string(rows) + " x " + std::to_string(cols) + " array" + context,
          describe(array));
   }
@@ -221,24 +250,27 @@ void Entry::requireShape(int position, const char* name, const mxArray* array, s
 
 void Entry::requireAtLeast(int position, const char* name, std::int64_t value,
                            std::int64_t least) const {
-  if (value < least) fail(position, name, "at least " + std::to_string(least), std::to_string(value));
+  if (value < least)
+    fail(ErrorKind::kRange, position, name, "at least " + std::to_string(least),
+         std::to_string(value));
 }
 
 void Entry::requireAtMost(int position, const char* name, std::int64_t value, std::int64_t most,
                           const std::string& bound) const {
   if (value > most) {
-    fail(position, name, "at most " + std::to_string(most) + bound, std::to_string(value));
+    fail(ErrorKind::kRange, position, name, "at most " + std::to_string(most) + bound,
+         std::to_string(value));
   }
 }
 
-void Entry::fail(int position, const char* name, const std::string& expected,
+void Entry::fail(ErrorKind kind, int position, const char* name, const std::string& expected,
                  const std::string& found) const {
-  throw EntryFailure(opening(module_) + "argument " + std::to_string(position) + " (" + name +
-                     "): expected " + expected + ", found " + found + ".");
+  throw EntryFailure(kind, opening(module_) + "argument " + std::to_string(position) + " (" + name +
+                               "): expected " + expected + ", found " + found + ".");
 }
 
-void Entry::failText(const std::string& text) const {
-  throw EntryFailure(opening(module_) + text);
+void Entry::failText(ErrorKind kind, const std::string& text) const {
+  throw EntryFailure(kind, opening(module_) + text);
 }
 
 std::int32_t Entry::rowsOf(const mxArray* array, int position, const char* name) const {
@@ -255,7 +287,8 @@ std::int32_t Entry::elementsOf(const mxArray* array, int position, const char* n
 
 std::int32_t Entry::countOf(std::size_t value, int position, const char* name, const char* what) const {
   if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    fail(position, name, std::string("at most 2147483647 ") + what + " (a signed 32-bit count)",
+    fail(ErrorKind::kSize, position, name,
+         std::string("at most 2147483647 ") + what + " (a signed 32-bit count)",
          std::to_string(value) + " " + what);
   }
   return static_cast<std::int32_t>(value);

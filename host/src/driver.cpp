@@ -187,6 +187,7 @@ CallResult Host::call(const std::string& module, const std::vector<const mxArray
     result.ok = true;
   } catch (const runtime::CallAborted& aborted) {
     result.error = aborted.what();
+    result.identifier = aborted.identifier();
   } catch (const std::exception& escaped) {
     result.error = std::string("module let an exception escape: ") + escaped.what();
   } catch (...) {

@@ -85,6 +85,17 @@ void track(mxArray* array) {
   if (currentCall != nullptr) currentCall->created.insert(array);
 }
 
+// printf-style text of a format and its arguments.
+std::string formatted(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  return text;
+}
+
 [[noreturn]] void misuse(const char* what) {
   std::fprintf(stderr, "vxhost: %s\n", what);
   std::abort();
@@ -283,19 +294,24 @@ void mxFree(void* pointer) {
 
 void mexErrMsgTxt(const char* text) {
   if (currentCall == nullptr) misuse(text);
-  throw CallAborted(text);
+  throw CallAborted("", text);
+}
+
+void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = formatted(format, args);
+  va_end(args);
+  if (currentCall == nullptr) misuse(text.c_str());
+  throw CallAborted(identifier != nullptr ? identifier : "", text);
 }
 
 int mexPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  const std::string text = formatted(format, args);
   va_end(args);
+  const int length = static_cast<int>(text.size());
   if (currentCall != nullptr) {
     currentCall->console += text;
   } else {

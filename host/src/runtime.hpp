@@ -19,10 +19,16 @@ struct CallState {
   std::unordered_set<mxArray*> created;    // arrays made by the call and not owned by a cell
 };
 
-// Thrown by mexErrMsgTxt and caught by the driver: the call ends at once.
+// Thrown by the error exit and caught by the driver: the call ends at once.
+// The identifier is empty for mexErrMsgTxt.
 class CallAborted : public std::runtime_error {
  public:
-  explicit CallAborted(const char* text) : std::runtime_error(text) {}
+  CallAborted(std::string identifier, const std::string& text)
+      : std::runtime_error(text), identifier_(std::move(identifier)) {}
+  const std::string& identifier() const { return identifier_; }
+
+ private:
+  std::string identifier_;
 };
 
 // A numeric array's data.

@@ -7,6 +7,8 @@
 // the body has unwound, so no memory of ours is held when the host ends the
 // call. Class tests use the fixed texts of ClassMessage verbatim; the safety
 // checks name the module, the argument, what was expected and what was found.
+// Every failure also carries the identifier "vx:<module>:<kind>", one kind
+// from ErrorKind, so a caller can tell failures apart without their text.
 //
 // Argument positions are 1-based, as the caller writes them.
 #pragma once
@@ -34,32 +36,52 @@ inline constexpr const char* kInt32SizeTemplates =
 inline constexpr const char* kSingleSrc = "warning !! single precision required. src";
 }  // namespace ClassMessage
 
+// What went wrong, as the last word of an error identifier.
+enum class ErrorKind {
+  kClass,     // an array of another class than the module reads ("class")
+  kArgument,  // an argument missing, or not the kind of value read there ("argument")
+  kEmpty,     // an empty cell where an array is read ("empty")
+  kSize,      // an array or cell array of a size the call cannot use ("size")
+  kRange,     // a value outside what the module can work with ("range")
+  kGuard,     // the module's own stop ("guard")
+  kMemory,    // memory could not be had ("memory")
+};
+const char* kindWord(ErrorKind kind);
+// "vx:<module>:<kind>".
+std::string errorIdentifier(const char* module, ErrorKind kind);
+
 // A failure that ends the call with `what()` as the host error text.
 class EntryFailure : public std::exception {
  public:
-  explicit EntryFailure(std::string text) : text_(std::move(text)) {}
+  EntryFailure(ErrorKind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
   const char* what() const noexcept override { return text_.c_str(); }
+  ErrorKind kind() const noexcept { return kind_; }
 
  private:
+  ErrorKind kind_;
   std::string text_;
 };
 
-// Copies the failure text to storage that outlives the body, then ends the call.
-[[noreturn]] void raiseHostError(const char* text);
 // Keeps the text in module-level storage and returns it.
 const char* stashFailureText(const char* text);
+// Ends the call through the host's error exit with the identifier of
+// `module` and `kind` and the text (kept in module-level storage).
+[[noreturn]] void raiseHostError(const char* module, ErrorKind kind, const char* text);
 
 template <typename Body>
-void runEntry(Body&& body) {
+void runEntry(const char* module, Body&& body) {
   const char* failure = nullptr;
+  ErrorKind kind = ErrorKind::kArgument;
   try {
     body();
   } catch (const EntryFailure& f) {
     failure = stashFailureText(f.what());
+    kind = f.kind();
   } catch (const std::bad_alloc&) {
     failure = "out of memory";
+    kind = ErrorKind::kMemory;
   }
-  if (failure != nullptr) raiseHostError(failure);
+  if (failure != nullptr) raiseHostError(module, kind, failure);
 }
 
 // How an array looks, for messages: "a 3 x 4 double array", "an empty cell", ...
@@ -132,9 +154,10 @@ class Entry {
   void requireAtLeast(int position, const char* name, std::int64_t value, std::int64_t least) const;
   void requireAtMost(int position, const char* name, std::int64_t value, std::int64_t most,
                      const std::string& bound) const;
-  [[noreturn]] void fail(int position, const char* name, const std::string& expected,
-                         const std::string& found) const;
-  [[noreturn]] void failText(const std::string& text) const;
+  // Ends the call: "<module>: argument <position> (<name>): expected ..., found ...".
+  [[noreturn]] void fail(ErrorKind kind, int position, const char* name,
+                         const std::string& expected, const std::string& found) const;
+  [[noreturn]] void failText(ErrorKind kind, const std::string& text) const;
 
   // Sizes of an array as signed 32-bit counts.
   std::int32_t rowsOf(const mxArray* array, int position, const char* name) const;

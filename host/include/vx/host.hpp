@@ -3,7 +3,7 @@
 //
 //   vx::Host host(vx::Host::moduleDirectory("edition64"));
 //   vx::CallResult r = host.call("vx_PeakPool", {numOrient.get(), maps.get(), ...}, 5);
-//   if (!r.ok) std::cerr << r.error;
+//   if (!r.ok) std::cerr << r.identifier << ": " << r.error;
 //
 // Every array a call creates belongs to the call until the call returns:
 // results delivered in result slots move to the CallResult, everything else
@@ -83,6 +83,7 @@ std::size_t liveArrayCount();
 struct CallResult {
   bool ok = false;
   std::string error;    // the error exit's text when !ok
+  std::string identifier;  // the error's identifier ("vx:vx_PeakPool:class"); empty when none
   std::string console;  // everything the call printed with mexPrintf
   std::vector<Array> results;  // result slots 1..n; a slot left unset is an empty Array
 };
