@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The face benchmark: fetches its photos (tools/fetch_benchmark.sh), runs
+# tools/detect.sh --top 0 on them, and prints per photo the rank of each
+# face boxed by hand in examples/face_benchmark.txt, and per half the faces
+# at rank 1 and in the top 5, the average precision and the time per photo.
+#   bash tools/evaluate.sh [--half 1|2] [--pictures DIR]
+# Settings are chosen on half 1; half 2 is held back. The detect command's
+# output goes to <build>/benchmark/detections.txt, its pictures to DIR
+# (default <build>/benchmark).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VX_BUILD_DIR:-$root/build}
+halves="[1 2]"
+pictures=$build/benchmark
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --half) halves=${2:?--half needs 1 or 2}; shift 2 ;;
+    --pictures) pictures=${2:?--pictures needs a folder}; shift 2 ;;
+    *) echo "usage: bash tools/evaluate.sh [--half 1|2] [--pictures DIR]" >&2; exit 2 ;;
+  esac
+done
+case "$halves" in 1|2|"[1 2]") ;; *) echo "evaluate.sh: --half takes 1 or 2" >&2; exit 2 ;; esac
+list=$root/examples/face_benchmark.txt
+folder=$(bash "$root/tools/fetch_benchmark.sh")
+if [ "$halves" = "[1 2]" ]; then
+  photos=$(grep -v '^#' "$list" | awk 'NF {print $2}' | uniq)
+else
+  photos=$(grep -v '^#' "$list" | awk -v h="$halves" 'NF && $1 == h {print $2}' | uniq)
+fi
+mkdir -p "$pictures"
+output=$pictures/detections.txt
+args=()
+for p in $photos; do args+=("$folder/$p"); done
+bash "$root/tools/detect.sh" "${args[@]}" --top 0 --pictures "$pictures" > "$output"
+octave-cli --no-gui --norc --quiet --no-window-system --eval "
+  addpath('$root/examples');
+  evaluate_benchmark('$list', '$output', '$folder', $halves);"
