@@ -3,7 +3,8 @@
 # modules, and run the face demo in Octave: learn a face template from real
 # faces, find the face in a photograph, print the figures and write pictures
 # into $VX_PICTURES (default: <build>/pictures). The learned template is saved
-# to $VX_TEMPLATE (default: <build>/face_template.mat) for tools/detect.sh.
+# to $VX_TEMPLATE (default: <build>/face_template.mat) for tools/detect.sh, and
+# the face benchmark's held-back half is run with it (tools/evaluate.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
@@ -19,4 +20,9 @@ octave-cli --no-gui --norc --quiet --no-window-system --eval "
   pool_and_score_demo;
   fprintf('\n');
   face_demo('$pictures', '$template');" 2> >(grep -v 'ignoring const execution_exception' >&2)
+# The face benchmark's held-back half (examples/face_benchmark.txt) with the
+# template just learned.
+echo
+echo "face benchmark, held-back half (tools/evaluate.sh --half 2):"
+VX_SKIP_BUILD=1 VX_TEMPLATE=$template bash "$root/tools/evaluate.sh" --half 2 --pictures "$pictures/benchmark"
 echo "main job done in $(( $(date +%s) - start )) s; pictures in $pictures"
