@@ -7,7 +7,9 @@ function vx_build(outdir, edition)
 %                       builds the 32-bit edition, which reproduces the
 %                       arithmetic of the 32-bit deliverables
 %
-% Then addpath(outdir) makes the modules callable. Runs in Octave and MATLAB.
+% Each module's help (vx_X.m), Contents.m and vx_version.m are placed beside
+% the modules. Then addpath(outdir), or vx_setup, makes the modules callable.
+% Runs in Octave and MATLAB.
 
   root = fileparts(mfilename('fullpath'));
   if nargin < 2
@@ -81,5 +83,23 @@ function vx_build(outdir, edition)
     else
       mex(['CXXFLAGS=$CXXFLAGS ' flags], args{:});
     end
+    help = fullfile(folder, [name '.m']);
+    if exist(help, 'file')
+      copyfile(help, fullfile(outdir, [name '.m']));
+    end
+  end
+  place_folder_help(root, outdir, edition);
+end
+
+function place_folder_help(root, outdir, edition)
+  % The version is the one CMake's project() names.
+  cmake = fileread(fullfile(root, 'CMakeLists.txt'));
+  version = regexp(cmake, 'project\(\w+ VERSION ([0-9.]+)', 'tokens', 'once');
+  for name = {'Contents', 'vx_version'}
+    text = fileread(fullfile(root, 'host', 'help', [name{1} '.m.in']));
+    text = strrep(strrep(text, '@VX_VERSION@', version{1}), '@VX_EDITION@', edition);
+    out = fopen(fullfile(outdir, [name{1} '.m']), 'w');
+    fwrite(out, text);
+    fclose(out);
   end
 end

@@ -6,7 +6,7 @@
 #
 # Builds, for every edition, the module's kernel library and its plug-ins:
 #   <build>/modules/<edition>/<name>.so   for our own host
-#   <build>/octave/<edition>/<name>.mex   for GNU Octave
+#   <build>/octave/<edition>/<name>.mex   for GNU Octave, with <name>.m, its help
 # Each plug-in exports only mexFunction.
 function(vx_add_module name)
   cmake_parse_arguments(M "" "ENTRY" "KERNEL;LOOPS" ${ARGN})
@@ -48,6 +48,7 @@ function(vx_add_module name)
       set_target_properties(${octave_plugin} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".mex"
                             LIBRARY_OUTPUT_DIRECTORY ${VX_OCTAVE_ROOT}/${edition})
       add_dependencies(vx_all_plugins ${octave_plugin})
+      vx_place_help(${name} ${VX_OCTAVE_ROOT}/${edition})
     endif()
   endforeach()
 endfunction()

@@ -16,3 +16,10 @@
 %! [m1, tr] = vx_PeakPool(1, {single([1; 5; 5; 2])}, 1, 0, 1);
 %! assert(m1{1}, single([5; 5; 5; 5]));
 %! assert(tr{1}, int32([2; 0; 0; 1]));
+%! ## Help, Contents and the version beside the modules, naming the edition.
+%! assert(exist(fullfile(out, 'vx_PeakPool.m'), 'file') > 0);
+%! assert(exist(fullfile(out, 'Contents.m'), 'file') > 0);
+%! [v, e] = vx_version();
+%! assert(e, 'edition64');
+%! assert(strcmp(fileparts(which('vx_version')), out));
+%! assert(! isempty(regexp(v, '^\d+\.\d+\.\d+$', 'once')));

@@ -1,0 +1,83 @@
+% VX_JOINTOUTLINE  Learns a template shared by several training images, element by element.
+%
+%   vx_JointOutline(numOrient, shiftReach, ignored, subsample, numElement,
+%       numSelected, stopThreshold, numImage, mapHeight, mapWidth,
+%       sum1Maps, max1Maps, max1Trace, halfSize, inhibitionMaps, symbolMaps,
+%       tableSize, lambdaTable, meanTable, logZTable,
+%       outOri, outRow, outCol, outLambda, outLogZ,
+%       templateDrawing, instanceDrawings, shiftRow, shiftCol, shiftOri)
+%
+%   Step by step, the element is the MAX1 cell and orientation with the
+%   largest pooled response summed over the images; its lambda and logZ come
+%   from the tables; the responses it explains are then inhibited and the
+%   MAX1 maps around it refreshed. Selection stops after numElement steps or
+%   when the step's mean response no longer exceeds stopThreshold.
+%
+%   Arguments (rounded = floor(x + 0.5); h = halfSize;
+%   max1Height = floor(mapHeight/subsample), max1Width = floor(mapWidth/subsample))
+%     numOrient         number of orientations (rounded), at least 1
+%     shiftReach        margin in MAX1 cells (rounded), at least 0
+%     ignored           any numeric scalar; has no effect
+%     subsample         MAX1 grid step in SUM1 pixels (rounded), at least 1
+%     numElement        largest number of elements (rounded)
+%     numSelected       double array: receives the number selected
+%     stopThreshold     scalar, as a double
+%     numImage          number of training images (rounded), at least 1
+%     mapHeight         rows of every SUM1 map and drawing (rounded), at least 0
+%     mapWidth          columns (rounded), at least 0
+%     sum1Maps          cell; cell i + numImage*o (image i, orientation o,
+%                       0-based): single mapHeight x mapWidth
+%     max1Maps          cell, same order: single max1Height x max1Width
+%     max1Trace         cell, same order: int32 max1Height x max1Width (0-based shift)
+%     halfSize          half-size h of an element's symbol (rounded), at least 0
+%     inhibitionMaps    cell; cell a + numOrient*b: single (4h+1) x (4h+1)
+%     symbolMaps        cell; cell o: single (2h+1) x (2h+1)
+%     tableSize         number of table entries (rounded), at least 1
+%     lambdaTable       single, tableSize elements
+%     meanTable         single, tableSize elements, ascending
+%     logZTable         single, tableSize elements
+%     outOri            single, at least max(numElement, 1) elements
+%     outRow            the same; receives 1-based MAX1 rows
+%     outCol            the same; receives 1-based MAX1 columns
+%     outLambda         the same
+%     outLogZ           the same
+%     templateDrawing   single mapHeight x mapWidth
+%     instanceDrawings  cell of numImage single mapHeight x mapWidth
+%     shiftRow          cell of numOrient int32 arrays (from vx_PeakPool);
+%                       numshift is the element count of its last cell
+%     shiftCol          cell of numOrient int32 arrays of numshift entries
+%     shiftOri          cell of numOrient int32 arrays of numshift entries
+%
+%   Results: none.
+%
+%   Changed in place, where the data lies: numSelected(1) (the number of
+%   elements selected), entries 1..numSelected of outOri, outRow, outCol,
+%   outLambda and outLogZ, templateDrawing and every cell of
+%   instanceDrawings (cleared first), and sum1Maps, max1Maps and max1Trace
+%   (inhibited and refreshed). Every variable that shares that data sees the
+%   change. Octave hands a module a copy of some special arrays (for example
+%   the diagonal matrix of eye or a range such as 1:4); writes into such a
+%   copy are not seen by the caller, so pass full arrays made by zeros or
+%   single. The map sets are read image-fastest, while vx_PeakPool returns
+%   them orientation-fastest: rearrange the cells between the two calls.
+%
+%   Errors (err.identifier; a failed call changes nothing)
+%     vx:vx_JointOutline:class     a map set holds another class:
+%                                  "warning !! single precision required."
+%                                  (SUM1, MAX1, inhibition, symbol maps,
+%                                  drawings), "warning !! int32 type required."
+%                                  (traces), "warning !! int32 precision
+%                                  required." (shift tables); or an output or
+%                                  table array of another class
+%     vx:vx_JointOutline:argument  an argument is missing or a cell argument is
+%                                  not a cell array
+%     vx:vx_JointOutline:size      too few cells, or an array smaller than above
+%     vx:vx_JointOutline:range     a count or size out of the ranges above, or
+%                                  a shift orientation outside 0..numOrient-1
+%     vx:vx_JointOutline:empty     an empty cell (our own host)
+%     vx:vx_JointOutline:memory    not enough memory
+%
+%   Example: examples/learn_template.m prepares every argument from SUM1
+%   maps and calls the module; examples/face_demo.m runs it on real faces.
+%
+%   See also vx_PeakPool, vx_MatchScore, Contents.

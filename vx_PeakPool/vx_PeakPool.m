@@ -1,0 +1,66 @@
+% VX_PEAKPOOL  Local maximum pooling: SUM1 maps to MAX1 maps, traces and shift tables.
+%
+%   [max1Maps, max1Trace, shiftRow, shiftCol, shiftOri] = ...
+%       vx_PeakPool(numOrient, sum1Maps, alongSpan, oriSpan, subsample)
+%
+%   Each MAX1 cell holds the largest SUM1 response over short shifts along
+%   the element's orientation and to neighbouring orientations, sampled
+%   every subsample pixels; its trace holds which shift won.
+%
+%   Arguments
+%     numOrient   number of orientations (truncated toward zero), at least 1
+%     sum1Maps    cell array of single maps, all mapHeight x mapWidth (the
+%                 last cell's size); the map of orientation o and scale s,
+%                 0-based, in cell o + s*numOrient (linear cell order)
+%     alongSpan   largest shift along the orientation, in SUM1 pixels
+%                 (truncated), at least 0
+%     oriSpan     largest orientation shift to either side (truncated),
+%                 0 to numOrient
+%     subsample   MAX1 grid step in SUM1 pixels (truncated), at least 1
+%
+%   Results (n = floor(cells / numOrient) * numOrient maps are pooled)
+%     max1Maps    1 x n cell of single floor(mapHeight/subsample) x
+%                 floor(mapWidth/subsample) maps; MAX1 position (i, j),
+%                 0-based, stands for SUM1 pixel (i*subsample, j*subsample)
+%     max1Trace   1 x n cell of int32 maps of the same size: the 0-based
+%                 index of the winning shift in the shift tables
+%     shiftRow    n x 1 cell of int32 numshift x 1 row shifts, with
+%                 numshift = (2*oriSpan + 1) * (2*alongSpan + 1)
+%     shiftCol    n x 1 cell of int32 column shifts
+%     shiftOri    n x 1 cell of int32 orientation indices (0-based)
+%   The results are ordered orientation-fastest; vx_JointOutline reads its
+%   map sets image-fastest, so the caller rearranges the cells between them.
+%
+%   Changed in place: nothing.
+%
+%   Environment: VX_NUM_THREADS, a positive whole number, caps the threads a
+%   call uses (default: the CPUs the process may run on; 1 runs on the
+%   calling thread alone); VX_SIMD=sse2 keeps the loops to the SSE2 baseline.
+%   The results are the same bits whatever either holds.
+%
+%   Errors (err.identifier; a failed call changes nothing)
+%     vx:vx_PeakPool:class     a cell of sum1Maps is not single:
+%                              "warning !! single precision required."
+%     vx:vx_PeakPool:argument  an argument is missing or sum1Maps is not a cell array
+%     vx:vx_PeakPool:size      a map differs in size from the last cell's map
+%     vx:vx_PeakPool:range     numOrient, alongSpan, oriSpan or subsample out of
+%                              the ranges above, or a shift table too large
+%     vx:vx_PeakPool:empty     an empty cell (our own host; Octave passes it as
+%                              a double [] and the class test fires)
+%     vx:vx_PeakPool:memory    not enough memory
+%
+%   Example
+%     sum1 = {single(rand(8)), single(rand(8))};   % 2 orientations, 1 scale
+%     [max1, trace, sr, sc, so] = vx_PeakPool(2, sum1, 1, 1, 2);
+%     size(max1{1})                                % 4 x 4
+%
+%   See also vx_JointOutline, vx_MatchScore, Contents.
+
+%!test
+%! sum1 = {single(magic(4)), single(magic(4)')};
+%! [max1, trace, sr, sc, so] = vx_PeakPool(2, sum1, 0, 0, 2);
+%! assert(max1{1}, sum1{1}(1:2:end, 1:2:end));
+%! assert(trace{2}, zeros(2, 'int32'));
+%! assert(size(sr), [2 1]);
+
+%!error <single precision required> vx_PeakPool(1, {1}, 0, 0, 1)
