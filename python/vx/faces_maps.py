@@ -1,0 +1,246 @@
+"""The face roads' own arithmetic, outside the modules: filters, resizing, tables, images.
+
+Each function does what the host script of the same name under examples/
+does, in the same order of operations where the host's order is known
+(column order sums, the host's vector norm, its linear interpolation), so
+that the single maps handed to the modules match the host's.
+"""
+from types import SimpleNamespace
+
+import numpy as np
+
+
+def column_sum(values):
+    """Sum in column order, one element after another, as the host sums a vector."""
+    total = 0.0
+    for v in np.asarray(values, np.float64).ravel(order='F'):
+        total += v
+    return total
+
+
+def vector_norm(values):
+    """2-norm of a vector with a running scale, as the host computes it."""
+    scale, total = 0.0, 1.0
+    for v in np.abs(np.asarray(values, np.float64).ravel(order='F')):
+        if v > scale:
+            total = total * (scale / v) ** 2 + 1.0
+            scale = v
+        elif v != 0:
+            total += (v / scale) ** 2
+    return scale * np.sqrt(total)
+
+
+def oriented_filters(num_orient, half_width, wavelength, sigma):
+    """Even and odd Gabor filters at num_orient orientations, zero-mean even, unit energy.
+
+    Orientation o has the angle t = o*pi/num_orient and runs along
+    (row, col) = (cos t, sin t).  Returns a namespace with even, odd (lists
+    of (2*half_width + 1) square float64 filters), num_orient, half_width.
+    """
+    row, col = np.mgrid[-half_width:half_width + 1, -half_width:half_width + 1].astype(np.float64)
+    envelope = np.exp(-(row ** 2 + col ** 2) / (2 * sigma ** 2))
+    envelope_mean = column_sum(envelope) / envelope.size
+    even_bank, odd_bank = [], []
+    for o in range(num_orient):
+        t = o * np.pi / num_orient
+        across = -row * np.sin(t) + col * np.cos(t)
+        even = envelope * np.cos(2 * np.pi * across / wavelength)
+        even = even - column_sum(even) / even.size * envelope / envelope_mean
+        odd = envelope * np.sin(2 * np.pi * across / wavelength)
+        even_bank.append(even / vector_norm(even))
+        odd_bank.append(odd / vector_norm(odd))
+    return SimpleNamespace(even=even_bank, odd=odd_bank, num_orient=num_orient,
+                           half_width=half_width)
+
+
+def edge_padded(image, reach):
+    """The image extended by `reach` pixels on every side, repeating its edge pixels."""
+    return np.pad(np.asarray(image, np.float64), reach, mode='edge')
+
+
+def convolve_valid(image, kernel):
+    """2-D convolution, 'valid' part: each kernel entry's shifted image added in turn.
+
+    The terms are added kernel column by kernel column, rows fastest, from 0.
+    """
+    kr, kc = kernel.shape
+    out_r, out_c = image.shape[0] - kr + 1, image.shape[1] - kc + 1
+    out = np.zeros((out_r, out_c))
+    for j in range(kc):
+        for i in range(kr):
+            r0, c0 = kr - 1 - i, kc - 1 - j
+            out += kernel[i, j] * image[r0:r0 + out_r, c0:c0 + out_c]
+    return out
+
+
+def sum1_maps(image, bank):
+    """SUM1 maps of a grey image: even^2 + odd^2 per orientation, single, the image's size."""
+    padded = edge_padded(image, bank.half_width)
+    maps = []
+    for even, odd in zip(bank.even, bank.odd):
+        e = convolve_valid(padded, even)
+        o = convolve_valid(padded, odd)
+        maps.append((e ** 2 + o ** 2).astype(np.float32))
+    return maps
+
+
+def resize_image(image, factor):
+    """A grey image resized by a factor, blurred first when shrunk (resize_image.m).
+
+    The result has round(factor * size) pixels each way; pixel j (1-based)
+    takes the linear interpolation at (j - 0.5)/factor + 0.5 of the input.
+    """
+    img = np.asarray(image, np.float64)
+    if factor < 1:
+        sigma = (1 / factor - 1) / 2
+        reach = int(np.ceil(3 * sigma))
+        g = np.exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
+        g = g / column_sum(g)
+        padded = edge_padded(img, reach)
+        # The host blurs with the outer product of the two passes' kernels.
+        img = convolve_valid(padded, np.outer(g, g))
+    height, width = img.shape
+    new_height = int(host_round(factor * height))
+    new_width = int(host_round(factor * width))
+    r = np.clip((np.arange(1, new_height + 1) - 0.5) / factor + 0.5, 1, height)
+    c = np.clip((np.arange(1, new_width + 1) - 0.5) / factor + 0.5, 1, width)
+    return interpolate_linear(img, r, c)
+
+
+def interpolate_linear(img, rows, cols):
+    """Bilinear values at 1-based positions rows x cols, inside the image.
+
+    Each quad is z = a + b*x + c*y + d*x*y, evaluated in that order.
+    """
+    height, width = img.shape
+    ri = np.clip(np.floor(rows).astype(int), 1, height - 1) - 1
+    ci = np.clip(np.floor(cols).astype(int), 1, width - 1) - 1
+    y = (rows - (ri + 1))[:, None]
+    x = (cols - (ci + 1))[None, :]
+    a = img[:-1, :-1]
+    b = img[:-1, 1:] - a
+    c = img[1:, :-1] - a
+    d = img[1:, 1:] - a - b - c
+    pick = np.ix_(ri, ci)
+    return a[pick] + b[pick] * x + c[pick] * y + d[pick] * x * y
+
+
+def inhibition_maps(bank, half_size, threshold):
+    """Which responses an element explains: a num_orient^2 list, cell a + num_orient*b.
+
+    Entry (dr + 2h, dc + 2h) of cell (a, b) is 0 where orientation a's complex
+    filter overlaps orientation b's, moved by (dr, dc), by more than threshold.
+    """
+    n = bank.num_orient
+    reach = 2 * half_size
+    side = 2 * bank.half_width + 1
+    frame = side + 2 * reach
+    filters = [e + 1j * o for e, o in zip(bank.even, bank.odd)]
+    moved = {}
+    for b in range(n):
+        for dr in range(-reach, reach + 1):
+            for dc in range(-reach, reach + 1):
+                m = np.zeros((frame, frame), complex)
+                m[reach + dr:reach + dr + side, reach + dc:reach + dc + side] = filters[b]
+                moved[b, dr, dc] = m
+    maps = [None] * (n * n)
+    for a in range(n):
+        centred = moved[a, 0, 0]
+        energy_a = np.sum(np.abs(centred) ** 2)
+        for b in range(n):
+            factor = np.ones((2 * reach + 1, 2 * reach + 1), np.float32)
+            for dr in range(-reach, reach + 1):
+                for dc in range(-reach, reach + 1):
+                    m = moved[b, dr, dc]
+                    overlap = abs(np.sum(centred * np.conj(m))) / np.sqrt(
+                        energy_a * np.sum(np.abs(m) ** 2))
+                    if overlap > threshold:
+                        factor[dr + reach, dc + reach] = 0
+            maps[a + n * b] = factor
+    return maps
+
+
+def symbol_maps(num_orient, half_size):
+    """The drawn shape of each orientation's element: a bar fading to 0 one pixel across."""
+    row, col = np.mgrid[-half_size:half_size + 1, -half_size:half_size + 1].astype(np.float64)
+    maps = []
+    for o in range(num_orient):
+        t = o * np.pi / num_orient
+        across = np.abs(-row * np.sin(t) + col * np.cos(t))
+        maps.append(np.maximum(0, 1 - across).astype(np.float32))
+    return maps
+
+
+def tilted_tables(histogram, bin_width, lambdas):
+    """lambda, mean and logZ tables (single columns) of the tilted background density."""
+    q = np.asarray(histogram, np.float64).ravel(order='F')
+    r = (np.arange(q.size) + 0.5) * bin_width
+    lambdas = np.sort(np.asarray(lambdas, np.float64).ravel())
+    log_z = np.zeros(lambdas.size)
+    means = np.zeros(lambdas.size)
+    for k, lam in enumerate(lambdas):
+        e = lam * r
+        top = e.max()
+        weights = q * np.exp(e - top) * bin_width
+        z = column_sum(weights)
+        log_z[k] = np.log(z) + top
+        means[k] = column_sum(r * weights) / z
+    column = lambda v: v.astype(np.float32).reshape(-1, 1)
+    return column(lambdas), column(means), column(log_z)
+
+
+def host_round(x):
+    """Rounding half away from zero, exactly, as the host rounds."""
+    x = np.asarray(x, np.float64)
+    magnitude = np.abs(x)
+    whole = np.floor(magnitude)
+    return np.copysign(whole + (magnitude - whole >= 0.5), x)
+
+
+def grey_of(rgb):
+    """Grey values of an RGB array in [0, 1]."""
+    return 0.2989 * rgb[:, :, 0] + 0.5870 * rgb[:, :, 1] + 0.1140 * rgb[:, :, 2]
+
+
+def read_image(path):
+    """(rgb, grey) of a photo, float64 in [0, 1]; a grey photo has rgb None.
+
+    Raises OSError (or ValueError) when the file cannot be read as an image.
+    """
+    from PIL import Image
+    with Image.open(path) as picture:
+        picture.load()
+        if picture.mode in ('I;16', 'I;16B', 'I;16L', 'I'):
+            values = np.asarray(picture, np.float64) / 65535.0
+            return None, values
+        if picture.mode in ('L', 'LA', '1'):
+            return None, np.asarray(picture.convert('L'), np.float64) / 255.0
+        rgb = np.asarray(picture.convert('RGB'), np.float64) / 255.0
+    return rgb, grey_of(rgb)
+
+
+def read_grey(path):
+    """The grey values of a photo, float64 in [0, 1]."""
+    return read_image(path)[1]
+
+
+def roc_area(positive, negative):
+    """The probability that a positive scores above a negative, ties counting one half."""
+    pos = np.asarray(positive, np.float64).reshape(-1, 1)
+    neg = np.asarray(negative, np.float64).reshape(1, -1)
+    return (np.sum(pos > neg) + 0.5 * np.sum(pos == neg)) / (pos.size * neg.size)
+
+
+def box_iou(a, b):
+    """Intersection over union of two boxes [top, bottom, left, right].
+
+    In single when either box is single, as the host computes mixed operands.
+    """
+    a, b = np.asarray(a), np.asarray(b)
+    kind = np.float32 if np.float32 in (a.dtype, b.dtype) else np.float64
+    a, b = a.astype(kind), b.astype(kind)
+    zero = kind(0)
+    height = max(zero, min(a[1], b[1]) - max(a[0], b[0]))
+    width = max(zero, min(a[3], b[3]) - max(a[2], b[2]))
+    common = height * width
+    return common / ((a[1] - a[0]) * (a[3] - a[2]) + (b[1] - b[0]) * (b[3] - b[2]) - common)
