@@ -55,7 +55,7 @@ function entries = zip_entries(filename)
     end
     fread(fid, 2, 'uint16');                 % version, flags
     method = fread(fid, 1, 'uint16=>double');
-    fread(fid, 3, 'uint32');                 % time and date, crc
+    fread(fid, 2, 'uint32');                 % time and date, crc
     packed = fread(fid, 1, 'uint32=>double');
     fread(fid, 1, 'uint32');                 % unpacked size
     nameLength = fread(fid, 1, 'uint16=>double');

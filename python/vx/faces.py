@@ -21,7 +21,7 @@ import numpy as np
 from ._call import Cell, call
 from .faces_maps import (oriented_filters, sum1_maps, resize_image, inhibition_maps,
                          symbol_maps, tilted_tables, read_grey, roc_area, box_iou,
-                         host_round)
+                         host_linspace, host_round)
 from .faces_settings import Frame, Settings
 from .faces_store import Template, load_template, make_template, save_template
 
@@ -141,8 +141,8 @@ def template_family(record, num_orient, rotations, stretches):
 
 def resolution_factors(image_height, frame, p):
     """Resizing factors, coarse to fine, for faces over p.size_range of the height."""
-    log_sizes = np.linspace(math.log2(p.size_range[1]), math.log2(p.size_range[0]),
-                            p.num_resolutions)
+    log_sizes = host_linspace(math.log2(p.size_range[1]), math.log2(p.size_range[0]),
+                              p.num_resolutions)
     return frame.height / (2.0 ** log_sizes * image_height)
 
 

@@ -197,6 +197,20 @@ def host_round(x):
     return np.copysign(whole + (magnitude - whole >= 0.5), x)
 
 
+def host_linspace(first, last, count):
+    """count values from first to last, built from both ends as the host builds them."""
+    values = np.empty(count)
+    delta = (last - first) / (count - 1) if count > 1 else 0.0
+    half = count // 2
+    steps = np.arange(count, dtype=np.float64)
+    values[:half] = first + steps[:half] * delta
+    values[half:] = last - steps[count - 1 - np.arange(half, count)] * delta
+    if count % 2 == 1:
+        values[half] = 0.0 if first == -last else (first + last) / 2
+    values[0], values[-1] = first, last
+    return values
+
+
 def grey_of(rgb):
     """Grey values of an RGB array in [0, 1]."""
     return 0.2989 * rgb[:, :, 0] + 0.5870 * rgb[:, :, 1] + 0.1140 * rgb[:, :, 2]

@@ -3,6 +3,8 @@ from dataclasses import dataclass, field, fields
 
 import numpy as np
 
+from .faces_maps import host_linspace
+
 
 @dataclass(frozen=True)
 class Settings:
@@ -24,7 +26,7 @@ class Settings:
     half_size: int = 2            # element symbols are 5 x 5
     shift_reach: int = 0          # candidate cells up to the frame's margin
     inhibit_threshold: float = 0.3
-    lambdas: tuple = field(default_factory=lambda: tuple(np.linspace(-10, 10, 201)))
+    lambdas: tuple = field(default_factory=lambda: tuple(host_linspace(-10.0, 10.0, 201)))
     rotations: tuple = (-1, 0, 1)
     stretches: tuple = (0.9, 1.0, 1.1)
     size_range: tuple = (1 / 7, 1 / 3)  # face heights searched, parts of the height
