@@ -20,7 +20,7 @@ import numpy as np
 
 from ._call import Cell, call
 from .faces_maps import (oriented_filters, sum1_maps, resize_image, inhibition_maps,
-                         symbol_maps, tilted_tables, read_grey, roc_area, box_iou,
+                         symbol_maps, tilted_tables, read_photo, roc_area, box_iou,
                          host_linspace, host_round)
 from .faces_settings import Frame, Settings
 from .faces_store import Template, load_template, make_template, save_template
@@ -245,5 +245,5 @@ def anchor_scores(images, record, frame, bank, p):
 __all__ = ['Settings', 'Frame', 'filter_bank', 'response_maps', 'pool_maps', 'learn_template',
            'template_record', 'template_family', 'resolution_factors', 'find_template',
            'frame_box', 'anchor_scores', 'Template', 'make_template', 'save_template',
-           'load_template', 'read_grey', 'host_round',
+           'load_template', 'read_photo', 'host_round',
            'roc_area', 'box_iou']

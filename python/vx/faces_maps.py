@@ -8,6 +8,7 @@ that the single maps handed to the modules match the host's.
 from types import SimpleNamespace
 
 import numpy as np
+from scipy import ndimage
 
 
 def column_sum(values):
@@ -59,10 +60,29 @@ def edge_padded(image, reach):
 
 
 def convolve_valid(image, kernel):
-    """2-D convolution, 'valid' part: each kernel entry's shifted image added in turn.
+    """2-D convolution, 'valid' part, its terms added in the host's order.
 
-    The terms are added kernel column by kernel column, rows fastest, from 0.
+    For each output pixel the host adds kernel entry (i, j) times the image
+    pixel it meets, kernel column by kernel column, rows fastest, from 0.
+    Correlating the image turned half a turn and transposed, with the kernel
+    transposed, meets the terms in that same order; the correlation skips
+    weights within DBL_EPSILON of 0, so a kernel with such weights (other
+    than exact zeros), or of even size, takes the plain loop instead.
     """
+    kernel = np.asarray(kernel, np.float64)
+    kr, kc = kernel.shape
+    out_r, out_c = image.shape[0] - kr + 1, image.shape[1] - kc + 1
+    tiny = (kernel != 0) & (np.abs(kernel) <= np.finfo(np.float64).eps)
+    if kr % 2 == 1 and kc % 2 == 1 and not tiny.any():
+        turned = np.ascontiguousarray(np.asarray(image, np.float64)[::-1, ::-1].T)
+        full = ndimage.correlate(turned, np.ascontiguousarray(kernel.T), mode='constant')
+        part = full[kc // 2:kc // 2 + out_c, kr // 2:kr // 2 + out_r]
+        return np.ascontiguousarray(part.T[::-1, ::-1])
+    return convolve_loop(image, kernel)
+
+
+def convolve_loop(image, kernel):
+    """The same convolution as a plain loop over the kernel's entries."""
     kr, kc = kernel.shape
     out_r, out_c = image.shape[0] - kr + 1, image.shape[1] - kc + 1
     out = np.zeros((out_r, out_c))
@@ -216,26 +236,24 @@ def grey_of(rgb):
     return 0.2989 * rgb[:, :, 0] + 0.5870 * rgb[:, :, 1] + 0.1140 * rgb[:, :, 2]
 
 
-def read_image(path):
-    """(rgb, grey) of a photo, float64 in [0, 1]; a grey photo has rgb None.
+def read_photo(path):
+    """(rgb, grey) of a photo, float64 in [0, 1], as the host scripts read photos.
 
-    Raises OSError (or ValueError) when the file cannot be read as an image.
+    Grey photos come back as three equal channels and an alpha channel is
+    dropped; integers are divided by their largest value.  Raises OSError
+    (or another error of the image reader) when the file is not an image.
     """
     from PIL import Image
     with Image.open(path) as picture:
         picture.load()
-        if picture.mode in ('I;16', 'I;16B', 'I;16L', 'I'):
+        if picture.mode.startswith('I;16') or picture.mode == 'I':
             values = np.asarray(picture, np.float64) / 65535.0
-            return None, values
-        if picture.mode in ('L', 'LA', '1'):
-            return None, np.asarray(picture.convert('L'), np.float64) / 255.0
-        rgb = np.asarray(picture.convert('RGB'), np.float64) / 255.0
+        elif picture.mode in ('L', 'LA', '1'):
+            values = np.asarray(picture.convert('L'), np.float64) / 255.0
+        else:
+            values = np.asarray(picture.convert('RGB'), np.float64) / 255.0
+    rgb = np.repeat(values[:, :, None], 3, axis=2) if values.ndim == 2 else values
     return rgb, grey_of(rgb)
-
-
-def read_grey(path):
-    """The grey values of a photo, float64 in [0, 1]."""
-    return read_image(path)[1]
 
 
 def roc_area(positive, negative):
