@@ -18,7 +18,6 @@ import numpy as np
 from PIL import Image
 
 from vx import faces
-from vx.faces_maps import read_image
 
 
 def data_folder():
@@ -142,7 +141,7 @@ def main(argv=None):
 
     data = np.load(os.path.join(data_folder(), 'lfw_subset.npy'))
     face_images, others = list(data[:100]), list(data[100:200])
-    rgb, grey = read_image(os.path.join(data_folder(), 'astronaut.png'))
+    rgb, grey = faces.read_photo(os.path.join(data_folder(), 'astronaut.png'))
 
     # 1. The learning road.
     _, background = faces.response_maps(others, bank, p)
