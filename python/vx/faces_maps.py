@@ -109,40 +109,51 @@ def resize_image(image, factor):
 
     The result has round(factor * size) pixels each way; pixel j (1-based)
     takes the linear interpolation at (j - 0.5)/factor + 0.5 of the input.
+    The blur (a Gaussian of width (1/factor - 1)/2) is worked out only at
+    the pixels the interpolation reads, each as the host's full blur forms it.
     """
     img = np.asarray(image, np.float64)
+    height, width = img.shape
+    new_height = int(host_round(factor * height))
+    new_width = int(host_round(factor * width))
+    rows = np.clip((np.arange(1, new_height + 1) - 0.5) / factor + 0.5, 1, height)
+    cols = np.clip((np.arange(1, new_width + 1) - 0.5) / factor + 0.5, 1, width)
+    ri = np.clip(np.floor(rows).astype(int), 1, height - 1) - 1
+    ci = np.clip(np.floor(cols).astype(int), 1, width - 1) - 1
+    need_r = np.unique(np.concatenate([ri, ri + 1]))
+    need_c = np.unique(np.concatenate([ci, ci + 1]))
     if factor < 1:
         sigma = (1 / factor - 1) / 2
         reach = int(np.ceil(3 * sigma))
         g = np.exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
         g = g / column_sum(g)
-        padded = edge_padded(img, reach)
         # The host blurs with the outer product of the two passes' kernels.
-        img = convolve_valid(padded, np.outer(g, g))
-    height, width = img.shape
-    new_height = int(host_round(factor * height))
-    new_width = int(host_round(factor * width))
-    r = np.clip((np.arange(1, new_height + 1) - 0.5) / factor + 0.5, 1, height)
-    c = np.clip((np.arange(1, new_width + 1) - 0.5) / factor + 0.5, 1, width)
-    return interpolate_linear(img, r, c)
-
-
-def interpolate_linear(img, rows, cols):
-    """Bilinear values at 1-based positions rows x cols, inside the image.
-
-    Each quad is z = a + b*x + c*y + d*x*y, evaluated in that order.
-    """
-    height, width = img.shape
-    ri = np.clip(np.floor(rows).astype(int), 1, height - 1) - 1
-    ci = np.clip(np.floor(cols).astype(int), 1, width - 1) - 1
+        grid = convolve_at(edge_padded(img, reach), np.outer(g, g), need_r, need_c)
+    else:
+        grid = img[np.ix_(need_r, need_c)]
+    at_r, at_c = np.searchsorted(need_r, ri), np.searchsorted(need_c, ci)
     y = (rows - (ri + 1))[:, None]
     x = (cols - (ci + 1))[None, :]
-    a = img[:-1, :-1]
-    b = img[:-1, 1:] - a
-    c = img[1:, :-1] - a
-    d = img[1:, 1:] - a - b - c
-    pick = np.ix_(ri, ci)
-    return a[pick] + b[pick] * x + c[pick] * y + d[pick] * x * y
+    # Each quad is z = a + b*x + c*y + d*x*y, its terms formed and added in
+    # that order.
+    z00 = grid[np.ix_(at_r, at_c)]
+    z01 = grid[np.ix_(at_r, at_c + 1)]
+    z10 = grid[np.ix_(at_r + 1, at_c)]
+    z11 = grid[np.ix_(at_r + 1, at_c + 1)]
+    b, c = z01 - z00, z10 - z00
+    d = z11 - z00 - b - c
+    return z00 + b * x + c * y + d * x * y
+
+
+def convolve_at(image, kernel, rows, cols):
+    """convolve_valid(image, kernel) at output rows x cols (0-based) only, in the same order."""
+    kr, kc = kernel.shape
+    out = np.zeros((rows.size, cols.size))
+    for j in range(kc):
+        picked = image[:, cols + kc - 1 - j]
+        for i in range(kr):
+            out += kernel[i, j] * picked[rows + kr - 1 - i]
+    return out
 
 
 def inhibition_maps(bank, half_size, threshold):

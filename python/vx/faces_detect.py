@@ -1,0 +1,92 @@
+"""Faces of any size in a photo, best first: the detect command's road (detect_faces.m)."""
+from dataclasses import dataclass, fields, replace
+import math
+import time
+
+import numpy as np
+
+from ._call import Cell, call
+from .faces import filter_bank, pool_maps, response_maps, template_family
+from .faces_maps import resize_image
+
+
+@dataclass(frozen=True)
+class DetectSettings:
+    """The search's settings (detect_settings.m); the filters are the template's own."""
+    steps_per_octave: int = 4        # face sizes 2^(1/4) apart
+    rotations: tuple = (-1, 0, 1)    # copies turned by these orientation steps ...
+    stretches: tuple = (0.9, 1.0, 1.1)  # ... and scaled by these factors
+    suppress_radius: int = 12        # detections this many cells of their resolution apart
+    score_threshold: float = 0.0     # and with a positive log likelihood ratio
+    top: int = 10                    # detections kept (0: all above the threshold)
+
+
+def search_factors(height, width, frame, d):
+    """Face sizes from the frame's height to the photo's shorter side, and their factors."""
+    shorter = min(height, width)
+    if shorter < frame.height:
+        raise ValueError("detect_faces: the image (%d x %d) is smaller than the template's "
+                         "frame (%d)" % (height, width, frame.height))
+    steps = math.ceil(math.log2(shorter / frame.height) * d.steps_per_octave)
+    exponents = np.arange(steps, -1, -1, dtype=np.float64) / max(steps, 1)
+    sizes = frame.height * (shorter / frame.height) ** exponents
+    return sizes, frame.height / sizes
+
+
+def detect_faces(grey, template, d=DetectSettings()):
+    """The detections of a template in a grey photo, best first, at most d.top.
+
+    template is a vx.faces.Template (record, frame, settings).  Returns a
+    dict with boxes (n x 4, [top bottom left right], pixel k covering
+    [k - 1, k]), scores (n), resolution and copy (1-based), factor, rotation,
+    stretch of each, the search's sizes and factors, and seconds.
+    """
+    started = time.perf_counter()
+    p, frame = template.settings, template.frame
+    bank = filter_bank(p)
+    sizes, factors = search_factors(grey.shape[0], grey.shape[1], frame, d)
+    records, warps = template_family(template.record, p.num_orient, d.rotations, d.stretches)
+    n_t = len(records)
+    columns = []
+    for factor in factors:
+        maps, _ = response_maps([resize_image(grey, factor)], bank, p)
+        max1 = pool_maps(maps, p)[0]
+        columns.append(call('vx_MatchScore', p.num_orient, max1[0], records, 1, 0, nout=1))
+    grid = Cell([m for column in columns for m in column], (n_t, len(factors)))
+    detections = call('vx_MatchPeaks', grid, d.suppress_radius, d.score_threshold, nout=1)
+    detections = np.asarray(detections).reshape(5, -1)
+    order = np.argsort(-detections[4], kind='stable')
+    if d.top > 0:
+        order = order[:d.top]
+    detections = detections[:, order].astype(np.float64)
+
+    resolution = detections[2].astype(int) + 1
+    copy = detections[3].astype(int) + 1
+    found = dict(resolution=resolution, copy=copy, factor=factors[resolution - 1],
+                 rotation=warps[copy - 1, 0], stretch=warps[copy - 1, 1],
+                 scores=detections[4], sizes=sizes, factors=factors)
+    found['boxes'] = detection_boxes(detections[0], detections[1], found['factor'],
+                                     found['stretch'], frame, p.subsample)
+    found['seconds'] = time.perf_counter() - started
+    return found
+
+
+def detection_boxes(l, k, factor, stretch, frame, s):
+    """The training frame on SUM2 anchors (l, k), 0-based, in the photo: one row per anchor."""
+    before = np.array([frame.anchor_row, frame.anchor_col], np.float64) * s - 0.5
+    after = np.array([frame.height - frame.anchor_row * s + 0.5,
+                      frame.width - frame.anchor_col * s + 0.5])
+    row_centre = (l + 1) * s - 0.5
+    col_centre = (k + 1) * s - 0.5
+    return np.stack([row_centre - before[0] * stretch, row_centre + after[0] * stretch,
+                     col_centre - before[1] * stretch, col_centre + after[1] * stretch],
+                    axis=1) / np.reshape(factor, (-1, 1))
+
+
+def with_options(d, **options):
+    """The settings with some fields replaced (unknown names are an error)."""
+    known = {f.name for f in fields(d)}
+    unknown = set(options) - known
+    if unknown:
+        raise ValueError('no detect setting %s' % sorted(unknown)[0])
+    return replace(d, **options)
