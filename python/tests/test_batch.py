@@ -1,0 +1,128 @@
+"""Batch detection on Dask: the same CSV as the serial loop, bad photos, a worker lost mid-batch."""
+import csv
+import io
+import os
+import signal
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from PIL import Image
+
+from vx import batch, faces
+from vx.faces_detect import DetectSettings
+
+DATA = os.environ.get('VX_DATA_DIR')
+pytestmark = pytest.mark.skipif(not DATA, reason='needs the face images')
+SETTINGS = DetectSettings(top=3)
+
+
+@pytest.fixture(scope='module')
+def template():
+    p, frame = faces.Settings(), faces.Frame()
+    bank = faces.filter_bank(p)
+    data = np.load(os.path.join(DATA, 'lfw_subset.npy'))
+    _, background = faces.response_maps(list(data[100:]), bank, p)
+    learned = faces.learn_template(faces.response_maps(list(data[:100]), bank, p)[0],
+                                   background, bank, p)
+    record = faces.template_record(learned, frame.anchor_row, frame.anchor_col)
+    return faces.make_template(record, frame, p, learned['count'])
+
+
+@pytest.fixture(scope='module')
+def photos(tmp_path_factory):
+    """Fourteen crops of the photo (colour and grey), a truncated PNG and a text file."""
+    folder = tmp_path_factory.mktemp('photos')
+    photo = Image.open(os.path.join(DATA, 'astronaut.png')).convert('RGB')
+    paths = []
+    for i in range(14):
+        top, left = 23 * i % 300, 37 * i % 300
+        crop = photo.crop((left, top, left + 120 + 5 * i, top + 130))
+        if i % 4 == 3:
+            crop = crop.convert('L')
+        paths.append(str(folder / ('crop%02d.png' % i)))
+        crop.save(paths[-1])
+    truncated = str(folder / 'truncated.png')
+    with open(paths[1], 'rb') as whole, open(truncated, 'wb') as part:
+        part.write(whole.read()[:400])
+    text = str(folder / 'not_a_photo.png')
+    with open(text, 'w') as f:
+        f.write('not an image\n')
+    paths[5:5] = [truncated]
+    paths.append(text)
+    return paths
+
+
+@pytest.fixture(scope='module')
+def serial_csv(template, photos):
+    results = batch.run_serial(batch.detect_one, photos, (template, SETTINGS))
+    return batch.write_csv(None, photos, results)
+
+
+def rows_by_photo(text):
+    rows = list(csv.DictReader(io.StringIO(text)))
+    assert [list(r) for r in rows[:1]] == [list(batch.HEADER)]
+    grouped = {}
+    for row in rows:
+        grouped.setdefault(row['image'], []).append(row)
+    return grouped
+
+
+def test_serial_rows_and_bad_photos(serial_csv, photos):
+    """Every good photo has ranks 1..3 with boxes; each bad one a single error row."""
+    grouped = rows_by_photo(serial_csv)
+    assert list(grouped) == photos
+    for path, rows in grouped.items():
+        if path.endswith(('truncated.png', 'not_a_photo.png')):
+            assert len(rows) == 1 and rows[0]['rank'] == '' and rows[0]['score'] == ''
+            assert rows[0]['error'].split(':')[0] in ('OSError', 'UnidentifiedImageError',
+                                                      'SyntaxError')
+        else:
+            assert [r['rank'] for r in rows] == ['1', '2', '3'], path
+            scores = [float(r['score']) for r in rows]
+            assert scores == sorted(scores, reverse=True) and all(r['error'] == '' for r in rows)
+            assert all(int(r['bottom']) > int(r['top']) for r in rows)
+
+
+def test_two_worker_cluster_from_the_command_line_matches_serial(tmp_path, template, photos,
+                                                                 serial_csv):
+    saved = str(tmp_path / 'template.npz')
+    faces.save_template(saved, template)
+    out = str(tmp_path / 'detections.csv')
+    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'detect', *photos, '--template',
+                           saved, '--out', out, '--top', '3', '--workers', '2'],
+                          capture_output=True, text=True, timeout=240)
+    assert done.returncode == 0, done.stderr
+    with open(out) as f:
+        assert f.read() == serial_csv
+    assert '%d/%d photos' % (len(photos), len(photos)) in done.stderr
+    assert '%d photos' % len(photos) in done.stdout and '2 unreadable' in done.stdout
+
+
+class KillOneWorker:
+    """A progress hook that kills a busy worker process once the first photo is done."""
+
+    def __init__(self, client):
+        self.client, self.killed = client, None
+
+    def step(self):
+        if self.killed is not None:
+            return
+        busy = [address for address, keys in self.client.processing().items() if keys]
+        pids = self.client.run(os.getpid)
+        self.killed = (busy[0], pids[busy[0]])
+        os.kill(self.killed[1], signal.SIGKILL)
+
+
+def test_worker_killed_mid_batch_reruns_its_photos(template, photos, serial_csv):
+    from distributed import Client, LocalCluster
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        hook = KillOneWorker(client)
+        results = batch.run_on_cluster(client, batch.detect_one, photos, (template, SETTINGS),
+                                       hook)
+    assert hook.killed is not None
+    with pytest.raises(ProcessLookupError):
+        os.kill(hook.killed[1], 0)
+    assert batch.write_csv(None, photos, results) == serial_csv

@@ -1,0 +1,156 @@
+"""The face roads in Python against the plain forms of their arithmetic, and against Octave."""
+import contextlib
+import io
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from PIL import Image
+
+from vx import faces
+from vx.faces_maps import (column_sum, convolve_at, convolve_loop, convolve_valid, host_round,
+                          oriented_filters)
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+sys.path.insert(0, os.path.join(ROOT, 'examples'))
+OCTAVE = os.environ.get('VX_OCTAVE_CLI')
+DATA = os.environ.get('VX_DATA_DIR')
+PICTURES = ('template.png', 'training_instances.png', 'detection.png', 'instance.png')
+
+
+def run_octave(script, cwd):
+    """Runs Octave code with the modules and examples on the path; returns its stdout."""
+    modules = os.path.join(os.environ.get('VX_OCTAVE_ROOT', os.path.join(ROOT, 'build', 'octave')),
+                           'edition64')
+    code = "addpath('%s'); addpath('%s'); %s" % (modules, os.path.join(ROOT, 'examples'), script)
+    done = subprocess.run([OCTAVE, '--no-gui', '--norc', '--quiet', '--no-window-system',
+                           '--eval', code], cwd=cwd, capture_output=True, text=True, timeout=240)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def test_convolution_paths_match_the_plain_loop(rng):
+    """The fast correlation path and the sampled blur add the same terms in the same order."""
+    bank = oriented_filters(16, 2, 3, 1.2)
+    kernels = bank.even[:3] + bank.odd[:3] + [
+        rng.random((3, 3)) - 0.5,
+        rng.random((1, 7)),
+        rng.random((7, 1)),
+        np.outer(np.arange(1.0, 10), np.arange(1.0, 10)),
+        np.array([[1.0, 1e-17, 0.0], [0.0, 2.0, -1e-18], [3.0, 0.0, 1.0]]),  # tiny weights
+        rng.random((2, 4)),                                                 # even size
+    ]
+    for shape in ((40, 33), (9, 9), (12, 57)):
+        image = rng.random(shape) * 10
+        for kernel in kernels:
+            want = convolve_loop(image, kernel)
+            assert np.array_equal(convolve_valid(image, kernel), want), (shape, kernel.shape)
+            rows = np.unique([0, min(2, want.shape[0] - 1), want.shape[0] - 1])
+            cols = np.unique([want.shape[1] // 2, want.shape[1] - 1])
+            assert np.array_equal(convolve_at(image, kernel, rows, cols),
+                                  want[np.ix_(rows, cols)])
+
+
+@pytest.mark.parametrize('factor', [0.049, 0.3417, 0.75, 1.0, 1.6])
+def test_resizing_matches_full_blur_then_interpolation(rng, factor):
+    """Blurring only the pixels read gives what blurring everything gives."""
+    image = rng.random((61, 47))
+    got = faces.resize_image(image, factor)
+    blurred = image
+    if factor < 1:
+        sigma = (1 / factor - 1) / 2
+        reach = int(np.ceil(3 * sigma))
+        g = np.exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
+        g = g / column_sum(g)
+        blurred = convolve_loop(np.pad(image, reach, mode='edge'), np.outer(g, g))
+    h, w = blurred.shape
+    rows = np.clip((np.arange(1, int(host_round(factor * h)) + 1) - 0.5) / factor + 0.5, 1, h)
+    cols = np.clip((np.arange(1, int(host_round(factor * w)) + 1) - 0.5) / factor + 0.5, 1, w)
+    ri = np.clip(np.floor(rows).astype(int), 1, h - 1) - 1
+    ci = np.clip(np.floor(cols).astype(int), 1, w - 1) - 1
+    y, x = (rows - ri - 1)[:, None], (cols - ci - 1)[None, :]
+    a = blurred[np.ix_(ri, ci)]
+    b = blurred[np.ix_(ri, ci + 1)] - a
+    c = blurred[np.ix_(ri + 1, ci)] - a
+    d = blurred[np.ix_(ri + 1, ci + 1)] - a - b - c
+    assert np.array_equal(got, a + b * x + c * y + d * x * y)
+
+
+def test_template_file_round_trip(tmp_path):
+    record = {'selectedRow': np.array([[-3], [4]], np.float32),
+              'selectedCol': np.array([[2], [0]], np.float32),
+              'selectedOri': np.array([[15], [1]], np.float32),
+              'selectedScale': np.zeros((2, 1), np.float32),
+              'selectedLambda': np.array([[1.25], [0.1]], np.float32),
+              'selectedLogZ': np.array([[0.75], [0.05]], np.float32)}
+    settings = faces.Settings(num_element=2, rotations=(0,), size_range=(0.2, 0.5))
+    frame = faces.Frame(height=21, width=17, anchor_row=11, anchor_col=9)
+    faces.save_template(str(tmp_path / 't.npz'), faces.make_template(record, frame, settings, 2))
+    back = faces.load_template(str(tmp_path / 't.npz'))
+    assert back.settings == settings and back.frame == frame and back.count == 2
+    for name, value in record.items():
+        assert back.record[name].dtype == np.float32 and np.array_equal(back.record[name], value)
+    with pytest.raises(ValueError, match='ends in .npz or .mat'):
+        faces.load_template(str(tmp_path / 't.txt'))
+
+
+@pytest.mark.skipif(not OCTAVE or not DATA, reason='needs Octave and the face images')
+def test_face_demo_matches_octave(tmp_path):
+    """Same printed figures and the same four pictures, bit for bit, from both hosts."""
+    import face_demo
+    oct_folder, py_folder = tmp_path / 'octave', tmp_path / 'python'
+    oct_lines = run_octave("face_demo('%s');" % oct_folder, tmp_path).splitlines()
+    with contextlib.redirect_stdout(io.StringIO()) as printed:
+        face_demo.main([str(py_folder)])
+    py_lines = printed.getvalue().replace(str(py_folder), str(oct_folder)).splitlines()
+    assert py_lines == oct_lines
+    for name in PICTURES:
+        want = np.asarray(Image.open(oct_folder / name))
+        got = np.asarray(Image.open(py_folder / name))
+        assert got.shape == want.shape and np.array_equal(got.astype(int), want.astype(int)), name
+
+
+@pytest.mark.skipif(not OCTAVE or not DATA, reason='needs Octave and the face images')
+def test_templates_cross_hosts_and_detections_agree(tmp_path):
+    """A template saved by either host loads in the other; both detect the same boxes with it."""
+    p, frame = faces.Settings(), faces.Frame()
+    bank = faces.filter_bank(p)
+    data = np.load(os.path.join(DATA, 'lfw_subset.npy'))
+    _, background = faces.response_maps(list(data[100:]), bank, p)
+    learned = faces.learn_template(faces.response_maps(list(data[:100]), bank, p)[0],
+                                   background, bank, p)
+    record = faces.template_record(learned, frame.anchor_row, frame.anchor_col)
+    npz = str(tmp_path / 'python.npz')
+    faces.save_template(npz, faces.make_template(record, frame, p, learned['count']))
+    photo = os.path.join(DATA, 'astronaut.png')
+    out = run_octave("""
+        learn_face_template('%(mat)s');
+        mine = load('%(mat)s'); mine = mine.template; theirs = read_template('%(npz)s');
+        names = fieldnames(mine.record); same = theirs.count == mine.count;
+        for i = 1:numel(names)
+          same = same && isequal(class(theirs.record.(names{i})), 'single') ...
+                      && isequal(theirs.record.(names{i}), mine.record.(names{i}));
+        end
+        same = same && isequal(theirs.frame, mine.frame);
+        names = fieldnames(mine.settings);
+        for i = 1:numel(names)
+          same = same && isequal(theirs.settings.(names{i})(:), double(mine.settings.(names{i})(:)));
+        end
+        printf('same %%d\\n', same);
+        [rgb, grey] = read_photo('%(photo)s');
+        found = detect_faces(grey, theirs, struct('top', 5));
+        printf('%%.17g %%.17g %%.17g %%.17g %%.9g\\n', [found.boxes, found.scores]');
+        """ % dict(mat=tmp_path / 'octave.mat', npz=npz, photo=photo), tmp_path).splitlines()
+    assert out[0] == 'same 1'
+    octave_template = faces.load_template(str(tmp_path / 'octave.mat'))
+    assert octave_template.settings == p and octave_template.frame == frame
+    for name, value in record.items():
+        assert np.array_equal(octave_template.record[name], value), name
+
+    from vx.faces_detect import DetectSettings, detect_faces
+    found = detect_faces(faces.read_photo(photo)[1], octave_template, DetectSettings(top=5))
+    got = ['%.17g %.17g %.17g %.17g %.9g' % (*box, score)
+           for box, score in zip(found['boxes'], found['scores'])]
+    assert got == out[1:]
