@@ -21,9 +21,7 @@ from vx import faces
 
 
 def data_folder():
-    """$VX_DATA_DIR, else $XDG_CACHE_HOME/vx-data, else ~/.cache/vx-data."""
-    folder = os.environ.get('VX_DATA_DIR') or os.path.join(
-        os.environ.get('XDG_CACHE_HOME') or os.path.expanduser('~/.cache'), 'vx-data')
+    folder = faces.data_folder()
     for name in ('lfw_subset.npy', 'astronaut.png'):
         if not os.path.exists(os.path.join(folder, name)):
             sys.exit('face_demo: %s is missing; run tools/fetch_data.sh first'
@@ -139,19 +137,15 @@ def main(argv=None):
     p, frame = faces.Settings(), faces.Frame()
     bank = faces.filter_bank(p)
 
-    data = np.load(os.path.join(data_folder(), 'lfw_subset.npy'))
-    face_images, others = list(data[:100]), list(data[100:200])
-    rgb, grey = faces.read_photo(os.path.join(data_folder(), 'astronaut.png'))
+    folder_in = data_folder()
+    rgb, grey = faces.read_photo(os.path.join(folder_in, 'astronaut.png'))
 
     # 1. The learning road.
-    _, background = faces.response_maps(others, bank, p)
-    learned = faces.learn_template(faces.response_maps(face_images, bank, p)[0], background,
-                                   bank, p)
-    record = faces.template_record(learned, frame.anchor_row, frame.anchor_col)
+    template, learned, face_images, others = faces.learn_face_template(folder_in)
+    record = template.record
     print('learned %d elements from %d faces' % (learned['count'], len(face_images)))
     if args.template:
-        faces.save_template(args.template,
-                            faces.make_template(record, frame, p, learned['count']))
+        faces.save_template(args.template, template)
 
     # 2. ROC area on held-out faces.
     _, held_background = faces.response_maps(others[:50], bank, p)

@@ -20,14 +20,7 @@ SETTINGS = DetectSettings(top=3)
 
 @pytest.fixture(scope='module')
 def template():
-    p, frame = faces.Settings(), faces.Frame()
-    bank = faces.filter_bank(p)
-    data = np.load(os.path.join(DATA, 'lfw_subset.npy'))
-    _, background = faces.response_maps(list(data[100:]), bank, p)
-    learned = faces.learn_template(faces.response_maps(list(data[:100]), bank, p)[0],
-                                   background, bank, p)
-    record = faces.template_record(learned, frame.anchor_row, frame.anchor_col)
-    return faces.make_template(record, frame, p, learned['count'])
+    return faces.learn_face_template(DATA)[0]
 
 
 @pytest.fixture(scope='module')

@@ -116,14 +116,10 @@ def test_face_demo_matches_octave(tmp_path):
 def test_templates_cross_hosts_and_detections_agree(tmp_path):
     """A template saved by either host loads in the other; both detect the same boxes with it."""
     p, frame = faces.Settings(), faces.Frame()
-    bank = faces.filter_bank(p)
-    data = np.load(os.path.join(DATA, 'lfw_subset.npy'))
-    _, background = faces.response_maps(list(data[100:]), bank, p)
-    learned = faces.learn_template(faces.response_maps(list(data[:100]), bank, p)[0],
-                                   background, bank, p)
-    record = faces.template_record(learned, frame.anchor_row, frame.anchor_col)
+    template = faces.learn_face_template(DATA)[0]
+    record = template.record
     npz = str(tmp_path / 'python.npz')
-    faces.save_template(npz, faces.make_template(record, frame, p, learned['count']))
+    faces.save_template(npz, template)
     photo = os.path.join(DATA, 'astronaut.png')
     out = run_octave("""
         learn_face_template('%(mat)s');

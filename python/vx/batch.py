@@ -8,7 +8,9 @@
 every photo, one task per photo, on a Dask LocalCluster of one worker
 process per core by default, or on the cluster whose scheduler is at
 ADDRESS.  The template (.npz saved by vx.faces, or the host's .mat) is sent
-to the workers once.  A progress bar goes to stderr; the CSV gets one row
+to the workers once.  Workers of the LocalCluster run the modules on one
+thread each (VX_NUM_THREADS=1); set it on the workers of an existing cluster
+that runs one process per core.  A progress bar goes to stderr; the CSV gets one row
 per detection, best first within each photo and the photos in the order
 given:
 
@@ -126,8 +128,10 @@ def start_client(workers=None, scheduler=None):
     from distributed import Client, LocalCluster
     if scheduler:
         return Client(scheduler), None
+    # One process per core, so each module call keeps to one thread.
     cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1,
-                           processes=True, dashboard_address=None)
+                           processes=True, dashboard_address=None,
+                           env={'VX_NUM_THREADS': '1'})
     return Client(cluster), cluster
 
 

@@ -15,6 +15,7 @@ units in the last place (see the notes of the roads' issue) and the elements
 and boxes do not change.
 """
 import math
+import os
 
 import numpy as np
 
@@ -242,7 +243,28 @@ def anchor_scores(images, record, frame, bank, p):
     return scores
 
 
-__all__ = ['Settings', 'Frame', 'filter_bank', 'response_maps', 'pool_maps', 'learn_template',
+def data_folder():
+    """Where the face images are: $VX_DATA_DIR, else $XDG_CACHE_HOME/vx-data, else ~/.cache/vx-data."""
+    return os.environ.get('VX_DATA_DIR') or os.path.join(
+        os.environ.get('XDG_CACHE_HOME') or os.path.expanduser('~/.cache'), 'vx-data')
+
+
+def learn_face_template(folder=None):
+    """The demo's template, learned from the 100 faces against the 100 non-faces.
+
+    Returns (template, learned, faces, others) (learn_face_template.m).
+    """
+    p, frame = Settings(), Frame()
+    bank = filter_bank(p)
+    images = np.load(os.path.join(folder or data_folder(), 'lfw_subset.npy'))
+    faces, others = list(images[:100]), list(images[100:200])
+    _, background = response_maps(others, bank, p)
+    learned = learn_template(response_maps(faces, bank, p)[0], background, bank, p)
+    record = template_record(learned, frame.anchor_row, frame.anchor_col)
+    return make_template(record, frame, p, learned['count']), learned, faces, others
+
+
+__all__ = ['data_folder', 'learn_face_template', 'Settings', 'Frame', 'filter_bank', 'response_maps', 'pool_maps', 'learn_template',
            'template_record', 'template_family', 'resolution_factors', 'find_template',
            'frame_box', 'anchor_scores', 'Template', 'make_template', 'save_template',
            'load_template', 'read_photo', 'host_round',
