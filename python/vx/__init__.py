@@ -12,3 +12,7 @@ named tuples. See `help(vx.call)` for how arguments map to host arrays.
 from ._call import EDITIONS, Cell, Error, call
 
 __all__ = ["EDITIONS", "Cell", "Error", "call"]
+from ._modules import FUNCTIONS as _FUNCTIONS
+
+globals().update(_FUNCTIONS)
+__all__ += list(_FUNCTIONS)
