@@ -122,7 +122,7 @@ def match_peaks(rng):
     if rng.random() < 0.3:
         maps[-1][1, 2] = 1500.0  # printed on the console, and a detection
     return Case("vx_MatchPeaks",
-                [vx.Cell(maps, (templates, resolutions)), float(rng.integers(0, 4)),
+                [vx.Cell(maps, (templates, resolutions)), float(rng.integers(1, 4)),
                  float(rng.uniform(5, 15))], 1)
 
 

@@ -48,8 +48,9 @@ def canonical(value):
         return ("struct", tuple((f, canonical(getattr(value, f))) for f in value._fieldnames))
     if isinstance(value, dict):
         return ("struct", tuple((f, canonical(v)) for f, v in value.items()))
-    if isinstance(value, vx.Cell):
-        return ("cell", value.shape, tuple(canonical(v) for v in value))
+    if isinstance(value, (list, tuple)):
+        shape = getattr(value, "shape", (1, len(value)))
+        return ("cell", shape, tuple(canonical(v) for v in value))
     if isinstance(value, np.ndarray) and value.dtype == object:
         items = [value[np.unravel_index(i, value.shape, order="F")] for i in range(value.size)]
         return ("cell", value.shape, tuple(canonical(v) for v in items))

@@ -1,0 +1,94 @@
+"""The functions named after the modules: the same calls as vx.call, with
+keyword arguments, checks before any work and named-tuple results."""
+import inspect
+
+import numpy as np
+import pytest
+
+import vx
+from vx._call import IN_PLACE
+from vx._modules import FUNCTIONS
+
+import cases
+from test_octave_identity import canonical, deep_copy
+
+MODULE_OF = {name: f.__doc__.split()[1] for name, f in FUNCTIONS.items()}
+
+
+@pytest.mark.parametrize("name", sorted(FUNCTIONS))
+def test_each_function_gives_what_its_module_gives(name, rng):
+    module = MODULE_OF[name]
+    function = FUNCTIONS[name]
+    parameters = [p for p in inspect.signature(function).parameters if p != "edition"]
+    for _ in range(3):
+        case = cases.VALID[module](rng)
+        direct = [deep_copy(a, "F") for a in case.args]
+        layered = [deep_copy(a, "C") for a in case.args]
+        expected = vx.call(module, *direct, nout=case.nout)
+        got = function(**dict(zip(parameters, layered)))
+        if case.nout == 0:
+            assert got is None
+        else:
+            expected = expected if case.nout > 1 else (expected,)
+            assert type(got).__name__.endswith("Result") and len(got) == case.nout
+            assert [canonical(g) for g in got] == [canonical(e) for e in expected]
+        for position in IN_PLACE.get(module, ()):
+            assert canonical(layered[position]) == canonical(direct[position])
+
+
+def test_results_are_named_and_help_comes_from_the_module():
+    assert vx.peak_pool.Result._fields == ("max1_maps", "max1_trace", "shift_row", "shift_col",
+                                           "shift_ori")
+    assert vx.best_match.Result._fields[-1] == "detections"
+    for name, function in FUNCTIONS.items():
+        assert MODULE_OF[name] + "(" in function.__doc__  # the module's own call line
+    assert "sum1_maps: a list of float32" in vx.peak_pool.__doc__
+
+
+def test_in_place_functions_write_the_callers_arrays_and_vectors_may_be_1d(rng):
+    maps = [np.asarray(4 * rng.random((9, 7), dtype=np.float32), order="C") for _ in range(2)]
+    before = [m.copy() for m in maps]
+    histogram = np.zeros(6, np.float32)
+    assert vx.value_bins(cell_rows=1, cell_cols=2, maps=maps, border=1, map_height=9, map_width=7,
+                         bin_width=0.5, num_bins=6, histogram=histogram, saturation=2.0) is None
+    assert histogram.sum() > 0
+    assert all(not np.array_equal(m, b) and (m < 2).all() for m, b in zip(maps, before))
+    warped = vx.shape_warp(0, 1, 1, 0, *(np.arange(3, dtype=np.float32) for _ in range(4)), 8)
+    assert warped.warped_row.shape == (3, 1)
+
+
+def good_value_bins(rng):
+    maps = [np.asarray(rng.random((6, 6), dtype=np.float32)) for _ in range(2)]
+    return dict(cell_rows=1, cell_cols=2, maps=maps, border=0, map_height=6, map_width=6,
+                bin_width=0.5, num_bins=4, histogram=np.zeros((4, 1), np.float32), saturation=2.0)
+
+
+@pytest.mark.parametrize("change, kind, text", [
+    ({"histogram": np.zeros((4, 1))}, TypeError, "histogram must have dtype float32, not float64"),
+    ({"histogram": np.zeros((4, 1), np.float32)[::-1].copy()[None]}, ValueError, "histogram must be a 2-D"),
+    ({"histogram": np.broadcast_to(np.float32(0), (4, 1))}, ValueError, "not writeable"),
+    ({"histogram": [0.0] * 4}, TypeError, "histogram must be a NumPy float32 array"),
+    ({"num_bins": "4"}, TypeError, "num_bins must be a number"),
+    ({"saturation": None}, TypeError, "saturation must be a number"),
+    ({"maps": np.zeros((6, 6), np.float32)}, TypeError, "maps must be a list of float32"),
+    ({"maps": [np.zeros((6, 6), np.float32), np.zeros((6, 6), np.int32)]}, TypeError, r"maps\[1\] must have dtype float32"),
+    ({"num_bins": 0}, vx.Error, "vx_ValueBins: argument 8 \\(numBins\\)"),
+])
+def test_wrong_arguments_fail_clearly_and_change_nothing(rng, change, kind, text):
+    arguments = good_value_bins(rng)
+    maps = arguments["maps"]
+    before = [m.copy() for m in maps]
+    arguments.update(change)
+    with pytest.raises(kind, match=text):
+        vx.value_bins(**arguments)
+    assert all(np.array_equal(m, b) for m, b in zip(maps, before))
+
+
+def test_arguments_bind_as_python_calls_do(rng):
+    arguments = good_value_bins(rng)
+    with pytest.raises(TypeError, match="missing a required argument: 'saturation'"):
+        vx.value_bins(**{k: v for k, v in arguments.items() if k != "saturation"})
+    with pytest.raises(TypeError, match="unexpected keyword argument 'colour'"):
+        vx.value_bins(colour=1, **arguments)
+    with pytest.raises(ValueError, match="edition must be one of"):
+        vx.value_bins(**arguments, edition="edition8")
