@@ -150,7 +150,7 @@ class PyHost {
       py::gil_scoped_release running;
       r = host_.call(module, raw, resultCount);
     }
-    Outcome out{r.ok, r.error, identifierOf(r), r.console, py::list()};
+    Outcome out{r.ok, r.error, r.identifier, r.console, py::list()};
     for (auto& slot : r.results) {
       auto root = std::make_shared<vx::Array>(std::move(slot));
       out.results.append(fromHost(root->get(), root, makeCell));
@@ -159,17 +159,6 @@ class PyHost {
   }
 
  private:
-  // The identifier of a failed call, where the host layer gives one.
-  template <typename R>
-  static auto identifierOf(const R& r, int) -> decltype(std::string(r.identifier)) {
-    return r.identifier;
-  }
-  template <typename R>
-  static std::string identifierOf(const R&, long) {
-    return std::string();
-  }
-  static std::string identifierOf(const vx::CallResult& r) { return identifierOf(r, 0); }
-
   vx::Host host_;
 };
 

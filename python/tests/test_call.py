@@ -92,6 +92,7 @@ def test_failing_call_changes_nothing_and_raises_the_modules_text(rng):
     assert failed.value.message == "warning !! int32 precision required."
     assert str(failed.value) == "vx_JointOutline: warning !! int32 precision required."
     assert failed.value.module == "vx_JointOutline"
+    assert failed.value.identifier == "vx:vx_JointOutline:class"
     assert isinstance(failed.value, ValueError)
     assert np.array_equal(a, before)
 

@@ -31,7 +31,8 @@ def test_calls_of_one_module_from_many_threads_match_serial_calls(rng):
             assert list(pool.map(run, calls)) == serial
 
 
-def test_the_interpreter_and_other_modules_run_while_a_module_works(rng):
+def test_the_interpreter_and_other_modules_run_while_a_module_works(rng, monkeypatch):
+    monkeypatch.setenv("VX_NUM_THREADS", "1")  # a long call: no worker threads inside it
     sum1 = [rng.random((400, 400), dtype=np.float32) for _ in range(16)]
     started, finished = threading.Event(), threading.Event()
 
