@@ -55,16 +55,18 @@ def test_the_interpreter_and_other_modules_run_while_a_module_works(rng, monkeyp
     # calls could have run during it.
     assert other_module >= 3
 
-    # A second call of the same module waits for the first to end.
+    # A call of the same module made while the long one runs waits for it to
+    # end: small calls go on until one is seen waiting or the long call is over.
     small = [np.ones((4, 4), np.float32)] * 4
     alone = time.perf_counter()
     vx.call("vx_PeakPool", 4, small, 1, 0, 1)
     alone = time.perf_counter() - alone
-    first = threading.Thread(target=lambda: vx.call("vx_PeakPool", 16, sum1, 4, 2, 1))
+    first = threading.Thread(target=vx.call, args=("vx_PeakPool", 16, sum1, 4, 2, 1))
     first.start()
-    time.sleep(0.05)
-    waited = time.perf_counter()
-    vx.call("vx_PeakPool", 4, small, 1, 0, 1)
-    waited = time.perf_counter() - waited
+    longest = 0.0
+    while first.is_alive() and not (longest > 0.05 and longest > 10 * alone):
+        waited = time.perf_counter()
+        vx.call("vx_PeakPool", 4, small, 1, 0, 1)
+        longest = max(longest, time.perf_counter() - waited)
     first.join()
-    assert waited > 0.05 and waited > 10 * alone
+    assert longest > 0.05 and longest > 10 * alone, (longest, alone)
