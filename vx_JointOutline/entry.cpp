@@ -27,7 +27,11 @@
 // templateDrawing and every cell of instanceDrawings (single mapHeight x
 // mapWidth, cleared first), and sum1Maps, max1Maps and max1Trace (inhibited
 // and refreshed). Nothing is changed unless every argument passes its checks.
+// An argument the module only reads that shares its data with one of those
+// (the same host variable in both) is read as it was when the call began.
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,6 +177,27 @@ void checkArray(const vx::Entry& entry, int position, const char* name, const mx
   entry.requireElements(position, name, array, static_cast<std::ptrdiff_t>(needed), neededFor);
 }
 
+// Copies of the read-only arrays whose memory the call also writes. The
+// kernel then reads the values the caller passed, however it writes.
+class PrivateCopies {
+ public:
+  explicit PrivateCopies(const vx::WrittenMemory& written) : written_(written) {}
+
+  template <typename T>
+  const T* dataOf(const mxArray* array) {
+    const T* data = static_cast<const T*>(mxGetData(array));
+    if (!written_.overlaps(array)) return data;
+    const std::size_t count = mxGetNumberOfElements(array);
+    std::vector<unsigned char>& copy = held_.emplace_back(count * sizeof(T));
+    std::memcpy(copy.data(), data, copy.size());
+    return reinterpret_cast<const T*>(copy.data());
+  }
+
+ private:
+  const vx::WrittenMemory& written_;
+  std::deque<std::vector<unsigned char>> held_;
+};
+
 template <typename T>
 vx::MapView<T> viewOf(const vx::Entry& entry, const mxArray* array, std::int64_t rows,
                       std::int64_t cols) {
@@ -286,7 +311,22 @@ void jointOutline(const vx::Entry& entry) {
     }
   }
 
-  // Every check has passed: the context refers to the caller's data.
+  // Every check has passed: the context refers to the caller's data, except
+  // for read-only data that shares memory with an array written in place,
+  // which is read from a copy made now, before anything is written.
+  vx::WrittenMemory written;
+  written.add(numSelected);
+  for (const mxArray* out : outs) written.add(out);
+  written.add(templateDrawing);
+  for (std::int32_t i = 0; i < numImage; ++i) written.add(drawings.arrays[static_cast<std::size_t>(i)]);
+  for (std::int64_t m = 0; m < perImage; ++m) {
+    const auto at = static_cast<std::size_t>(m);
+    written.add(sum1.arrays[at]);
+    written.add(max1.arrays[at]);
+    written.add(trace.arrays[at]);
+  }
+  PrivateCopies copies(written);
+
   vx::learn::LearnContext ctx;
   ctx.numOrient = numOrient;
   ctx.numImage = numImage;
@@ -305,20 +345,24 @@ void jointOutline(const vx::Entry& entry) {
     ctx.max1Trace.push_back(viewOf<std::int32_t>(entry, trace.arrays[at], max1Height, max1Width));
   }
   for (std::int64_t m = 0; m < std::int64_t{numOrient} * numOrient; ++m) {
-    ctx.inhibitionMaps.push_back(viewOf<const float>(entry, inhibition.arrays[static_cast<std::size_t>(m)],
-                                                     inhibitionSide, inhibitionSide));
+    const mxArray* factors = inhibition.arrays[static_cast<std::size_t>(m)];
+    ctx.inhibitionMaps.emplace_back(copies.dataOf<float>(factors),
+                                    static_cast<std::int32_t>(inhibitionSide),
+                                    static_cast<std::int32_t>(inhibitionSide));
   }
   for (std::int32_t o = 0; o < numOrient; ++o) {
     const auto at = static_cast<std::size_t>(o);
-    ctx.symbolMaps.push_back(viewOf<const float>(entry, symbols.arrays[at], symbolSide, symbolSide));
-    ctx.shiftRow.push_back(entry.dataOf<const std::int32_t>(shiftRow.arrays[at]));
-    ctx.shiftCol.push_back(entry.dataOf<const std::int32_t>(shiftCol.arrays[at]));
-    ctx.shiftOri.push_back(entry.dataOf<const std::int32_t>(shiftOri.arrays[at]));
+    ctx.symbolMaps.emplace_back(copies.dataOf<float>(symbols.arrays[at]),
+                                static_cast<std::int32_t>(symbolSide),
+                                static_cast<std::int32_t>(symbolSide));
+    ctx.shiftRow.push_back(copies.dataOf<std::int32_t>(shiftRow.arrays[at]));
+    ctx.shiftCol.push_back(copies.dataOf<std::int32_t>(shiftCol.arrays[at]));
+    ctx.shiftOri.push_back(copies.dataOf<std::int32_t>(shiftOri.arrays[at]));
   }
   ctx.tableSize = tableSize;
-  ctx.lambdaTable = entry.dataOf<const float>(lambdaTable);
-  ctx.meanTable = entry.dataOf<const float>(meanTable);
-  ctx.logZTable = entry.dataOf<const float>(logZTable);
+  ctx.lambdaTable = copies.dataOf<float>(lambdaTable);
+  ctx.meanTable = copies.dataOf<float>(meanTable);
+  ctx.logZTable = copies.dataOf<float>(logZTable);
   ctx.outOri = entry.dataOf<float>(outs[0]);
   ctx.outRow = entry.dataOf<float>(outs[1]);
   ctx.outCol = entry.dataOf<float>(outs[2]);

@@ -24,6 +24,7 @@
 // bin, and NaN, go to the last bin; negative values go to bin 0. Both are
 // changed where they lie, so every variable sharing their data sees it; a
 // cell that repeats another cell's data is saturated and counted once more.
+// A histogram sharing its data with one of the maps is refused.
 // Later cells are neither read nor changed. Every check is made before any
 // array is changed.
 #include <cstdint>
@@ -89,6 +90,15 @@ void valueBins(const vx::Entry& entry) {
   }
   entry.requireClass(kHistogram, "histogram", histogram, mxSINGLE_CLASS);
   entry.requireElements(kHistogram, "histogram", histogram, numBins, " (numBins)");
+  // Counting reads the maps while it writes the histogram: they must not share memory.
+  vx::WrittenMemory histogramMemory;
+  histogramMemory.add(histogram);
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    if (histogramMemory.overlaps(entry.cellAt(cells, m))) {
+      entry.fail(kHistogram, "histogram", "an array whose data no map shares",
+                 "the data of maps cell " + std::to_string(m));
+    }
+  }
 
   vx::bins::saturateMaps(maps, mapHeight, mapWidth, saturation);
   vx::bins::accumulateHistogram(maps, mapHeight, mapWidth, border, binWidth, numBins,

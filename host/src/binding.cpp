@@ -1,7 +1,9 @@
 // The binding layer shared by every host entry.
 #include "vx/binding.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <limits>
 
@@ -302,6 +304,51 @@ void Entry::setResult(int slot, mxArray* value) const {
   }
 }
 
+namespace {
+
+// The bytes of an array's data as [first, last); empty for arrays without data.
+std::pair<std::uintptr_t, std::uintptr_t> bytesOf(const mxArray* array) {
+  if (array == nullptr) return {0, 0};
+  const mxClassID classId = mxGetClassID(array);
+  if (classId == mxCELL_CLASS || classId == mxSTRUCT_CLASS) return {0, 0};
+  const auto first = reinterpret_cast<std::uintptr_t>(mxGetData(array));
+  const std::size_t bytes = mxGetElementSize(array) * mxGetNumberOfElements(array);
+  if (first == 0 || bytes == 0) return {0, 0};
+  return {first, first + bytes};
+}
+
+}  // namespace
+
+void WrittenMemory::add(const mxArray* array) {
+  const Range range = bytesOf(array);
+  if (range.first == range.second) return;
+  ranges_.push_back(range);
+  sorted_ = false;
+}
+
+bool WrittenMemory::overlaps(const mxArray* array) const {
+  const Range range = bytesOf(array);
+  if (range.first == range.second || ranges_.empty()) return false;
+  if (!sorted_) {
+    // Sorted by start and merged, so that one search finds the only candidate.
+    std::sort(ranges_.begin(), ranges_.end());
+    std::vector<Range> merged;
+    for (const Range& r : ranges_) {
+      if (!merged.empty() && r.first <= merged.back().second) {
+        merged.back().second = std::max(merged.back().second, r.second);
+      } else {
+        merged.push_back(r);
+      }
+    }
+    ranges_.swap(merged);
+    sorted_ = true;
+  }
+  // The last range starting before `range` ends is the only one that can meet it.
+  auto after = std::upper_bound(ranges_.begin(), ranges_.end(), Range{range.second - 1, UINTPTR_MAX});
+  if (after == ranges_.begin()) return false;
+  return std::prev(after)->second > range.first;
+}
+
 mxArray* makeNumeric(mxClassID classId, std::int32_t rows, std::int32_t cols, const void* values) {
   const mwSize dims[2] = {static_cast<mwSize>(rows), static_cast<mwSize>(cols)};
   mxArray* array = mxCreateNumericArray(2, dims, classId, mxREAL);
@@ -345,12 +392,13 @@ mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
 }
 
 mxArray* makeColumnCells(std::int32_t cellRows, std::int32_t cellCols,
-                         const std::vector<std::vector<std::int32_t>>& columns) {
+                         const std::vector<const std::vector<std::int32_t>*>& columns) {
   const mwSize dims[2] = {static_cast<mwSize>(cellRows), static_cast<mwSize>(cellCols)};
   mxArray* cells = mxCreateCellArray(2, dims);
   for (std::size_t m = 0; m < columns.size(); ++m) {
+    const std::vector<std::int32_t>& column = *columns[m];
     mxSetCell(cells, static_cast<mwIndex>(m),
-              makeInt32Array(static_cast<std::int32_t>(columns[m].size()), 1, columns[m].data()));
+              makeInt32Array(static_cast<std::int32_t>(column.size()), 1, column.data()));
   }
   return cells;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -356,6 +357,87 @@ TEST(JointOutlineEntry, EachEditionRoundsTheInterpolationItsOwnWay) {
     call.a[kLambda] = Array::singles(1, 2, {0.3f, 1.9f});
     ASSERT_TRUE(succeeded(call.run(edition)));
     EXPECT_EQ(singlesOf(call.a[kOutLambda].get())[0], edition == "edition32" ? lambda32 : lambda64) << edition;
+  }
+}
+
+// The reported crash: one int32 variable placed in max1Trace cell 0 and in
+// shiftOri cell 0. The refresh writes shift indices up to numshift - 1 into
+// the trace; read back as orientations they would pick maps that do not
+// exist. The shift tables are read as the caller passed them instead.
+struct SharedTraceCall {
+  std::vector<Array> a = std::vector<Array>(31);
+
+  explicit SharedTraceCall(bool shared) {
+    std::vector<std::int32_t> sr(36), sc(36);
+    for (int k = 0; k < 36; ++k) {
+      sr[k] = k % 7 - 3;
+      sc[k] = (k / 7) % 5 - 2;
+    }
+    sr[0] = sc[0] = 0;
+    std::vector<float> s(144), m(36);
+    for (int n = 1; n <= 144; ++n) s[n - 1] = static_cast<float>((n * 37) % 101);
+    for (int n = 1; n <= 36; ++n) m[n - 1] = static_cast<float>(1 + (n * 13) % 7);
+    const auto plus1 = [](std::vector<float> v) {
+      for (float& x : v) x += 1;
+      return v;
+    };
+    const Array trace0 = Array::int32s(6, 6, std::vector<std::int32_t>(36, 0));
+    const auto zeros6 = [] { return Array::int32s(6, 6, std::vector<std::int32_t>(36, 0)); };
+    const auto pair = [](Array first, Array second, bool column) {
+      std::vector<Array> v;
+      v.push_back(std::move(first));
+      v.push_back(std::move(second));
+      return Array::cell(column ? 2 : 1, column ? 1 : 2, std::move(v));
+    };
+    a[kNumOrient] = Array::scalar(2);
+    a[kShiftReach] = Array::scalar(0);
+    a[kIgnored] = Array::scalar(0);
+    a[kSubsample] = Array::scalar(2);
+    a[kNumElement] = Array::scalar(3);
+    a[kNumSelected] = Array::scalar(0);
+    a[kStopThreshold] = Array::scalar(-1e9);
+    a[kNumImage] = Array::scalar(1);
+    a[kMapHeight] = Array::scalar(12);
+    a[kMapWidth] = Array::scalar(12);
+    a[kSum1] = pair(Array::singles(12, 12, s), Array::singles(12, 12, plus1(s)), false);
+    a[kMax1] = pair(Array::singles(6, 6, m), Array::singles(6, 6, plus1(m)), false);
+    a[kTrace] = pair(Array::sharing(trace0), zeros6(), false);
+    a[kHalfSize] = Array::scalar(1);
+    a[kInhibition] = cells(2, 2, [](std::size_t) { return filled(5, 5, 0.0f); });
+    a[kSymbols] = cells(1, 2, [](std::size_t) { return filled(3, 3, 1.0f); });
+    a[kTableSize] = Array::scalar(2);
+    a[kLambda] = Array::singles(1, 2, {0, 1});
+    a[kMean] = Array::singles(1, 2, {0, 100});
+    a[kLogZ] = Array::singles(1, 2, {0, 1});
+    for (int p = kOutOri; p <= kOutLogZ; ++p) a[p] = filled(1, 9, 99.0f);
+    a[kTemplate] = filled(12, 12, 0.0f);
+    a[kDrawings] = cells(1, 1, [](std::size_t) { return filled(12, 12, 0.0f); });
+    a[kShiftRow] = pair(Array::int32s(36, 1, sr), Array::int32s(36, 1, sr), true);
+    a[kShiftCol] = pair(Array::int32s(36, 1, sc), Array::int32s(36, 1, sc), true);
+    a[kShiftOri] = pair(shared ? Array::sharing(trace0) : trace0.clone(), zeros6(), true);
+  }
+  CallResult run(const std::string& edition) const {
+    std::vector<const mxArray*> list;
+    for (int p = 1; p <= 30; ++p) list.push_back(a[p].get());
+    return hostFor(edition).call("vx_JointOutline", list, 0);
+  }
+};
+
+TEST(JointOutlineEntry, ShiftTablesSharingATraceMapAreReadAsPassed) {
+  for (const std::string edition : {"edition64", "edition32"}) {
+    SharedTraceCall shared(true), separate(false);
+    ASSERT_TRUE(succeeded(shared.run(edition))) << edition;
+    ASSERT_TRUE(succeeded(separate.run(edition))) << edition;
+    // Every array written in place holds what it holds with separate tables.
+    for (int p = kNumSelected; p <= kDrawings; ++p) {
+      EXPECT_TRUE(sameContents(shared.a[p].get(), separate.a[p].get())) << edition << " argument " << p;
+    }
+    EXPECT_EQ(doublesOf(shared.a[kNumSelected].get()), std::vector<double>{3});
+    // The refresh did write shift indices into the trace, and the variable
+    // sharing it sees them, as any variable sharing an in-place array does.
+    const std::vector<std::int32_t> trace = int32sOf(cellOf(shared.a[kTrace].get(), 0));
+    EXPECT_GT(*std::max_element(trace.begin(), trace.end()), 1);
+    EXPECT_EQ(int32sOf(cellOf(shared.a[kShiftOri].get(), 0)), trace);
   }
 }
 

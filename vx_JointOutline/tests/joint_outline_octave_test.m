@@ -215,3 +215,31 @@
 %! catch
 %! end_try_catch
 %! assert (isequal (a, before));
+
+%!test
+%! ## One int32 variable in a trace cell and in a shiftOri cell (b = a): the
+%! ## refresh writes shift indices into it, yet the shift tables are read as
+%! ## passed, so the call gives what it gives with a separate table.
+%! k = (0:35)'; sr = int32 (mod (k, 7) - 3); sc = int32 (mod (floor (k / 7), 5) - 2);
+%! sr(1) = 0; sc(1) = 0;
+%! S = single (reshape (mod ((1:144) * 37, 101), 12, 12));
+%! M = single (reshape (1 + mod ((1:36) * 13, 7), 6, 6));
+%! written = cell (1, 2);
+%! for shared = [true false]
+%!   T = zeros (6, 6, 'int32');
+%!   if (shared)
+%!     T2 = T;
+%!   else
+%!     T2 = T + 0;
+%!   endif
+%!   n = 0; o1 = 99 * ones (1, 9, 'single'); o2 = o1 + 0; o3 = o1 + 0; o4 = o1 + 0; o5 = o1 + 0;
+%!   drawing = zeros (12, 'single'); sum1 = {S + 0, S + 1}; max1 = {M + 0, M + 1}; trace = {T, zeros(6, 'int32')};
+%!   vx_JointOutline (2, 0, 0, 2, 3, n, -1e9, 1, 12, 12, sum1, max1, trace, 1, ...
+%!     repmat ({zeros(5, 'single')}, 2, 2), repmat ({ones(3, 'single')}, 1, 2), 2, ...
+%!     single ([0 1]), single ([0 100]), single ([0 1]), o1, o2, o3, o4, o5, drawing, ...
+%!     {zeros(12, 'single')}, {sr; sr}, {sc; sc}, {T2; zeros(6, 'int32')});
+%!   written{shared + 1} = {n, o1, o2, o3, o4, o5, drawing, sum1, max1, T, trace{2}};
+%! endfor
+%! assert (written{2}{1}, 3);
+%! assert (isequal (written{1}, written{2}));
+%! assert (max (written{2}{10}(:)) > 1);

@@ -200,6 +200,14 @@ TEST(ValueBinsEntry, BadCellsOrHistogramEndTheCallWithNothingChanged) {
   cases.push_back({good(), Array::doubles(1, 5, std::vector<double>(5, 0)),
                    "vx_ValueBins: argument 9 (histogram): expected a single array, found a 1 x 5 double array."});
   cases.push_back({good(), [] { std::vector<Array> v; v.emplace_back(); return Array::cell(1, 1, std::move(v)); }(), ""});
+  {
+    // The histogram is the second map's variable: counting would read bins as values.
+    Array hist = Array::singles(3, 3, kMap);
+    Array second = Array::sharing(hist);
+    cases.push_back({std::move(second), std::move(hist),
+                     "vx_ValueBins: argument 9 (histogram): expected an array whose data no map shares, "
+                     "found the data of maps cell 1."});
+  }
   for (Case& c : cases) {
     std::vector<Array> cells;
     cells.push_back(good());

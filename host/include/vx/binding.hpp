@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mex.h"
@@ -189,6 +190,21 @@ class Entry {
   const mxArray** prhs_;
 };
 
+// The memory of the arrays a call writes in place, to find the arguments it
+// reads that share that memory (one host variable placed in two arguments,
+// as after `b = a`): such data would change under the module while it reads.
+class WrittenMemory {
+ public:
+  void add(const mxArray* array);
+  // Whether any byte of `array`'s data lies in the data of an added array.
+  bool overlaps(const mxArray* array) const;
+
+ private:
+  using Range = std::pair<std::uintptr_t, std::uintptr_t>;  // [first, last)
+  mutable std::vector<Range> ranges_;
+  mutable bool sorted_ = true;
+};
+
 // Result packing: new zero-filled 2-D arrays, then filled by copying.
 mxArray* makeNumeric(mxClassID classId, std::int32_t rows, std::int32_t cols, const void* values);
 mxArray* makeSingleArray(std::int32_t rows, std::int32_t cols, const float* values);
@@ -198,8 +214,9 @@ mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
                       const std::vector<FloatBuffer>& maps);
 mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
                       const std::vector<IntBuffer>& maps);
-// A cell array whose cell m holds a column of values[m].
+// A cell array whose cell m holds a column of *columns[m] (several cells may
+// name the same values; each gets its own array).
 mxArray* makeColumnCells(std::int32_t cellRows, std::int32_t cellCols,
-                         const std::vector<std::vector<std::int32_t>>& columns);
+                         const std::vector<const std::vector<std::int32_t>*>& columns);
 
 }  // namespace vx
