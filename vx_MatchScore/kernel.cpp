@@ -68,7 +68,7 @@ ScoreResult scoreWatchingTheGuard(const ConstMapSet& max1Maps, std::int32_t numO
     for (const TemplateElement& element : templates[t]) {
       const std::int32_t iOri = *truncatedIndex(element.orientation);
       const std::int32_t iScale = *truncatedIndex(element.scale);
-      const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(iOri + iScale * numOrient)];
+      const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
       const float lambda = element.lambda;
       const float logZ = element.logZ;
       const Intermediate penalty = static_cast<Intermediate>(lambda) * static_cast<Intermediate>(10) +
@@ -231,7 +231,7 @@ ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t nu
     for (const TemplateElement& element : templates[t]) {
       const std::int32_t iOri = *truncatedIndex(element.orientation);
       const std::int32_t iScale = *truncatedIndex(element.scale);
-      const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(iOri + iScale * numOrient)];
+      const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
       const float lambda = element.lambda;
       const float logZ = element.logZ;
       // Outside the maps the element costs lambda * 10 + logZ.

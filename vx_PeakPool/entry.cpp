@@ -58,9 +58,13 @@ void peakPool(const vx::Entry& entry) {
 
   entry.setResult(0, vx::makeMapCells(1, numMaps, pooled.max1Maps));
   if (entry.offersResult(1)) entry.setResult(1, vx::makeMapCells(1, numMaps, pooled.max1Trace));
+  // Every scale's cells hold copies of the same per-orientation tables.
   const auto columns = [&](std::vector<std::int32_t> vx::pool::ShiftTable::*field) {
-    std::vector<std::vector<std::int32_t>> out;
-    for (const auto& table : pooled.shiftTables) out.push_back(table.*field);
+    std::vector<const std::vector<std::int32_t>*> out;
+    out.reserve(static_cast<std::size_t>(numMaps));
+    for (std::int32_t m = 0; m < numMaps; ++m) {
+      out.push_back(&(pooled.shiftTables[static_cast<std::size_t>(m % numOrient)].*field));
+    }
     return vx::makeColumnCells(numMaps, 1, out);
   };
   if (entry.offersResult(2)) entry.setResult(2, columns(&vx::pool::ShiftTable::shiftRow));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "vx/edition.hpp"
 #include "vx/parallel.hpp"
@@ -12,13 +14,26 @@ namespace {
 
 constexpr float kNoResponse = -1e10f;
 
-std::int32_t floorDiv(std::int64_t a, std::int64_t b) {
+// Quotients of 64-bit operands stay 64-bit: a row bound such as
+// (mapHeight - 1 - shiftRow) / subsample + 1 can pass 2^31 - 1.
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return static_cast<std::int32_t>(q);
+  return q;
 }
 
-std::int32_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
+// The grid positions [low, end) whose shifted pixel p * subsample + shift
+// lies in [0, size), clipped to [0, extent); empty as [0, 0).
+std::pair<std::int32_t, std::int32_t> insideRange(std::int32_t shift, std::int32_t size,
+                                                  std::int32_t subsample, std::int32_t extent) {
+  const std::int64_t low = std::max<std::int64_t>(0, ceilDiv(-std::int64_t{shift}, subsample));
+  const std::int64_t end = std::min<std::int64_t>(
+      extent, floorDiv(std::int64_t{size} - 1 - shift, subsample) + 1);
+  if (low >= end) return {0, 0};
+  return {static_cast<std::int32_t>(low), static_cast<std::int32_t>(end)};
+}
 
 // Offsets are floor(x + 0.5) of the widened single cosine or sine times the
 // signed distance, formed in double.
@@ -34,9 +49,10 @@ PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t m
   result.max1Height = subsampledExtent(mapHeight, subsample);
   result.max1Width = subsampledExtent(mapWidth, subsample);
   const std::int32_t numMaps = numScale * numOrient;
-  result.shiftTables.reserve(static_cast<std::size_t>(numMaps));
-  for (std::int32_t m = 0; m < numMaps; ++m) {
-    result.shiftTables.push_back(buildShiftTable(m % numOrient, numOrient, alongSpan, oriSpan));
+  const std::int32_t numTables = numMaps > 0 ? numOrient : 0;
+  result.shiftTables.reserve(static_cast<std::size_t>(numTables));
+  for (std::int32_t o = 0; o < numTables; ++o) {
+    result.shiftTables.push_back(buildShiftTable(o, numOrient, alongSpan, oriSpan));
   }
   result.max1Maps.assign(static_cast<std::size_t>(numMaps),
                          FloatBuffer(result.max1Height, result.max1Width));
@@ -103,7 +119,7 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
   for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
     for (std::int32_t iOri = 0; iOri < numOrient; ++iOri) {
       const std::int32_t m = iOri + iScale * numOrient;
-      const ShiftTable& table = result.shiftTables[static_cast<std::size_t>(m)];
+      const ShiftTable& table = result.shiftTables[static_cast<std::size_t>(iOri)];
       FloatBuffer& max1 = result.max1Maps[static_cast<std::size_t>(m)];
       IntBuffer& trace = result.max1Trace[static_cast<std::size_t>(m)];
       for (std::int32_t j = 0; j < result.max1Width; ++j) {
@@ -111,10 +127,11 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
           float best = kNoResponse;
           std::int32_t bestIndex = 0;
           for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
-            const std::int32_t r = i * subsample + table.shiftRow[k];
-            const std::int32_t q = j * subsample + table.shiftCol[k];
+            const std::int64_t r = std::int64_t{i} * subsample + table.shiftRow[k];
+            const std::int64_t q = std::int64_t{j} * subsample + table.shiftCol[k];
             if (r < 0 || r >= mapHeight || q < 0 || q >= mapWidth) continue;
-            const float v = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + iScale * numOrient)](r, q);
+            const float v = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + iScale * numOrient)](
+                static_cast<std::int32_t>(r), static_cast<std::int32_t>(q));
             if (v > best) {
               best = v;
               bestIndex = static_cast<std::int32_t>(k);
@@ -144,44 +161,50 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
   const std::int32_t numMaps = numScale * numOrient;
   if (numMaps <= 0 || max1Height <= 0 || max1Width <= 0) return;
 
-  std::vector<std::vector<PlacedShift>> placed(static_cast<std::size_t>(numMaps));
-  for (std::int32_t m = 0; m < numMaps; ++m) {
-    const ShiftTable& table = shiftTables[static_cast<std::size_t>(m)];
-    const std::int32_t firstOfScale = (m / numOrient) * numOrient;
-    for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
-      PlacedShift shift;
-      shift.rowOff = table.shiftRow[k];
-      shift.colOff = table.shiftCol[k];
-      shift.iLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{shift.rowOff}, subsample));
-      shift.iEnd = std::min<std::int32_t>(
-          max1Height, floorDiv(std::int64_t{mapHeight} - 1 - shift.rowOff, subsample) + 1);
-      shift.jLow = std::max<std::int32_t>(0, ceilDiv(-std::int64_t{shift.colOff}, subsample));
-      shift.jEnd = std::min<std::int32_t>(
-          max1Width, floorDiv(std::int64_t{mapWidth} - 1 - shift.colOff, subsample) + 1);
-      shift.source = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + firstOfScale)].data();
-      placed[static_cast<std::size_t>(m)].push_back(shift);
-    }
-  }
-
+  // Scale by scale, the orientations' tables placed once for that scale's
+  // maps: the placed shifts never outnumber one scale's tables.
   const auto poolColumns =
       instructionSet() == InstructionSet::kAvx2 ? &avx2::poolColumns : &baseline::poolColumns;
   const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(64, 8192 / max1Height));
   const std::int32_t strips = (max1Width + stripWidth - 1) / stripWidth;
-  parallelFor(std::ptrdiff_t{numMaps} * strips, 1, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    std::vector<float> gathered(static_cast<std::size_t>(max1Height));
-    for (std::ptrdiff_t item = begin; item < end; ++item) {
-      const auto m = static_cast<std::size_t>(item / strips);
-      const auto jBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
-      ColumnTarget target;
-      target.max1 = max1Maps[m].data();
-      target.trace = max1Trace[m].data();
-      target.max1Height = max1Height;
-      target.sum1Height = mapHeight;
-      target.subsample = subsample;
-      poolColumns(placed[m].data(), placed[m].size(), target, jBegin,
-                  std::min(max1Width, jBegin + stripWidth), gathered.data());
+  std::vector<std::vector<PlacedShift>> placed(static_cast<std::size_t>(numOrient));
+  for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
+    const std::int32_t firstOfScale = iScale * numOrient;
+    for (std::int32_t o = 0; o < numOrient; ++o) {
+      const ShiftTable& table = shiftTables[static_cast<std::size_t>(o)];
+      std::vector<PlacedShift>& shifts = placed[static_cast<std::size_t>(o)];
+      shifts.resize(table.shiftRow.size());
+      for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
+        PlacedShift& shift = shifts[k];
+        shift.rowOff = table.shiftRow[k];
+        shift.colOff = table.shiftCol[k];
+        std::tie(shift.iLow, shift.iEnd) = insideRange(shift.rowOff, mapHeight, subsample, max1Height);
+        std::tie(shift.jLow, shift.jEnd) = insideRange(shift.colOff, mapWidth, subsample, max1Width);
+        shift.source = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + firstOfScale)].data();
+      }
     }
-  });
+    parallelFor(std::ptrdiff_t{numOrient} * strips, 1, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+      std::vector<float> gathered(static_cast<std::size_t>(max1Height));
+      for (std::ptrdiff_t item = begin; item < end; ++item) {
+        const auto o = static_cast<std::size_t>(item / strips);
+        const auto m = static_cast<std::size_t>(firstOfScale) + o;
+        const auto jBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
+        ColumnTarget target;
+        target.max1 = max1Maps[m].data();
+        target.trace = max1Trace[m].data();
+        target.max1Height = max1Height;
+        target.sum1Height = mapHeight;
+        target.subsample = subsample;
+        poolColumns(placed[o].data(), placed[o].size(), target, jBegin,
+                    std::min(max1Width, jBegin + stripWidth), gathered.data());
+      }
+    });
+  }
+}
+
+double poolingWorkingBytes(std::int32_t numOrient, std::int64_t numshift) {
+  return static_cast<double>(numOrient) * static_cast<double>(numshift) *
+         (3.0 * sizeof(std::int32_t) + sizeof(PlacedShift));
 }
 
 PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,

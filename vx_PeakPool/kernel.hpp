@@ -25,7 +25,9 @@ struct PoolResult {
   std::int32_t max1Width = 0;
   std::vector<FloatBuffer> max1Maps;   // numScale * numOrient maps
   std::vector<IntBuffer> max1Trace;    // winning shift index per MAX1 position
-  std::vector<ShiftTable> shiftTables; // one copy per map, of orientation m mod numOrient
+  // One table per orientation, shared by every scale: map m uses table
+  // m mod numOrient. None when no map is pooled.
+  std::vector<ShiftTable> shiftTables;
 };
 
 // The orientation's angle constant: the single one unit in the last place
@@ -46,12 +48,17 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
                         std::int32_t oriSpan, std::int32_t subsample);
 
 // The pooling of poolMax1Maps into maps the caller provides (each
-// max1Height x max1Width, every value written), with the per-map shift
-// tables already built. Uses threadCount() threads and the CPU's loops.
+// max1Height x max1Width, every value written), with the shift tables of
+// the numOrient orientations already built. Uses threadCount() threads and
+// the CPU's loops.
 void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                       std::int32_t numOrient, std::int32_t numScale,
                       const std::vector<ShiftTable>& shiftTables, std::int32_t subsample,
                       const MapSet& max1Maps, const IntMapSet& max1Trace);
+
+// Bytes the pooling holds besides its maps: the tables and, placed for the
+// loops, one scale's shifts.
+double poolingWorkingBytes(std::int32_t numOrient, std::int64_t numshift);
 
 // The same result, position by position with a bound test per shift: the
 // plain form of the pooling rule, kept as the reference of the fast form.

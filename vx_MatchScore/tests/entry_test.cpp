@@ -59,6 +59,23 @@ TEST(MatchScoreEntry, ElementOffsetIsReadThroughSingle) {
   for (std::size_t i = 0; i < m.size(); ++i) EXPECT_EQ(s[i], ((m[i] * 1.0f) - 0.0f) - 0.1f);
 }
 
+TEST(MatchScoreEntry, MapIndexBeyond32BitsInItsPartsStillNamesItsMap) {
+  // trunc(ori) + trunc(scale) * numOrient = -2^31 + 2 * 2^30 = 0, though
+  // the product alone is 2^31: the same map as orientation 0, scale 0.
+  const Array maps = max1(1, 3, 2);
+  const auto one = [](Array r) {
+    std::vector<Array> v;
+    v.push_back(std::move(r));
+    return Array::cell(1, 1, std::move(v));
+  };
+  const CallResult far = score(Array::scalar(1073741824), maps,
+                               one(record({0}, {0}, {-2147483648.0f}, {2}, {1}, {0})), 1, 0);
+  const CallResult near = score(Array::scalar(1), maps, one(unitRecord()), 1, 0);
+  ASSERT_TRUE(succeeded(far));
+  ASSERT_TRUE(succeeded(near));
+  EXPECT_TRUE(sameContents(far.results[0].get(), near.results[0].get()));
+}
+
 TEST(MatchScoreEntry, EmptySelectedRowMeansNoElementsWhateverTheOtherFields) {
   std::vector<std::pair<std::string, Array>> fields;
   fields.emplace_back("selectedRow", Array::doubles(0, 0, {}));

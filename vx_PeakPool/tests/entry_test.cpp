@@ -43,6 +43,36 @@ TEST(PeakPoolEntry, ResultShapesAndClasses) {
   EXPECT_EQ(int32sOf(cellOf(r.results[4].get(), 3))[1], 0);
 }
 
+TEST(PeakPoolEntry, MapsOfNoElementsWithAHugeSidePoolAtOnce) {
+  // A 2147483647 x 0 map: the row bound of the backward shift is 2^31.
+  for (const auto& [rows, cols] : {std::pair<std::size_t, std::size_t>{2147483647, 0}, {0, 2147483647}}) {
+    std::vector<Array> one;
+    one.push_back(Array::zeros(mxSINGLE_CLASS, rows, cols));
+    const Array sum1 = Array::cell(1, 1, std::move(one));
+    const CallResult r = pool(Array::scalar(1), sum1, 1, 0, 1);
+    ASSERT_TRUE(succeeded(r));
+    const mxArray* max1 = cellOf(r.results[0].get(), 0);
+    EXPECT_EQ(rowsOf(max1), rows);
+    EXPECT_EQ(colsOf(max1), cols);
+    EXPECT_EQ(int32sOf(cellOf(r.results[2].get(), 0)), (std::vector<std::int32_t>{0, -1, 1}));
+  }
+}
+
+TEST(PeakPoolEntry, EveryScaleGetsItsOwnCopyOfTheOrientationsTables) {
+  // Three orientations, two scales: cells o and o + 3 hold equal tables.
+  const CallResult r = pool(Array::scalar(3), maps(6, 5, 5), 2, 1, 1);
+  ASSERT_TRUE(succeeded(r));
+  for (int slot = 2; slot < 5; ++slot) {
+    for (std::size_t o = 0; o < 3; ++o) {
+      const mxArray* first = cellOf(r.results[slot].get(), o);
+      const mxArray* second = cellOf(r.results[slot].get(), o + 3);
+      EXPECT_NE(first, second);
+      EXPECT_TRUE(sameContents(first, second)) << "slot " << slot << " orientation " << o;
+    }
+  }
+  EXPECT_FALSE(sameContents(cellOf(r.results[4].get(), 0), cellOf(r.results[4].get(), 1)));
+}
+
 TEST(PeakPoolEntry, ScalarsAreTruncated) {
   const Array sum1 = maps(2, 4, 4);
   const CallResult a = pool(Array::scalar(2), sum1, 1, 0, 1.5);
