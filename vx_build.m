@@ -37,7 +37,8 @@ function vx_build(outdir, edition)
     defines{end + 1} = '-DVX_HOST_NAMES_MODULE_IN_ERRORS';
   end
   includes = {['-I' fullfile(root, 'host', 'include')], ['-I' root]};
-  shared = {fullfile(root, 'host', 'src', 'binding.cpp'), fullfile(root, 'host', 'src', 'parallel.cpp')};
+  shared = {fullfile(root, 'host', 'src', 'binding.cpp'), fullfile(root, 'host', 'src', 'budget.cpp'), ...
+            fullfile(root, 'host', 'src', 'parallel.cpp')};
 
   modules = dir(fullfile(root, 'vx_*'));
   for m = 1:numel(modules)

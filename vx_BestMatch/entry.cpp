@@ -102,6 +102,22 @@ void bestMatch(const vx::Entry& entry) {
                "more than " + std::to_string(kMaxShiftsPerAxis) + " shifts per axis");
   }
 
+  // Held at once: the shift table (kernel, result and its packing), the
+  // window cells of each axis, the MAX2, winning-shift and winning-template
+  // buffers and results, and at most one detection per anchor and template
+  // (list, packing and result).
+  const std::int32_t max2Height = vx::subsampledExtent(sum2.height, subsample);
+  const std::int32_t max2Width = vx::subsampledExtent(sum2.width, subsample);
+  const double anchors = static_cast<double>(max2Height) * max2Width;
+  const double shiftCount = static_cast<double>(perAxis) * static_cast<double>(perAxis);
+  vx::MemoryNeed need;
+  need.add(3, shiftCount, 2 * sizeof(float))
+      .add(1, anchors > 0 ? (static_cast<double>(max2Height) + max2Width) * perAxis : 0,
+           sizeof(std::int32_t))
+      .add(2.0 * nT, anchors, sizeof(float) + 2 * sizeof(std::int32_t))
+      .add(static_cast<double>(nT), anchors, sizeof(vx::max2::Max2Detection) + 8 * sizeof(float));
+  entry.requireMemory(need);
+
   const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(shiftRange, sizeTemplates[0]);
   const vx::max2::BestMatchResult matched = vx::max2::findBestMatches(
       sum2.maps, sum2.height, sum2.width, neighbours, shifts, sizeTemplates, subsample, detectionList);

@@ -285,6 +285,11 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
                                 std::int32_t subsample, std::vector<Max2Detection>& detections) {
   BestMatchResult result =
       makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height, sum2Width, subsample);
+  // No anchor: empty maps and no detection, whatever the shifts.
+  if (result.max2Height == 0 || result.max2Width == 0) {
+    detections.clear();
+    return result;
+  }
   windowedMaximum(sum2Maps, sum2Height, sum2Width, shifts, sizeTemplates, subsample, result);
   mergeAndDetect(neighbourTemplates, shifts, sizeTemplates, subsample, result, detections);
   return result;

@@ -325,6 +325,18 @@ void jointOutline(const vx::Entry& entry) {
     written.add(max1.arrays[at]);
     written.add(trace.arrays[at]);
   }
+  // Held at once: the MAX1 sums per orientation and those copies.
+  vx::MemoryNeed need;
+  need.add(numOrient, static_cast<double>(cells), sizeof(float));
+  const auto addCopy = [&](const mxArray* array) {
+    if (written.overlaps(array)) need.add(1, mxGetNumberOfElements(array), mxGetElementSize(array));
+  };
+  for (const mxArray* array : inhibition.arrays) addCopy(array);
+  for (const TakenCells* set : {&symbols, &shiftRow, &shiftCol, &shiftOri}) {
+    for (const mxArray* array : set->arrays) addCopy(array);
+  }
+  for (const mxArray* table : {lambdaTable, meanTable, logZTable}) addCopy(table);
+  entry.requireMemory(need);
   PrivateCopies copies(written);
 
   vx::learn::LearnContext ctx;

@@ -83,6 +83,10 @@ void prepareLearning(LearnContext& ctx) {
   ctx.rowEnd = std::min<Coord>(ctx.rowEnd, ctx.max1Height);
   ctx.colStart = std::max<Coord>(ctx.colStart, 1);
   ctx.colEnd = std::min<Coord>(ctx.colEnd, ctx.max1Width);
+  // No candidate when either side is empty: then the other is made empty
+  // too, so that no scan walks it for nothing (a 0 x 2^31 map ends at once).
+  if (ctx.rowStart > ctx.rowEnd) ctx.colEnd = std::min(ctx.colEnd, ctx.colStart - 1);
+  if (ctx.colStart > ctx.colEnd) ctx.rowEnd = std::min(ctx.rowEnd, ctx.rowStart - 1);
 
   // The working maps first, so that nothing of the caller's has changed
   // should they not fit in memory.

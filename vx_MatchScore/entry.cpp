@@ -21,6 +21,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/parallel.hpp"
 #include "vx_MatchScore/kernel.hpp"
 
 namespace {
@@ -111,6 +112,19 @@ void matchScore(const vx::Entry& entry) {
       }
     }
   }
+
+  // Held at once: the elements, the SUM2 buffers, one anchor row table and
+  // the results.
+  const double anchors = static_cast<double>(vx::subsampledExtent(max1.height, subsample)) *
+                         vx::subsampledExtent(max1.width, subsample);
+  vx::MemoryNeed need;
+  for (const vx::Template& elements : templates) {
+    need.add(1, static_cast<double>(elements.size()), sizeof(vx::TemplateElement));
+  }
+  need.add(2.0 * static_cast<double>(templates.size()), anchors, sizeof(float))
+      .add(vx::threadCount(), anchors > 0 ? vx::subsampledExtent(max1.height, subsample) + 64.0 : 0,
+           sizeof(std::int32_t));
+  entry.requireMemory(need);
 
   const vx::score::ScoreResult scored = vx::score::scoreTemplates(
       max1.maps, numOrient, max1.height, max1.width, templates, subsample, elementOffset);

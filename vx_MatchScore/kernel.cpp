@@ -61,6 +61,8 @@ ScoreResult scoreWatchingTheGuard(const ConstMapSet& max1Maps, std::int32_t numO
   ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
   const std::int32_t sum2Height = result.sum2Height;
   const std::int32_t sum2Width = result.sum2Width;
+  // No anchor: every map is empty and no element reads a MAX1 value.
+  if (sum2Height == 0 || sum2Width == 0) return result;
   std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));  // -1: outside
 
   for (std::size_t t = 0; t < templates.size(); ++t) {

@@ -112,6 +112,12 @@ void patchCut(const vx::Entry& entry) {
                    : number(entry.real(kOriShift, "oriShift")) + ", infinite in single");
   }
 
+  // Held at once: the patches, their results and the table of source places.
+  vx::MemoryNeed need;
+  need.add(2.0 * static_cast<double>(numPatches), static_cast<double>(pixels), sizeof(float))
+      .add(numPatches > 0 ? 1 : 0, static_cast<double>(pixels), sizeof(std::ptrdiff_t));
+  entry.requireMemory(need);
+
   const std::vector<vx::FloatBuffer> patches = vx::patch::cutPatches(
       maps.maps, maps.height, maps.width, entry.dataOf<const float>(rowTable),
       entry.dataOf<const float>(colTable), p);

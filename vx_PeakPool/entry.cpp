@@ -19,6 +19,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/parallel.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
 namespace {
@@ -52,6 +53,18 @@ void peakPool(const vx::Entry& entry) {
   const std::int32_t numMaps = numScale * numOrient;
   // The last cell decides the size, whether or not it is pooled.
   const vx::Entry::SameSizeMaps sum1 = entry.sameSizeMaps(cells, arrays, numMaps);
+
+  // Held at once: the pooling's tables and placed shifts, the MAX1 and
+  // trace buffers, and the results (their copies and a copy of the tables per map).
+  const std::int32_t max1Height = vx::subsampledExtent(sum1.height, subsample);
+  const std::int32_t max1Width = vx::subsampledExtent(sum1.width, subsample);
+  const double cellsPerMap = static_cast<double>(max1Height) * max1Width;
+  vx::MemoryNeed need;
+  need.add(1, numMaps > 0 ? vx::pool::poolingWorkingBytes(numOrient, numshift) : 0, 1)
+      .add(cellsPerMap > 0 ? vx::threadCount() : 0, max1Height, sizeof(float))
+      .add(2.0 * numMaps, cellsPerMap, sizeof(float) + sizeof(std::int32_t))
+      .add(numMaps, 3.0 * static_cast<double>(numshift), sizeof(std::int32_t));
+  entry.requireMemory(need);
 
   const vx::pool::PoolResult pooled = vx::pool::poolMax1Maps(
       sum1.maps, sum1.height, sum1.width, numOrient, numScale, alongSpan, oriSpan, subsample);

@@ -71,6 +71,12 @@ void regionBalance(const vx::Entry& entry) {
     maps.emplace_back(entry.dataOf<float>(array), mapHeight, mapWidth);
   }
 
+  // Working memory: the sum map and its integral map with a leading row and column.
+  vx::MemoryNeed need;
+  need.add(1, static_cast<double>(elements), sizeof(float))
+      .add(1, (mapHeight + 1.0) * (mapWidth + 1.0), sizeof(float));
+  entry.requireMemory(need);
+
   vx::balance::divideByLocalMean(maps, numMaps, mapHeight, mapWidth, margin, halfRows, halfCols,
                                  floorRatio);
 }

@@ -95,7 +95,7 @@ void valueBins(const vx::Entry& entry) {
   histogramMemory.add(histogram);
   for (std::int32_t m = 0; m < numMaps; ++m) {
     if (histogramMemory.overlaps(entry.cellAt(cells, m))) {
-      entry.fail(kHistogram, "histogram", "an array whose data no map shares",
+      entry.fail(vx::ErrorKind::kArgument, kHistogram, "histogram", "an array whose data no map shares",
                  "the data of maps cell " + std::to_string(m));
     }
   }

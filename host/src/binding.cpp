@@ -265,6 +265,17 @@ void Entry::requireAtMost(int position, const char* name, std::int64_t value, st
   }
 }
 
+void Entry::requireMemory(const MemoryNeed& need) const {
+  const double limit = memoryLimit();
+  if (need.bytes() > limit) {
+    // The one place a call is refused for memory.
+    throw EntryFailure(ErrorKind::kMemory,
+                       opening(module_) + "needs " + formatBytes(need.bytes()) +
+                           " of results and working memory; the limit is " + formatBytes(limit) +
+                           "; set VX_MAX_BYTES to change it");
+  }
+}
+
 void Entry::fail(ErrorKind kind, int position, const char* name, const std::string& expected,
                  const std::string& found) const {
   throw EntryFailure(kind, opening(module_) + "argument " + std::to_string(position) + " (" + name +

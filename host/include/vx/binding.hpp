@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "mex.h"
+#include "vx/budget.hpp"
 #include "vx/maps.hpp"
 
 namespace vx {
@@ -155,6 +156,9 @@ class Entry {
   void requireAtLeast(int position, const char* name, std::int64_t value, std::int64_t least) const;
   void requireAtMost(int position, const char* name, std::int64_t value, std::int64_t most,
                      const std::string& bound) const;
+  // Ends the call when `need` is more than the memory budget; made after the
+  // other checks and before the call allocates what it needs.
+  void requireMemory(const MemoryNeed& need) const;
   // Ends the call: "<module>: argument <position> (<name>): expected ..., found ...".
   [[noreturn]] void fail(ErrorKind kind, int position, const char* name,
                          const std::string& expected, const std::string& found) const;

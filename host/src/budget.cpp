@@ -1,0 +1,93 @@
+// The memory budget of one call.
+#include "vx/budget.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "vx/binding.hpp"
+
+namespace vx {
+namespace {
+
+constexpr double kShareOfMemory = 0.8;
+
+double physicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0.0;
+  return static_cast<double>(pages) * static_cast<double>(pageSize);
+}
+
+// The control group's memory limit (cgroup v2, then v1), 0 when none.
+double controlGroupLimit() {
+  for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+    std::ifstream file(path);
+    std::string text;
+    if (file >> text && text != "max") {
+      char* end = nullptr;
+      const double value = std::strtod(text.c_str(), &end);
+      if (end != text.c_str() && value > 0.0) return value;
+    }
+  }
+  return 0.0;
+}
+
+double processLimit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    return static_cast<double>(limit.rlim_cur);
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+double defaultMemoryLimit() {
+  double available = physicalMemory();
+  for (const double limit : {controlGroupLimit(), processLimit()}) {
+    if (limit > 0.0 && (available <= 0.0 || limit < available)) available = limit;
+  }
+  // Without any figure from the system, a modest fixed budget.
+  if (available <= 0.0) available = 4e9;
+  return std::floor(available * kShareOfMemory);
+}
+
+double memoryLimit() {
+  const char* text = std::getenv("VX_MAX_BYTES");
+  if (text == nullptr || *text == '\0') return defaultMemoryLimit();
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+  if (end == text || *end != '\0' || errno == ERANGE || !(value >= 0.0) || std::isinf(value)) {
+    throw EntryFailure(ErrorKind::kMemory, std::string("VX_MAX_BYTES is \"") + text +
+                       "\": expected a number of bytes, such as 2e9");
+  }
+  return value;
+}
+
+std::string formatBytes(double bytes) {
+  char text[64];
+  if (bytes < 1e3) {
+    std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+  } else {
+    const char* units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    int unit = 0;
+    double value = bytes / 1e3;
+    while (value >= 999.95 && unit < 5) {
+      value /= 1e3;
+      ++unit;
+    }
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  }
+  return text;
+}
+
+}  // namespace vx
