@@ -7,14 +7,17 @@
 #                                       otherwise: the user's site folder (~/.local/lib/...)
 #   bash tools/install-python.sh DIR    into DIR/vx (put DIR on PYTHONPATH)
 # The installed package does not need the build folder afterwards.
+# VX_INSTALL_BUILT=1 copies what $VX_BUILD_DIR holds without building (the tests use it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 python=/usr/bin/python3
-bash "$root/tools/setup.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WITH_PYTHON=ON \
-      -DPython_EXECUTABLE=$python >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vx_python_native vx_python_help
+if [ "${VX_INSTALL_BUILT:-0}" != 1 ]; then
+  bash "$root/tools/setup.sh"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WITH_PYTHON=ON \
+        -DPython_EXECUTABLE=$python >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target vx_python_native vx_python_help
+fi
 
 if [ $# -ge 1 ]; then
   site=$1
