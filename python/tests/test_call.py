@@ -154,3 +154,17 @@ def test_editions_are_separate_builds(rng):
     assert narrow[2][3].ravel().tolist() == [0, -1, 1]
     with pytest.raises(ValueError, match="edition must be one of"):
         vx.call("vx_PeakPool", 9, sum1, 1, 0, 1, edition="edition16")
+
+
+def test_column_major_arrays_are_lent_as_they_are(rng):
+    from vx._call import _Arguments
+    f_order, c_order = maps(rng, 1, 5, 4, "F")[0], maps(rng, 1, 5, 4, "C")[0]
+    read = _Arguments("vx_PeakPool")
+    assert read.convert(f_order, "argument 2", False) is f_order
+    copied = read.convert(c_order, "argument 2", False)
+    assert copied is not c_order and copied.flags.f_contiguous and np.array_equal(copied, c_order)
+    written = _Arguments("vx_RegionBalance")
+    assert written.convert([f_order], "argument 7", True)[0] is f_order
+    assert written.copy_back == []
+    written.convert([c_order], "argument 7", True)
+    assert len(written.copy_back) == 1 and written.copy_back[0][0] is c_order

@@ -14,6 +14,7 @@ Arguments map to host arrays as follows:
 Results come back the same way: numeric results as NumPy arrays of the host's
 class and shape (a 1 x 1 result stays a 1 x 1 array), cells as `Cell`.
 """
+import os
 import re
 import sys
 import threading
@@ -183,7 +184,7 @@ _hosts_lock = threading.Lock()
 
 
 def _module_directory(edition):
-    import os
+    # An installed package carries its plug-ins; the build tree's package uses the build's.
     packaged = os.path.join(os.path.dirname(__file__), "modules", edition)
     return packaged if os.path.isdir(packaged) else _native.module_directory(edition)
 
