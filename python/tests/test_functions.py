@@ -92,3 +92,29 @@ def test_arguments_bind_as_python_calls_do(rng):
         vx.value_bins(colour=1, **arguments)
     with pytest.raises(ValueError, match="edition must be one of"):
         vx.value_bins(**arguments, edition="edition8")
+
+
+def test_each_functions_errors_come_before_any_work(rng):
+    # Every module's failing calls: a class the function checks itself stops
+    # with a TypeError naming the argument; any other failure is the module's
+    # own vx.Error, the same as through vx.call. Nothing is changed either way.
+    function_of = {module: FUNCTIONS[name] for name, module in MODULE_OF.items()}
+    seen = set()
+    for case in cases.failing(rng):
+        function = function_of[case.module]
+        parameters = [p for p in inspect.signature(function).parameters if p != "edition"]
+        with pytest.raises(vx.Error) as direct:
+            vx.call(case.module, *[deep_copy(a, "F") for a in case.args], nout=case.nout)
+        given = [deep_copy(a, "C") for a in case.args]
+        before = [canonical(a) for a in given]
+        try:
+            function(**dict(zip(parameters, given)))
+            raise AssertionError(f"{function.__name__} did not fail")
+        except TypeError as e:
+            assert str(e).startswith(function.__name__ + ": ") and "dtype" in str(e)
+            assert direct.value.identifier.endswith(":class")
+        except vx.Error as e:
+            assert (str(e), e.identifier) == (str(direct.value), direct.value.identifier)
+        assert [canonical(a) for a in given] == before
+        seen.add(case.module)
+    assert seen == set(function_of)
