@@ -15,7 +15,7 @@ from vx._call import IN_PLACE
 
 import cases
 
-CASES_PER_MODULE = 12
+CASES_PER_MODULE = 25
 OCTAVE = os.environ.get("VX_OCTAVE_CLI")
 OCTAVE_ROOT = os.environ.get("VX_OCTAVE_ROOT")
 
@@ -94,6 +94,10 @@ def differences(case, python, octave):
         return [f"ok: Python {python['ok']}, Octave {bool(octave.ok)} ({python['message']!r} / {text(octave.message)!r})"]
     if python["console"] != text(octave.console):
         found.append(f"console: {python['console']!r} / {text(octave.console)!r}")
+    # Arrays written in place: changed alike, or (after a failure) left alike.
+    for position in IN_PLACE.get(case.module, ()):
+        if canonical(python["args"][position]) != canonical(octave.args[0, position]):
+            found.append(f"argument {position + 1} after the call")
     if not python["ok"]:
         if python["message"] != text(octave.message):
             found.append(f"message: {python['message']!r} / {text(octave.message)!r}")
@@ -104,9 +108,6 @@ def differences(case, python, octave):
     for i, (p, o) in enumerate(zip(python["results"], octave_results)):
         if canonical(p) != canonical(o):
             found.append(f"result {i + 1}")
-    for position in IN_PLACE.get(case.module, ()):
-        if canonical(python["args"][position]) != canonical(octave.args[0, position]):
-            found.append(f"argument {position + 1} after the call")
     return found
 
 
