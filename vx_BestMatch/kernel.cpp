@@ -39,10 +39,20 @@ std::int32_t floorToInt(float value) {
   return static_cast<std::int32_t>(f);
 }
 
-// One coordinate of a window read: the shift's single offset plus the
-// anchor's single position, added in double and rounded once to single.
-std::int32_t windowCell(float offset, float anchor) {
-  return floorToInt(static_cast<float>(static_cast<double>(offset) + static_cast<double>(anchor)));
+// A shift's reach in cells, shift * size, formed in double from the single
+// shift and the single size. The product of two singles is exact in double,
+// so it carries no rounding of its own into the window read.
+double windowOffset(float shift, float size) {
+  return static_cast<double>(shift) * static_cast<double>(size);
+}
+
+// One coordinate of a window read: floor(shift * size + anchor), the whole
+// sum formed in double from the exact offset and the anchor's single
+// position, then rounded once to single and floored. Rounding the offset to
+// single before the sum would move reads that land just below a cell edge
+// into the next cell.
+std::int32_t windowCell(double offset, float anchor) {
+  return floorToInt(static_cast<float>(offset + static_cast<double>(anchor)));
 }
 
 }  // namespace
@@ -132,8 +142,8 @@ void windowedMaximumReference(const ConstMapSet& sum2Maps, std::int32_t sum2Heig
         const auto anchorRow = static_cast<float>(y * subsample);
         float best = kNoMatch;
         for (std::int32_t s = 0; s < shiftCount; ++s) {
-          const std::int32_t i = windowCell(shifts.rowShift[static_cast<std::size_t>(s)] * sF, anchorRow);
-          const std::int32_t j = windowCell(shifts.colShift[static_cast<std::size_t>(s)] * sF, anchorCol);
+          const std::int32_t i = windowCell(windowOffset(shifts.rowShift[static_cast<std::size_t>(s)], sF), anchorRow);
+          const std::int32_t j = windowCell(windowOffset(shifts.colShift[static_cast<std::size_t>(s)], sF), anchorCol);
           if (i >= 0 && i < sum2Height && j >= 0 && j < sum2Width) {
             const float v = sum2(i, j);
             if (v > best) {
@@ -171,8 +181,8 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
     const float sF = static_cast<float>(sizeTemplates[t]);
     for (std::int32_t b = 0; b < n; ++b) {
       // Shift b (a = 0) has rowShift axis[b]; shift a * n (b = 0) has colShift axis[a].
-      const float rowOffset = shifts.rowShift[static_cast<std::size_t>(b)] * sF;
-      const float colOffset = shifts.colShift[static_cast<std::size_t>(b) * un] * sF;
+      const double rowOffset = windowOffset(shifts.rowShift[static_cast<std::size_t>(b)], sF);
+      const double colOffset = windowOffset(shifts.colShift[static_cast<std::size_t>(b) * un], sF);
       for (std::int32_t y = 0; y < h; ++y) {
         rowCell[static_cast<std::size_t>(y) * un + static_cast<std::size_t>(b)] =
             windowCell(rowOffset, static_cast<float>(y * subsample));

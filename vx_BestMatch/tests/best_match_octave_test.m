@@ -45,14 +45,17 @@
 %!test
 %! ## Size 20 with step 1/20 and range 0.1 searches -2..2 cells: MAX2 is the
 %! ## 5 x 5 window maximum, and with distinct values an anchor is a detection
-%! ## exactly where its own value is that maximum.
+%! ## exactly where its own value is that maximum. Next to the first row and
+%! ## column the upward reads stop one cell early: single(-0.05) * 20 + 1 and
+%! ## single(-0.1) * 20 + 2 are tiny negative singles, which floor to -1.
 %! s2 = single(reshape(randperm(99), 9, 11));
 %! [m2, ~, ~, ~, det] = vx_BestMatch({int32([])}, {s2}, 0.1, int32(20), 1);
 %! expected = zeros(9, 11, 'single');
 %! peaks = [];
+%! low = @(k) max(k - 2, min(k, 2));
 %! for x = 1:11
 %!   for y = 1:9
-%!     w = s2(max(y - 2, 1):min(y + 2, 9), max(x - 2, 1):min(x + 2, 11));
+%!     w = s2(low(y):min(y + 2, 9), low(x):min(x + 2, 11));
 %!     expected(y, x) = max(w(:));
 %!     if s2(y, x) == expected(y, x)
 %!       peaks(:, end + 1) = [y - 1; x - 1; 0; s2(y, x)];
@@ -61,6 +64,19 @@
 %! end
 %! assert(m2{1}, expected);
 %! assert(det, single(peaks));
+
+%!test
+%! ## A window read a hair below a cell edge: shift -1/13 (in single) times 13
+%! ## is -1.0000000374 in double; plus the anchor column 2 it rounds to the
+%! ## single 0.99999994 and reads column 0, where the 6 is. Rounding the
+%! ## product to single first would read column 1 and find the 3.9.
+%! s2 = single([6 -3 3.9 -1 -3 -2.7; -3 2 0 1 -1 1]);
+%! [m2, as, at, st, det] = vx_BestMatch({int32(zeros(0, 1))}, {s2}, 0.15, int32(13), 2.7);
+%! assert(rows(st), 9);
+%! assert(m2{1}, single([6 6 1]));
+%! assert(as{1}, int32([4 1 2]));
+%! assert(at{1}, int32([0 0 0]));
+%! assert(det, single([0; 0; 0; 6]));
 
 %!error <warning !! int32 data type required\.> vx_BestMatch({1}, {1}, 0.1, 1, 1)
 %!error <warning !! single precision required\.> vx_BestMatch({int32(0)}, {1}, 0.1, 1, 1)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -93,12 +94,14 @@ TEST(BestMatchShifts, CountStopsJustPastItsLimit) {
 }
 
 TEST(BestMatch, SizeSetsTheReachOfTheWindow) {
-  // One peak four rows below anchor row 4; template size 20 reaches +-2
-  // cells, size 40 reaches -4..4 in steps of 2.
+  // Peaks around anchor row 4; template size 20 reaches +-2 cells, size 40
+  // +-4 in steps of 2. Upward the reach falls one cell short where the sum
+  // nearly cancels: single(-0.1) * 40 is -4.0000000596 in double, and at
+  // anchor row 4 the sum -5.96e-8 is a single of its own that floors to -1.
   const std::int32_t h = 13;
   for (const auto& [size, peakRow, reached] :
-       {std::tuple{20, 6, true}, {20, 7, false}, {40, 8, true}, {40, 7, false}, {40, 1, false},
-        {40, 0, true}}) {
+       {std::tuple{20, 6, true}, {20, 7, false}, {20, 2, true}, {40, 8, true}, {40, 7, false},
+        {40, 1, false}, {40, 2, true}, {40, 0, false}}) {
     std::vector<float> map(h, 0.0f);
     map[static_cast<std::size_t>(peakRow)] = 5.0f;
     std::vector<Max2Detection> ds;
@@ -132,10 +135,14 @@ TEST(BestMatch, TiesGoToTheEarlierShift) {
   const BestMatchResult r = f.run(0.1f, 1, ds);
   EXPECT_EQ(r.argShift[0](4, 4), 0);   // (-2, -2) already inside
   EXPECT_EQ(r.argShift[0](0, 0), 12);  // (0, 0) is the first inside
-  EXPECT_EQ(r.argShift[0](1, 0), 11);  // row -1, column 0
-  EXPECT_EQ(r.argShift[0](0, 1), 7);   // row 0, column -1
-  // Only the corner anchor wins without moving.
-  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 1}}));
+  EXPECT_EQ(r.argShift[0](2, 0), 11);  // row -1, column 0
+  EXPECT_EQ(r.argShift[0](0, 2), 7);   // row 0, column -1
+  // One cell from the edge the shift of one cell up reads outside:
+  // single(-0.05) * 20 + 1 is -1.49e-8, which floors to -1.
+  EXPECT_EQ(r.argShift[0](1, 0), 12);
+  EXPECT_EQ(r.argShift[0](0, 1), 12);
+  // So the anchors in the corner's 2 x 2 block win without moving.
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}}));
 }
 
 TEST(BestMatch, ShiftNearZeroReadsTheAnchorButIsNoDetection) {
@@ -163,7 +170,9 @@ TEST(BestMatch, SubCellShiftsBelongToTheAnchorsOwnCell) {
   // cell. Values fall with the linear index, so the cell up-left of an
   // anchor wins wherever it lies inside, and that is no detection; only
   // the corner anchor wins with its own cell. Template 0 (size 20, +-2
-  // cells) reaches cell (0, 0) from every anchor and wins there only at the corner.
+  // cells) wins only at the corner; from anchor (1, 1), cell (2, 2), its
+  // two-cell shift up-left reads -2.98e-8, which floors to row and column -1,
+  // so it reaches no further than cell (1, 1).
   std::vector<float> map(16);
   for (int k = 0; k < 16; ++k) map[static_cast<std::size_t>(k)] = 20.0f - static_cast<float>(k);
   const Family f(4, 4, {map, map}, {20, 2});
@@ -174,7 +183,8 @@ TEST(BestMatch, SubCellShiftsBelongToTheAnchorsOwnCell) {
   EXPECT_EQ(r.argShift[1](1, 1), 0);
   EXPECT_EQ(r.argShift[1](1, 0), 2 * 5 + 0);  // row -1 of a cell, column 0
   EXPECT_EQ(r.argShift[1](0, 1), 0 * 5 + 2);
-  EXPECT_EQ(r.max2Maps[0](1, 1), map[0]);
+  EXPECT_EQ(r.max2Maps[0](1, 1), map[1 + 1 * 4]);
+  EXPECT_EQ(r.max2Maps[0](0, 1), map[0 + 1 * 4]);  // likewise column -1 from cell (0, 2)
   EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 20}, {0, 0, 1, 20}}));
 }
 
@@ -288,6 +298,110 @@ TEST(BestMatch, SubsampleBeyondTheMapGivesNoAnchors) {
   EXPECT_TRUE(ds.empty());
 }
 
+// The three phases written out once more in the plainest way: every window read
+// is the one expression floor(single(shift * size + single(anchor))) formed
+// in double, nothing is precomputed, and the merge and the detections are
+// written out again, so that neither kernel form can share a mistake with it.
+// `productInSingle` rounds shift * size to single before the sum, as the
+// kernel once did; the random families below must be able to tell the two apart.
+struct LiteralForm {
+  BestMatchResult result;
+  std::vector<Max2Detection> detections;
+};
+
+std::int64_t floorOf(float value) { return static_cast<std::int64_t>(std::floor(static_cast<double>(value))); }
+
+LiteralForm literalBestMatches(const Family& f, const RelativeShifts& shifts, std::int32_t subsample,
+                               bool productInSingle = false) {
+  const auto nT = static_cast<std::int32_t>(f.values.size());
+  const std::int32_t shiftCount = shifts.shiftCount();
+  LiteralForm out;
+  BestMatchResult& r = out.result;
+  r.max2Height = static_cast<std::int32_t>(std::floor(static_cast<double>(f.height) / subsample));
+  r.max2Width = static_cast<std::int32_t>(std::floor(static_cast<double>(f.width) / subsample));
+  for (std::int32_t t = 0; t < nT; ++t) {
+    r.max2Maps.emplace_back(r.max2Height, r.max2Width);
+    r.argShift.emplace_back(r.max2Height, r.max2Width);
+    r.argTemplate.emplace_back(r.max2Height, r.max2Width);
+  }
+  const auto cellOf = [&](float shift, float sF, std::int32_t anchor) {
+    double product = static_cast<double>(shift) * static_cast<double>(sF);
+    if (productInSingle) product = static_cast<float>(product);
+    return floorOf(static_cast<float>(product + static_cast<double>(static_cast<float>(anchor))));
+  };
+  // Phase 1. Before the first improving anchor the winner is shift 0 and the
+  // template's own index; afterwards it carries over, across templates too.
+  bool improvedYet = false;
+  std::int32_t bestShift = 0, bestTemplate = 0;
+  for (std::int32_t t = 0; t < nT; ++t) {
+    if (!improvedYet) bestTemplate = t;
+    const float sF = static_cast<float>(f.sizes[static_cast<std::size_t>(t)]);
+    const std::vector<float>& sum2 = f.values[static_cast<std::size_t>(t)];
+    for (std::int32_t x = 0; x < r.max2Width; ++x) {
+      for (std::int32_t y = 0; y < r.max2Height; ++y) {
+        float best = -1e10f;
+        for (std::int32_t s = 0; s < shiftCount; ++s) {
+          const std::int64_t i = cellOf(shifts.rowShift[static_cast<std::size_t>(s)], sF, y * subsample);
+          const std::int64_t j = cellOf(shifts.colShift[static_cast<std::size_t>(s)], sF, x * subsample);
+          if (i < 0 || i >= f.height || j < 0 || j >= f.width) continue;
+          const float v = sum2[static_cast<std::size_t>(i + j * f.height)];
+          if (v > best) {
+            best = v;
+            bestShift = s;
+            bestTemplate = t;
+            improvedYet = true;
+          }
+        }
+        r.max2Maps[static_cast<std::size_t>(t)](y, x) = best;
+        r.argShift[static_cast<std::size_t>(t)](y, x) = bestShift;
+        r.argTemplate[static_cast<std::size_t>(t)](y, x) = bestTemplate;
+      }
+    }
+  }
+  // Phase 2.
+  for (std::int32_t t = 0; t < nT; ++t) {
+    for (const std::int32_t u : f.lists[static_cast<std::size_t>(t)]) {
+      for (std::int32_t x = 0; x < r.max2Width; ++x) {
+        for (std::int32_t y = 0; y < r.max2Height; ++y) {
+          const auto ut = static_cast<std::size_t>(t), uu = static_cast<std::size_t>(u);
+          if (r.max2Maps[ut](y, x) < r.max2Maps[uu](y, x)) {
+            r.max2Maps[ut](y, x) = r.max2Maps[uu](y, x);
+            r.argTemplate[ut](y, x) = r.argTemplate[uu](y, x);
+            r.argShift[ut](y, x) = r.argShift[uu](y, x);
+          }
+        }
+      }
+    }
+  }
+  // Phase 3.
+  if (shiftCount == 0) return out;
+  for (std::int32_t t = 0; t < nT; ++t) {
+    const std::int32_t size = f.sizes[static_cast<std::size_t>(t)];
+    const float sF = static_cast<float>(size);
+    for (std::int32_t x = 0; x < r.max2Width; ++x) {
+      for (std::int32_t y = 0; y < r.max2Height; ++y) {
+        const auto s = static_cast<std::size_t>(r.argShift[static_cast<std::size_t>(t)](y, x));
+        const float rowShift = shifts.rowShift[s], colShift = shifts.colShift[s];
+        if (floorOf(rowShift * sF) != 0 || floorOf(colShift * sF) != 0 ||
+            r.argTemplate[static_cast<std::size_t>(t)](y, x) != t) {
+          continue;
+        }
+        const float value = r.max2Maps[static_cast<std::size_t>(t)](y, x);
+        const double whole = std::trunc(static_cast<double>(value));
+        Max2Detection d;
+        d.row = static_cast<std::int32_t>(
+            floorOf(static_cast<float>(static_cast<double>(y * subsample) + static_cast<double>(rowShift) * size)));
+        d.col = static_cast<std::int32_t>(
+            floorOf(static_cast<float>(static_cast<double>(x * subsample) + static_cast<double>(colShift) * size)));
+        d.templ = t;
+        d.score = whole < kIntMin ? kIntMin : whole > kIntMax ? kIntMax : static_cast<std::int32_t>(whole);
+        out.detections.push_back(d);
+      }
+    }
+  }
+  return out;
+}
+
 template <typename T>
 bool sameBits(const std::vector<MapBuffer<T>>& a, const std::vector<MapBuffer<T>>& b) {
   if (a.size() != b.size()) return false;
@@ -300,16 +414,54 @@ bool sameBits(const std::vector<MapBuffer<T>>& a, const std::vector<MapBuffer<T>
   return true;
 }
 
+bool sameResults(const BestMatchResult& a, const std::vector<Max2Detection>& aList, const BestMatchResult& b,
+                 const std::vector<Max2Detection>& bList) {
+  return a.max2Height == b.max2Height && a.max2Width == b.max2Width && sameBits(a.max2Maps, b.max2Maps) &&
+         sameBits(a.argShift, b.argShift) && sameBits(a.argTemplate, b.argTemplate) &&
+         tuples(aList) == tuples(bList);
+}
+
+// A window read that lands a hair below a cell edge. shiftRange 0.15 with
+// size 13: the lowest axis value is about -0.0769230798; times 13 in double
+// it is -1.0000000374, plus the anchor column 2 of x = 1 it is 0.9999999626,
+// which rounds to single 0.99999994 and floors to column 0, where the 6 is.
+// Rounding the product to single first gives -1 and column 1, whose window
+// tops out at the 3.9 of column 2 (shift 4).
+TEST(BestMatch, WindowReadRoundsOnceAfterTheWholeSum) {
+  const Family f(2, 6, {{6, -3, -3, 2, 3.9f, 0, -1, 1, -3, -1, -2.7f, 1}}, {13});
+  std::vector<Max2Detection> ds;
+  const BestMatchResult r = f.run(0.15f, 2, ds);
+  const RelativeShifts shifts = buildRelativeShifts(0.15f, 13);
+  ASSERT_EQ(shifts.shiftsPerAxis, 3);
+  EXPECT_EQ(shifts.colShift[1] * 13.0f, -1.0f);  // the product rounded to single is whole
+  EXPECT_LT(static_cast<double>(shifts.colShift[1]) * 13.0, -1.0);  // in double it is not
+  EXPECT_EQ(r.max2Maps[0].values(), (std::vector<float>{6, 6, 1}));
+  EXPECT_EQ(r.argShift[0].values(), (std::vector<std::int32_t>{4, 1, 2}));
+  EXPECT_EQ(r.argTemplate[0].values(), (std::vector<std::int32_t>{0, 0, 0}));
+  // Shift 1 moves the anchor a whole column left: no detection at (0, 1).
+  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 6}}));
+  // The literal form agrees, and the rounded product would not.
+  const LiteralForm literal = literalBestMatches(f, shifts, 2);
+  EXPECT_TRUE(sameResults(r, ds, literal.result, literal.detections));
+  const LiteralForm rounded = literalBestMatches(f, shifts, 2, true);
+  EXPECT_EQ(rounded.result.max2Maps[0].values(), (std::vector<float>{6, 3.9f, 1}));
+  EXPECT_EQ(rounded.result.argShift[0].values(), (std::vector<std::int32_t>{4, 4, 2}));
+}
+
 // Random families with ties, NaNs and -1e10 values, odd sizes (0, negative
-// and large) and sub-cell steps: the fast windowed maximum gives the
-// reference's maps, winners and detections bit for bit.
-TEST(BestMatch, FastWindowGivesTheReferencesResults) {
+// and large) and sub-cell steps: the fast windowed maximum, the shift-by-shift
+// reference and the literal form give the same maps, winners and detections
+// bit for bit. Enough of the families read a cell edge that rounding the
+// product to single first would change them, so the comparison can see that fault.
+TEST(BestMatch, FastReferenceAndLiteralFormsAgreeOnRandomFamilies) {
   std::mt19937 gen(77);
   std::uniform_int_distribution<int> side(1, 13), level(0, 5), pick(0, 99), count(1, 4), sub(1, 3);
-  const std::vector<float> ranges = {0.0f, 0.05f, 0.1f, 0.3f, 0.37f, 1.0f, -0.2f};
-  const std::vector<std::int32_t> sizeChoices = {1, 3, 7, 10, 20, 33, 0, -5, 1000};
+  const std::vector<float> ranges = {0.0f, 0.05f, 0.1f, 0.15f, 0.3f, 0.37f, 1.0f, -0.2f, 0.23f};
+  const std::vector<std::int32_t> sizeChoices = {1, 3, 7, 10, 13, 20, 33, 0, -5, 1000, 17, 26};
+  constexpr int kFamilies = 1000;
   std::size_t detections = 0;
-  for (int round = 0; round < 400; ++round) {
+  int agreeing = 0, touchedByRoundedProduct = 0;
+  for (int round = 0; round < kFamilies; ++round) {
     const std::int32_t nT = count(gen);
     const std::int32_t h = side(gen), w = side(gen);
     std::vector<std::vector<float>> values(static_cast<std::size_t>(nT));
@@ -337,13 +489,25 @@ TEST(BestMatch, FastWindowGivesTheReferencesResults) {
     const BestMatchResult fast = findBestMatches(maps, h, w, neighbours, shifts, sizes.data(), subsample, fastList);
     const BestMatchResult plain =
         findBestMatchesReference(maps, h, w, neighbours, shifts, sizes.data(), subsample, plainList);
-    ASSERT_TRUE(sameBits(fast.max2Maps, plain.max2Maps)) << "round " << round;
-    ASSERT_TRUE(sameBits(fast.argShift, plain.argShift)) << "round " << round;
-    ASSERT_TRUE(sameBits(fast.argTemplate, plain.argTemplate)) << "round " << round;
-    ASSERT_EQ(tuples(fastList), tuples(plainList)) << "round " << round;
+    const LiteralForm literal = literalBestMatches(f, shifts, subsample);
+    EXPECT_TRUE(sameResults(fast, fastList, plain, plainList)) << "fast and reference, family " << round;
+    EXPECT_TRUE(sameResults(plain, plainList, literal.result, literal.detections))
+        << "reference and literal, family " << round;
+    if (sameResults(fast, fastList, plain, plainList) &&
+        sameResults(plain, plainList, literal.result, literal.detections)) {
+      ++agreeing;
+    }
+    const LiteralForm rounded = literalBestMatches(f, shifts, subsample, true);
+    if (!sameResults(literal.result, literal.detections, rounded.result, rounded.detections)) {
+      ++touchedByRoundedProduct;
+    }
     detections += fastList.size();
   }
-  EXPECT_GT(detections, 500u);
+  std::printf("the three forms agree on %d of %d random families; rounding the product to single "
+              "first changes %d of them\n", agreeing, kFamilies, touchedByRoundedProduct);
+  EXPECT_EQ(agreeing, kFamilies);
+  EXPECT_GT(touchedByRoundedProduct, kFamilies / 20);
+  EXPECT_GT(detections, 1000u);
 }
 
 }  // namespace
