@@ -53,14 +53,13 @@ function(vx_add_module name)
   endforeach()
 endfunction()
 
-# A test whose sources are not all there yet (a module being written) is
-# left out with a warning instead of stopping the whole configuration.
+# Every source a test names must exist: a missing one stops the
+# configuration, so that no test is dropped without anyone noticing.
 function(vx_sources_present out)
   set(${out} TRUE PARENT_SCOPE)
   foreach(source IN LISTS ARGN)
     if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${source} AND NOT EXISTS ${source})
-      message(WARNING "left out a test: ${source} does not exist")
-      set(${out} FALSE PARENT_SCOPE)
+      message(FATAL_ERROR "a test names ${source}, which does not exist")
     endif()
   endforeach()
 endfunction()

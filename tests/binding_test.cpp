@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "vx/binding.hpp"
 #include "vx/host.hpp"
@@ -95,6 +96,17 @@ TEST(Binding, DescriptionsForMessages) {
   EXPECT_EQ(describe(nullptr), "an empty cell");
   EXPECT_EQ(describe(Array::zeros(mxINT32_CLASS, 3, 4).get()), "a 3 x 4 int32 array");
   EXPECT_EQ(describe(Array::cell(2, 1, [] { std::vector<Array> v(2); return v; }()).get()), "a 2 x 1 cell array");
+}
+
+TEST(Binding, NumbersInMessagesAreTheShortestTextThatReadsBack) {
+  const std::vector<std::pair<double, const char*>> doubles = {
+      {0.1, "0.1"}, {1e10, "10000000000"}, {1e39, "1e+39"}, {-2.5, "-2.5"},
+      {1.0 / 3.0, "0.3333333333333333"}, {0x1p60, "1.152921504606847e+18"}, {std::nan(""), "nan"}};
+  for (const auto& [value, text] : doubles) EXPECT_EQ(numberText(value), text);
+  const std::vector<std::pair<float, const char*>> singles = {
+      {0.1f, "0.1"}, {1.0f / 3.0f, "0.33333334"}, {16777216.0f, "16777216"},
+      {std::numeric_limits<float>::infinity(), "inf"}};
+  for (const auto& [value, text] : singles) EXPECT_EQ(numberText(value), text);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Kernel of the module vx_BestMatch (namespace vx::max2).
+//
 // Best match (MAX2): the largest SUM2 value within a window of relative
 // shifts and over neighbouring templates, and the anchors where a template
 // wins with its own value at the anchor itself.

@@ -1,3 +1,5 @@
+// Kernel of the module vx_JointOutline (namespace vx::learn).
+//
 // Shared template learning: the elements of one template that all training
 // images share, picked one at a time from MAX1 responses summed over images.
 //

@@ -1,3 +1,5 @@
+// Kernel of the module vx_MatchPeaks (namespace vx::peaks).
+//
 // Multiple detections: SUM2 maps of nT templates at nR resolutions collapsed
 // onto the grid of the last resolution, then picked greedily, best first,
 // with every reference cell within a radius of a detection suppressed.

@@ -1,3 +1,5 @@
+// Kernel of the module vx_MatchScore (namespace vx::score).
+//
 // Template scoring: one SUM2 map per template over a grid of anchors.
 //
 // Anchor (l, k), 0-based, of a SUM2 map stands for MAX1 cell

@@ -23,8 +23,6 @@
 // the single patchRows x patchCols patch of orientation o and scale s, with
 // 0 wherever the source lies outside its map. No argument is changed.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,16 +47,6 @@ enum Argument {
   kPatchCols
 };
 constexpr const char* kModule = "vx_PatchCut";
-
-// The shortest decimal text that reads back as the same double.
-std::string number(double value) {
-  char text[48];
-  for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  return text;
-}
 
 void patchCut(const vx::Entry& entry) {
   // Every cell in linear order, class-tested as it is taken; the last one's
@@ -109,7 +97,7 @@ void patchCut(const vx::Entry& entry) {
                "a number that is finite in single precision",
                std::isnan(p.oriShift)
                    ? std::string("NaN")
-                   : number(entry.real(kOriShift, "oriShift")) + ", infinite in single");
+                   : vx::numberText(entry.real(kOriShift, "oriShift")) + ", infinite in single");
   }
 
   // Held at once: the patches, their results and the table of source places.

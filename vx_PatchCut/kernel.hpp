@@ -1,3 +1,5 @@
+// Kernel of the module vx_PatchCut (namespace vx::patch).
+//
 // Instance cropping: the patches of one instance cut out of a full set of
 // maps through caller-supplied offset tables.
 //

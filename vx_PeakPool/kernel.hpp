@@ -1,3 +1,5 @@
+// Kernel of the module vx_PeakPool (namespace vx::pool).
+//
 // Local maximum pooling: SUM1 maps to MAX1 maps, trace maps and shift tables.
 //
 // MAX1 position (i, j), 0-based, stands for SUM1 pixel (i * subsample,

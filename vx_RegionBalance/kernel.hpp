@@ -1,3 +1,5 @@
+// Kernel of the module vx_RegionBalance (namespace vx::balance).
+//
 // Local normalisation: every map divided by the local mean of all maps.
 //
 // At each interior position the local mean is the mean of all maps over a

@@ -18,8 +18,6 @@
 // Results: four new single numElements x 1 arrays. Rows and columns are whole
 // numbers, rounded half upward; orientations lie in [0, numOrient). No
 // argument is changed.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "mex.h"
@@ -40,16 +38,6 @@ enum Argument {
   kNumOrient
 };
 constexpr const char* kModule = "vx_ShapeWarp";
-
-// The shortest decimal text that reads back as the same single.
-std::string number(float value) {
-  char text[48];
-  for (int digits = 1; digits <= 9; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-    if (std::strtof(text, nullptr) == value) break;
-  }
-  return text;
-}
 
 // An element array: taken, then its class tested.
 const mxArray* elementArray(const vx::Entry& entry, int position, const char* name) {
@@ -95,7 +83,7 @@ void shapeWarp(const vx::Entry& entry) {
     entry.fail(vx::ErrorKind::kRange, kElemOri, "elemOri",
                "orientations that adding or subtracting numOrient (" +
                    std::to_string(parameters.numOrient) + ") brings into [0, numOrient)",
-               "rotation + elemOri = " + number(report.stuckOrientation) + " at element " +
+               "rotation + elemOri = " + vx::numberText(report.stuckOrientation) + " at element " +
                    std::to_string(report.stuckElement) + " (0-based)");
   }
 

@@ -1,3 +1,5 @@
+// Kernel of the module vx_ShapeWarp (namespace vx::warp).
+//
 // Template warping: scale, stretch and rotate a template's element positions
 // about its origin, turn their orientations by the same rotation and shift
 // their scale indices.

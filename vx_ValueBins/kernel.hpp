@@ -1,3 +1,5 @@
+// Kernel of the module vx_ValueBins (namespace vx::bins).
+//
 // Saturation of response maps and the histogram of their interiors.
 //
 // saturateMaps replaces every element r of every map by S * tanh(r / S),

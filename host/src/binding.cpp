@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace vx {
@@ -12,12 +13,6 @@ namespace {
 
 constexpr double kInt32Low = static_cast<double>(std::numeric_limits<std::int32_t>::min());
 constexpr double kInt32High = static_cast<double>(std::numeric_limits<std::int32_t>::max());
-
-std::string formatNumber(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
 
 std::int64_t firstDimension(const mxArray* array, std::size_t d) {
   if (static_cast<std::size_t>(mxGetNumberOfDimensions(array)) <= d) return 1;
@@ -67,6 +62,32 @@ const char* stashFailureText(const char* text) {
   static char stash[4096];
   std::snprintf(stash, sizeof stash, "%s", text);
   return stash;
+}
+
+// Whole numbers below 2^53 in full ("10000000000"); any other value with the
+// fewest significant digits that read back as the same value, up to the
+// count that always does (17 for a double, 9 for a single).
+template <typename T, typename Parse>
+std::string shortestText(T value, int mostDigits, Parse&& parse) {
+  char text[48];
+  const double wide = static_cast<double>(value);
+  if (std::isfinite(wide) && std::trunc(wide) == wide && std::fabs(wide) < 0x1p53) {
+    std::snprintf(text, sizeof text, "%.0f", wide);
+    return text;
+  }
+  for (int digits = 1; digits <= mostDigits; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (parse(text) == value) break;
+  }
+  return text;
+}
+
+std::string numberText(double value) {
+  return shortestText(value, 17, [](const char* text) { return std::strtod(text, nullptr); });
+}
+
+std::string numberText(float value) {
+  return shortestText(value, 9, [](const char* text) { return std::strtof(text, nullptr); });
 }
 
 const char* className(mxClassID classId) {
@@ -125,7 +146,7 @@ std::int32_t Entry::rounded(int position, const char* name) const {
   const double r = std::floor(x + 0.5);
   if (!(r >= kInt32Low && r <= kInt32High)) {
     fail(ErrorKind::kRange, position, name, "a number that rounds into the signed 32-bit range",
-         formatNumber(x));
+         numberText(x));
   }
   return static_cast<std::int32_t>(r);
 }
@@ -135,7 +156,7 @@ std::int32_t Entry::truncated(int position, const char* name) const {
   const double t = std::trunc(x);
   if (!(t >= kInt32Low && t <= kInt32High)) {
     fail(ErrorKind::kRange, position, name, "a number that truncates into the signed 32-bit range",
-         formatNumber(x));
+         numberText(x));
   }
   return static_cast<std::int32_t>(t);
 }
@@ -150,7 +171,7 @@ std::int32_t Entry::singleTruncated(int position, const char* name) const {
   const double t = std::trunc(static_cast<double>(s));
   if (!(t >= kInt32Low && t <= kInt32High)) {
     fail(ErrorKind::kRange, position, name, "a number that truncates into the signed 32-bit range",
-         formatNumber(x));
+         numberText(x));
   }
   return static_cast<std::int32_t>(t);
 }

@@ -90,6 +90,12 @@ void runEntry(const char* module, Body&& body) {
 std::string describe(const mxArray* array);
 const char* className(mxClassID classId);
 
+// A number for messages, for doubles and for singles: whole numbers below
+// 2^53 in full ("10000000000"), others as the shortest decimal text that reads
+// back as the same value ("0.1", "1e+39", "0.33333334").
+std::string numberText(double value);
+std::string numberText(float value);
+
 // A host size converted to signed 32 bits; `what` says what it counts.
 std::int32_t checkedCount(std::size_t value, const char* module, const char* what);
 
