@@ -5,8 +5,9 @@ function figures = evaluate_benchmark(listFile, outputFile, folder, halves)
 %
 % listFile is the benchmark's table (examples/face_benchmark.txt), outputFile
 % what tools/detect.sh --top 0 printed for its photos in folder, halves the
-% halves to report (1, 2 or [1 2]). A detection hits a face when their
-% intersection over union is at least 0.5.
+% halves to report (1, 2 or [1 2]). Each face's box drawn by hand is taken
+% to the training frame placed on it (face_frame_box); a detection hits the
+% face when its intersection over union with that frame is at least 0.5.
 %
 % Per photo it prints the rank of each face: 1 + the number of detections
 % before the first that hits it which hit no face of the photo (so with
@@ -30,7 +31,7 @@ function figures = evaluate_benchmark(listFile, outputFile, folder, halves)
     fprintf('half %d (%s):\n', h, half_name(h));
     for i = 1:numel(photos)
       mine = inHalf(strcmp({faces(inHalf).photo}, photos{i}));
-      truth = reshape([faces(mine).box], 4, [])';
+      truth = face_frame_box(reshape([faces(mine).box], 4, [])');
       run = runs(strcmp({runs.photo}, photos{i}));
       if isempty(run)
         error('evaluate_benchmark: no detections of %s in %s', photos{i}, outputFile);

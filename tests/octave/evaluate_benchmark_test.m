@@ -13,14 +13,16 @@
 %! fprintf(fid, '# half photo package path crop top bottom left right how\n');
 %! fprintf(fid, '1 a.png pkg x/a.png - 10 40 10 40 first face\n');
 %! fprintf(fid, '1 a.png pkg x/a.png - 10 40 60 90 second face\n');
-%! fprintf(fid, '1 b.png pkg x/b.png 0 60 0 80 0 50 0 50 cropped photo\n');
+%! fprintf(fid, '1 b.png pkg x/b.png 0 60 0 80 5 45 5 45 cropped photo\n');
 %! fprintf(fid, '2 c.png pkg x/c.png - 0 10 0 10 other half, not read\n');
 %! fclose(fid);
+%! ## Detections are scored against the frames placed on the boxes drawn.
+%! frames = round(face_frame_box([10 40 10 40; 10 40 60 90; 5 45 5 45]));
 %! output = fullfile(folder, 'out.txt');
 %! fid = fopen(output, 'w');
 %! fprintf(fid, '# /somewhere/a.png: 4 detections in 2.00 s\n');
-%! fprintf(fid, '50 80 50 80 9.000\n10 40 60 90 8.000\n12 42 12 42 7.000\n10 40 60 90 6.000\n');
-%! fprintf(fid, '# /somewhere/b.png: 1 detections in 4.00 s\n0 50 0 50 5.000\n');
+%! fprintf(fid, '%d %d %d %d %.3f\n', [[50 80 50 80; frames(2, :); frames(1, :) + 2; frames(2, :)], [9; 8; 7; 6]]');
+%! fprintf(fid, '# /somewhere/b.png: 1 detections in 4.00 s\n%d %d %d %d 5.000\n', frames(3, :));
 %! fclose(fid);
 %! out = evalc('f = evaluate_benchmark(list, output, folder, 1);');
 %! confirm_recursive_rmdir(false, 'local');
