@@ -92,6 +92,64 @@ TEST(Binding, ClassTestsUseTheFixedTextAndSkipEmptyCells) {
   EXPECT_NO_THROW(entry.testClass(nullptr, mxSINGLE_CLASS, ClassMessage::kSingle));
 }
 
+TEST(Binding, ScalarsComeOnlyFromNonEmptyNumericOrLogicalArrays) {
+  struct Bad {
+    Array array;
+    const char* found;
+  };
+  std::vector<Bad> bad;
+  bad.push_back({Array::doubles(0, 0, {}), "a 0 x 0 double array"});
+  bad.push_back({Array::zeros(mxSINGLE_CLASS, 1, 0), "a 1 x 0 single array"});
+  bad.push_back({Array::cell(1, 1, [] { std::vector<Array> v; v.push_back(Array::scalar(2)); return v; }()),
+                 "a 1 x 1 cell array"});
+  std::vector<std::pair<std::string, Array>> fields;
+  fields.emplace_back("n", Array::scalar(2));
+  bad.push_back({Array::structure(std::move(fields)), "a 1 x 1 struct"});
+  for (const Bad& b : bad) {
+    const mxArray* args[] = {b.array.get()};
+    const Entry entry("vx_Test", 0, nullptr, 1, args);
+    for (int reader = 0; reader < 5; ++reader) {
+      try {
+        switch (reader) {
+          case 0: entry.real(1, "numOrient"); break;
+          case 1: entry.rounded(1, "numOrient"); break;
+          case 2: entry.truncated(1, "numOrient"); break;
+          case 3: entry.single(1, "numOrient"); break;
+          default: entry.singleTruncated(1, "numOrient"); break;
+        }
+        ADD_FAILURE() << b.found << " was read by reader " << reader;
+      } catch (const EntryFailure& f) {
+        EXPECT_EQ(f.kind(), ErrorKind::kArgument);
+        EXPECT_EQ(std::string(f.what()), std::string("vx_Test: argument 1 (numOrient): expected a real "
+                                                     "number, found ") + b.found + ".");
+      }
+    }
+  }
+  // A logical reads as 0 or 1, an integer class as its value, a longer array as its first element.
+  Array yes = Array::zeros(mxLOGICAL_CLASS, 1, 1);
+  *static_cast<unsigned char*>(mxGetData(yes.get())) = 1;
+  const Array ints = Array::int32s(1, 2, {7, 9});
+  const mxArray* args[] = {yes.get(), ints.get()};
+  const Entry entry("vx_Test", 0, nullptr, 2, args);
+  EXPECT_EQ(entry.truncated(1, "flag"), 1);
+  EXPECT_EQ(entry.rounded(2, "n"), 7);
+}
+
+TEST(Binding, MissingArgumentsAreCountedInWords) {
+  const Array one = Array::scalar(1);
+  const mxArray* args[] = {one.get(), one.get()};
+  for (int given : {0, 1, 2}) {
+    try {
+      Entry("vx_Test", 0, nullptr, given, args).real(3, "subsample");
+      FAIL();
+    } catch (const EntryFailure& f) {
+      const std::vector<const char*> counts = {"only 0 arguments", "only 1 argument", "only 2 arguments"};
+      EXPECT_EQ(std::string(f.what()), std::string("vx_Test: argument 3 (subsample): expected an argument, found ") +
+                                           counts[static_cast<std::size_t>(given)] + ".");
+    }
+  }
+}
+
 TEST(Binding, DescriptionsForMessages) {
   EXPECT_EQ(describe(nullptr), "an empty cell");
   EXPECT_EQ(describe(Array::zeros(mxINT32_CLASS, 3, 4).get()), "a 3 x 4 int32 array");

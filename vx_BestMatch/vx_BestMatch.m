@@ -49,6 +49,8 @@
 %                               too large
 %     vx:vx_BestMatch:empty     an empty cell (our own host)
 %     vx:vx_BestMatch:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     % two templates compared with each other, no shifts

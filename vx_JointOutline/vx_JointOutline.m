@@ -76,6 +76,8 @@
 %                                  a shift orientation outside 0..numOrient-1
 %     vx:vx_JointOutline:empty     an empty cell (our own host)
 %     vx:vx_JointOutline:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example: examples/learn_template.m prepares every argument from SUM1
 %   maps and calls the module; examples/face_demo.m runs it on real faces.

@@ -35,6 +35,8 @@
 %                                maps of one column of unequal size
 %     vx:vx_MatchPeaks:range     suppressRadius below 1
 %     vx:vx_MatchPeaks:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     det = vx_MatchPeaks({single([1 5; 5 2])}, 1, 2);

@@ -46,6 +46,8 @@
 %     vx:vx_MatchScore:guard     the MAX1 value above 10000
 %     vx:vx_MatchScore:empty     an empty cell (our own host)
 %     vx:vx_MatchScore:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     t = struct('selectedRow', single(0), 'selectedCol', single(0), ...

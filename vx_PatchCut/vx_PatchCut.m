@@ -41,6 +41,8 @@
 %     vx:vx_PatchCut:range     a count below 0, or oriShift not finite
 %     vx:vx_PatchCut:empty     an empty cell (our own host)
 %     vx:vx_PatchCut:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     maps = {single(magic(4))};

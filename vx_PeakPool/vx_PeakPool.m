@@ -48,6 +48,8 @@
 %     vx:vx_PeakPool:empty     an empty cell (our own host; Octave passes it as
 %                              a double [] and the class test fires)
 %     vx:vx_PeakPool:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     sum1 = {single(rand(8)), single(rand(8))};   % 2 orientations, 1 scale

@@ -39,6 +39,8 @@
 %     vx:vx_RegionBalance:range     a size or count out of the ranges above
 %     vx:vx_RegionBalance:empty     an empty cell (our own host)
 %     vx:vx_RegionBalance:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     maps = {single(rand(16)), single(rand(16))};

@@ -37,6 +37,8 @@
 %     vx:vx_ShapeWarp:range     numOrient below 1, or an orientation that
 %                               wrapping cannot bring into [0, numOrient)
 %     vx:vx_ShapeWarp:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     % a quarter turn of a two-element template with 16 orientations

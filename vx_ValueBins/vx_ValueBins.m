@@ -43,6 +43,8 @@
 %     vx:vx_ValueBins:range     a size or count out of the ranges above
 %     vx:vx_ValueBins:empty     an empty cell (our own host)
 %     vx:vx_ValueBins:memory    not enough memory
+%   Where a number is read, an empty or complex array, a cell, a struct or
+%   text is an argument error; a logical reads as 0 or 1.
 %
 %   Example
 %     maps = {single(randn(16)), single(randn(16))};

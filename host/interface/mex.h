@@ -10,6 +10,9 @@
 #define VX_HOST_INTERFACE_MEX_H
 
 #include <stddef.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,6 +54,8 @@ mwSize mxGetNumberOfDimensions(const mxArray* array);
 const mwSize* mxGetDimensions(const mxArray* array);
 size_t mxGetNumberOfElements(const mxArray* array);
 mxClassID mxGetClassID(const mxArray* array);
+/* Our own host makes real arrays only: always false there. */
+bool mxIsComplex(const mxArray* array);
 size_t mxGetElementSize(const mxArray* array);
 mxArray* mxGetCell(const mxArray* cell, mwIndex index);
 mxArray* mxGetField(const mxArray* structure, mwIndex index, const char* name);

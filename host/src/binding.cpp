@@ -132,13 +132,26 @@ std::int32_t checkedCount(std::size_t value, const char* module, const char* wha
 const mxArray* Entry::argument(int position, const char* name) const {
   if (position > nrhs_ || prhs_ == nullptr || prhs_[position - 1] == nullptr) {
     fail(ErrorKind::kArgument, position, name, "an argument",
-         "only " + std::to_string(nrhs_) + " arguments");
+         "only " + std::to_string(nrhs_) + (nrhs_ == 1 ? " argument" : " arguments"));
   }
   return prhs_[position - 1];
 }
 
 double Entry::real(int position, const char* name) const {
-  return mxGetScalar(argument(position, name));
+  const mxArray* array = argument(position, name);
+  // A scalar is the first element of a real numeric or logical array; a
+  // logical reads as 0 or 1. Anything else has no number to read.
+  const mxClassID classId = mxGetClassID(array);
+  const bool numeric = (classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS) ||
+                       classId == mxLOGICAL_CLASS;
+  if (!numeric || mxGetNumberOfElements(array) == 0) {
+    fail(ErrorKind::kArgument, position, name, "a real number", describe(array));
+  }
+  if (mxIsComplex(array)) {
+    fail(ErrorKind::kArgument, position, name, "a real number",
+         "a complex " + describe(array).substr(2));
+  }
+  return mxGetScalar(array);
 }
 
 std::int32_t Entry::rounded(int position, const char* name) const {

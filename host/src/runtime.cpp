@@ -230,6 +230,8 @@ size_t mxGetNumberOfElements(const mxArray* array) {
 
 mxClassID mxGetClassID(const mxArray* array) { return array->classId; }
 
+bool mxIsComplex(const mxArray*) { return false; }
+
 size_t mxGetElementSize(const mxArray* array) {
   return isNumeric(array->classId) || array->classId == mxLOGICAL_CLASS ||
                  array->classId == mxCHAR_CLASS
