@@ -17,7 +17,22 @@ from . import batch
 from .faces_detect import DetectSettings
 from .faces_maps import box_iou, host_round
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+LIST = os.path.join('examples', 'face_benchmark.txt')
+
+
+def source_tree():
+    """The source tree holding the benchmark's list: above this package or the working folder."""
+    for start in (os.path.dirname(os.path.abspath(__file__)), os.getcwd()):
+        folder = start
+        while True:
+            if os.path.exists(os.path.join(folder, LIST)):
+                return folder
+            parent = os.path.dirname(folder)
+            if parent == folder:
+                break
+            folder = parent
+    sys.exit('evaluate: %s not found above %s or the working folder; run from the source tree'
+             % (LIST, os.path.dirname(os.path.abspath(__file__))))
 
 
 def read_list(path):
@@ -66,8 +81,8 @@ def average_precision(scores, hits, num_faces):
     return float(np.sum(np.diff(np.concatenate([[0.0], recall])) * precision))
 
 
-def benchmark_folder():
-    done = subprocess.run(['bash', os.path.join(ROOT, 'tools', 'fetch_benchmark.sh')],
+def benchmark_folder(root):
+    done = subprocess.run(['bash', os.path.join(root, 'tools', 'fetch_benchmark.sh')],
                           capture_output=True, text=True)
     if done.returncode != 0:
         sys.exit('evaluate: fetching the benchmark failed:\n' + done.stderr)
@@ -129,8 +144,9 @@ def timed_detect(path, template, settings):
 
 def evaluate_command(args):
     from .faces_store import load_template
-    listed = read_list(os.path.join(ROOT, 'examples', 'face_benchmark.txt'))
-    folder = benchmark_folder()
+    root = source_tree()
+    listed = read_list(os.path.join(root, LIST))
+    folder = benchmark_folder(root)
     if args.template:
         template = load_template(args.template)
     else:
