@@ -71,7 +71,7 @@ def main():
         empty = None
         for workers in [int(w) for w in args.workers.split(',')]:
             with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                              dashboard_address=None, env={'VX_NUM_THREADS': '1'}) as cluster, \
+                              dashboard_address=':0', env={'VX_NUM_THREADS': '1'}) as cluster, \
                     Client(cluster) as client:
                 client.wait_for_workers(workers)
                 client.run(lambda: __import__('vx.faces_detect'))

@@ -111,7 +111,7 @@ class KillOneWorker:
 def test_worker_killed_mid_batch_reruns_its_photos(template, photos, serial_csv):
     from distributed import Client, LocalCluster
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+                      dashboard_address=':0') as cluster, Client(cluster) as client:
         hook = KillOneWorker(client)
         results = batch.run_on_cluster(client, batch.detect_one, photos, (template, SETTINGS),
                                        hook)

@@ -130,7 +130,7 @@ def start_client(workers=None, scheduler=None):
         return Client(scheduler), None
     # One process per core, so each module call keeps to one thread.
     cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1,
-                           processes=True, dashboard_address=None,
+                           processes=True, dashboard_address=':0',
                            env={'VX_NUM_THREADS': '1'})
     return Client(cluster), cluster
 
@@ -183,7 +183,9 @@ def main(argv=None):
     settings = DetectSettings(top=args.top)
     progress = None if args.quiet else Progress(len(args.images), 'detect')
     started = time.perf_counter()
-    results = run(detect_one, args.images, (template, settings), args.workers, args.scheduler,
+    # Workers may run in another folder: they get full paths, the CSV the names given.
+    paths = [os.path.abspath(image) for image in args.images]
+    results = run(detect_one, paths, (template, settings), args.workers, args.scheduler,
                   args.serial, progress)
     write_csv(args.out, args.images, results)
     failed = sum(r[0] == 'error' for r in results)
