@@ -31,7 +31,6 @@ import os
 import sys
 import time
 
-import numpy as np
 
 from .faces_detect import DetectSettings, detect_faces
 from .faces_maps import host_round, read_photo

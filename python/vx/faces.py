@@ -9,10 +9,9 @@ boxes use the host scripts' conventions: MAX1 cells 1-based, boxes
 [top, bottom, left, right] in coordinates where pixel k (1-based) covers
 [k - 1, k].
 
-Filtering and resizing follow the host's order of operations; where the
-last bits of a double still differ, the single maps differ by at most a few
-units in the last place (see the notes of the roads' issue) and the elements
-and boxes do not change.
+Filtering, resizing and the tables follow the host's order of operations
+(vx.faces_maps), so the single maps handed to the modules are the host's,
+bit for bit, and so are the elements, detections and boxes after them.
 """
 import math
 import os
@@ -159,21 +158,8 @@ def find_template(grey, record, frame, bank, p):
     records, warps = template_family(record, n_orient, p.rotations, p.stretches)
     n_t = len(records)
     factors = resolution_factors(grey.shape[0], frame, p)
-    sum2 = [[None] * len(factors) for _ in range(n_t)]
-    levels = []
-    for i_r, factor in enumerate(factors):
-        image = resize_image(grey, factor)
-        maps, _ = response_maps([image], bank, p)
-        max1 = pool_maps(maps, p)[0]
-        scores = call('vx_MatchScore', n_orient, max1[0], records, 1, 0, nout=1)
-        for t in range(n_t):
-            sum2[t][i_r] = scores[t]
-        levels.append((image, maps[0]))
-    # One row per copy, one column per resolution, in column order.
-    grid = Cell([sum2[t][r] for r in range(len(factors)) for t in range(n_t)],
-                (n_t, len(factors)))
-    detections = call('vx_MatchPeaks', grid, p.suppress_radius, p.score_threshold, nout=1)
-    detections = np.asarray(detections).reshape(5, -1)
+    columns, levels = score_resolutions(grey, factors, records, bank, p)
+    detections = match_peaks(columns, p.suppress_radius, p.score_threshold)
     if detections.shape[1] == 0:
         raise ValueError('find_template: no anchor scores %g or more' % p.score_threshold)
     l, k = detections[0, 0], detections[1, 0]
@@ -195,7 +181,7 @@ def find_template(grey, record, frame, bank, p):
     # tenth of the template's size.
     neighbours = [np.arange(n_t, dtype=np.int32).reshape(1, -1) for _ in range(n_t)]
     sizes = host_round(frame.height / s * warps[:, 1]).astype(np.int32).reshape(-1, 1)
-    best = call('vx_BestMatch', neighbours, [sum2[u][i_r] for u in range(n_t)], 0.1,
+    best = call('vx_BestMatch', neighbours, columns[i_r], 0.1,
                 sizes, 1, nout=5)[4]
     best = np.asarray(best, np.float64).reshape(4, -1)
     found['best_match'] = best[:, int(np.argmax(best[3]))] if best.shape[1] else np.zeros(0)
@@ -214,6 +200,29 @@ def find_template(grey, record, frame, bank, p):
     found['grey'] = call('vx_PatchCut', [image.astype(np.float32)], anchor[0], anchor[1],
                          0, 0, 0, row_table, col_table, 1, 1, frame.height, frame.width, nout=1)[0]
     return found
+
+
+def score_resolutions(grey, factors, records, bank, p):
+    """SUM2 maps of every copy at every resolution: one list of copies per factor.
+
+    Also returns each resolution's (resized image, its SUM1 maps).
+    """
+    columns, levels = [], []
+    for factor in factors:
+        image = resize_image(grey, factor)
+        maps, _ = response_maps([image], bank, p)
+        max1 = pool_maps(maps, p)[0]
+        columns.append(call('vx_MatchScore', p.num_orient, max1[0], records, 1, 0, nout=1))
+        levels.append((image, maps[0]))
+    return columns, levels
+
+
+def match_peaks(columns, suppress_radius, score_threshold):
+    """The detections (5 x n, single) over all copies and resolutions, best first."""
+    # One row per copy, one column per resolution, in column order.
+    grid = Cell([m for column in columns for m in column], (len(columns[0]), len(columns)))
+    detections = call('vx_MatchPeaks', grid, suppress_radius, score_threshold, nout=1)
+    return np.asarray(detections).reshape(5, -1)
 
 
 def frame_box(l, k, stretch, factor, frame, s):

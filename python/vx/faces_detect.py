@@ -1,13 +1,11 @@
 """Faces of any size in a photo, best first: the detect command's road (detect_faces.m)."""
-from dataclasses import dataclass, fields, replace
+from dataclasses import dataclass
 import math
 import time
 
 import numpy as np
 
-from ._call import Cell, call
-from .faces import filter_bank, pool_maps, response_maps, template_family
-from .faces_maps import resize_image
+from .faces import filter_bank, match_peaks, score_resolutions, template_family
 
 
 @dataclass(frozen=True)
@@ -46,15 +44,8 @@ def detect_faces(grey, template, d=DetectSettings()):
     bank = filter_bank(p)
     sizes, factors = search_factors(grey.shape[0], grey.shape[1], frame, d)
     records, warps = template_family(template.record, p.num_orient, d.rotations, d.stretches)
-    n_t = len(records)
-    columns = []
-    for factor in factors:
-        maps, _ = response_maps([resize_image(grey, factor)], bank, p)
-        max1 = pool_maps(maps, p)[0]
-        columns.append(call('vx_MatchScore', p.num_orient, max1[0], records, 1, 0, nout=1))
-    grid = Cell([m for column in columns for m in column], (n_t, len(factors)))
-    detections = call('vx_MatchPeaks', grid, d.suppress_radius, d.score_threshold, nout=1)
-    detections = np.asarray(detections).reshape(5, -1)
+    columns, _ = score_resolutions(grey, factors, records, bank, p)
+    detections = match_peaks(columns, d.suppress_radius, d.score_threshold)
     order = np.argsort(-detections[4], kind='stable')
     if d.top > 0:
         order = order[:d.top]
@@ -81,12 +72,3 @@ def detection_boxes(l, k, factor, stretch, frame, s):
     return np.stack([row_centre - before[0] * stretch, row_centre + after[0] * stretch,
                      col_centre - before[1] * stretch, col_centre + after[1] * stretch],
                     axis=1) / np.reshape(factor, (-1, 1))
-
-
-def with_options(d, **options):
-    """The settings with some fields replaced (unknown names are an error)."""
-    known = {f.name for f in fields(d)}
-    unknown = set(options) - known
-    if unknown:
-        raise ValueError('no detect setting %s' % sorted(unknown)[0])
-    return replace(d, **options)
