@@ -48,6 +48,20 @@ def read_list(path):
     return found
 
 
+def face_frame_box(marks):
+    """The training frame placed on each face boxed by hand (face_frame_box.m).
+
+    The square centred on the box [top bottom left right], its side 1.22
+    times the box's height.
+    """
+    marks = np.asarray(marks, np.float64).reshape(-1, 4)
+    side = 1.22 * (marks[:, 1] - marks[:, 0])
+    row_centre = (marks[:, 0] + marks[:, 1]) / 2
+    col_centre = (marks[:, 2] + marks[:, 3]) / 2
+    return np.stack([row_centre - side / 2, row_centre + side / 2,
+                     col_centre - side / 2, col_centre + side / 2], axis=1)
+
+
 def face_ranks(boxes, truth):
     """Each face's rank (1 + misses before the first hit, inf if none) and which detections hit."""
     iou = np.array([[box_iou(np.asarray(b, np.float64), np.asarray(t, np.float64)) for t in truth]
@@ -100,7 +114,7 @@ def figures(listed, photos, results, folder, halves=(1, 2), out=sys.stdout):
         ranks, in_range, scores, hits, seconds = [], [], [], [], []
         out.write('half %d (%s):\n' % (half, 'settings chosen on it' if half == 1 else 'held back'))
         for name in names:
-            truth = [f[2] for f in mine if f[1] == name]
+            truth = face_frame_box([f[2] for f in mine if f[1] == name])
             result = by_photo[name]
             if result[0] == 'error':
                 raise RuntimeError('evaluate: %s: %s' % (name, result[1]))
