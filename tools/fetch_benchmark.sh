@@ -28,14 +28,7 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"   # apt's download user must be able to write here
 cd "$work"
 for package in $(echo "$photos" | awk '{print $2}' | sort -u); do
-  if ! apt-get -o DPkg::Lock::Timeout=600 download "$package" >/dev/null 2>&1; then
-    # A fresh machine may have no package lists yet.
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update >/dev/null
-    apt-get -o DPkg::Lock::Timeout=600 download "$package" >/dev/null 2>&1 ||
-      apt-get -o DPkg::Lock::Timeout=600 download "$package"
-  fi
+  bash "$root/tools/download_package.sh" "$package"
   deb=$(ls "$work"/${package}_*.deb)
   echo "$photos" | while read -r photo pkg path crop; do
     [ "$pkg" = "$package" ] || continue

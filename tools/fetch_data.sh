@@ -7,6 +7,7 @@
 # The folder is $VX_DATA_DIR, or ${XDG_CACHE_HOME:-$HOME/.cache}/vx-data;
 # the script prints it.
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 data=${VX_DATA_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vx-data}
 package=python3-skimage
 inside=usr/lib/python3/dist-packages/skimage/data
@@ -25,13 +26,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"   # apt's download user must be able to write here
 cd "$work"
-if ! apt-get download "$package" >/dev/null 2>&1; then
-  # A fresh machine may have no package lists yet.
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo apt-get update >/dev/null
-  apt-get download "$package" >/dev/null 2>&1 || apt-get download "$package"
-fi
+bash "$root/tools/download_package.sh" "$package"
 deb=$(ls "$work"/${package}_*.deb)
 for f in "${files[@]}"; do
   dpkg-deb --fsys-tarfile "$deb" | tar -xf - -O "./$inside/$f" > "$work/$f"
