@@ -38,6 +38,9 @@ function(vx_add_module name)
     set_target_properties(${plugin} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".so"
                           LIBRARY_OUTPUT_DIRECTORY ${VX_MODULE_ROOT}/${edition})
     add_dependencies(vx_all_plugins ${plugin})
+    # Installed in <libdir>/vx/modules/<edition>, finding libvxhost in <libdir>.
+    set_target_properties(${plugin} PROPERTIES INSTALL_RPATH "$ORIGIN/../../..")
+    install(TARGETS ${plugin} LIBRARY DESTINATION ${VX_INSTALL_MODULES}/${edition})
 
     if(VX_WITH_OCTAVE)
       set(octave_plugin ${name}_octave_${edition})
@@ -49,6 +52,9 @@ function(vx_add_module name)
                             LIBRARY_OUTPUT_DIRECTORY ${VX_OCTAVE_ROOT}/${edition})
       add_dependencies(vx_all_plugins ${octave_plugin})
       vx_place_help(${name} ${VX_OCTAVE_ROOT}/${edition})
+      install(TARGETS ${octave_plugin} LIBRARY DESTINATION ${VX_INSTALL_OCTAVE}/${edition})
+      install(FILES ${VX_OCTAVE_ROOT}/${edition}/${name}.m DESTINATION ${VX_INSTALL_OCTAVE}/${edition}
+              OPTIONAL)
     endif()
   endforeach()
 endfunction()

@@ -131,7 +131,7 @@ Host::~Host() {
 }
 
 std::string Host::moduleDirectory(const std::string& edition) {
-  return std::string(VX_MODULE_ROOT) + "/" + edition;
+  return runtime::moduleRoot() + "/" + edition;
 }
 
 Host::Module* Host::moduleOf(const std::string& module, std::string* why) {

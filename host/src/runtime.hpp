@@ -37,6 +37,10 @@ struct Bytes {
   std::size_t size;
 };
 
+// The folder of the module folders: <libdir>/vx/modules beside an installed
+// libvxhost, else the build tree's.
+std::string moduleRoot();
+
 // Makes `state` the call in progress on this thread and returns the previous one.
 CallState* swapCurrentCall(CallState* state);
 std::size_t liveArrayCount();
