@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The Octave package as a user meets it: made by tools/package.sh, installed
+# with pkg into a temporary prefix (built there from source), loaded, a
+# module called, its help and its %!test blocks read.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tarball=$(bash "$root/tools/package.sh" "$work")
+cd "$work"
+octave-cli --no-gui --norc --quiet --no-window-system --eval "
+  pkg('prefix', '$work/prefix', '$work/prefix');
+  pkg('local_list', '$work/packages');
+  pkg('install', '$tarball');
+  pkg('load', 'vx');
+  folder = fileparts(which('vx_PeakPool'));
+  assert(strncmp(folder, '$work/prefix', numel('$work/prefix')), folder);
+  [m1, tr] = vx_PeakPool(1, {single([1; 5; 5; 2])}, 1, 0, 1);
+  assert(m1{1}, single([5; 5; 5; 5]));
+  assert(tr{1}, int32([2; 0; 0; 1]));
+  text = get_help_text('vx_PeakPool');
+  assert(! isempty(strfind(text, 'vx_PeakPool(numOrient, sum1Maps, alongSpan, oriSpan, subsample)')));
+  [passed, total] = test('vx_PeakPool', 'quiet');
+  assert(total > 0 && passed == total);
+  assert(exist(fullfile(folder, 'examples', 'face_demo.m'), 'file') == 2);
+  [v, e] = vx_version();
+  printf('pkg: vx %s (%s) installed, loaded and called from %s\n', v, e, folder);"
