@@ -48,7 +48,9 @@
 %                               below 1, subsample below 1, or a shift window
 %                               too large
 %     vx:vx_BestMatch:empty     an empty cell (our own host)
-%     vx:vx_BestMatch:memory    not enough memory
+%     vx:vx_BestMatch:memory    the call would hold more than VX_MAX_BYTES bytes
+%                               (default: 80% of the memory the process may
+%                               have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %

@@ -75,7 +75,9 @@
 %     vx:vx_JointOutline:range     a count or size out of the ranges above, or
 %                                  a shift orientation outside 0..numOrient-1
 %     vx:vx_JointOutline:empty     an empty cell (our own host)
-%     vx:vx_JointOutline:memory    not enough memory
+%     vx:vx_JointOutline:memory    the call would hold more than VX_MAX_BYTES bytes
+%                                  (default: 80% of the memory the process may
+%                                  have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %

@@ -34,7 +34,9 @@
 %     vx:vx_MatchPeaks:size      no template or resolution, an empty map, or
 %                                maps of one column of unequal size
 %     vx:vx_MatchPeaks:range     suppressRadius below 1
-%     vx:vx_MatchPeaks:memory    not enough memory
+%     vx:vx_MatchPeaks:memory    the call would hold more than VX_MAX_BYTES bytes
+%                                (default: 80% of the memory the process may
+%                                have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %

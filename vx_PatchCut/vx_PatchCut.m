@@ -40,7 +40,9 @@
 %                              unequal size, or a table too short
 %     vx:vx_PatchCut:range     a count below 0, or oriShift not finite
 %     vx:vx_PatchCut:empty     an empty cell (our own host)
-%     vx:vx_PatchCut:memory    not enough memory
+%     vx:vx_PatchCut:memory    the call would hold more than VX_MAX_BYTES bytes
+%                              (default: 80% of the memory the process may
+%                              have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %

@@ -47,7 +47,9 @@
 %                              the ranges above, or a shift table too large
 %     vx:vx_PeakPool:empty     an empty cell (our own host; Octave passes it as
 %                              a double [] and the class test fires)
-%     vx:vx_PeakPool:memory    not enough memory
+%     vx:vx_PeakPool:memory    the call would hold more than VX_MAX_BYTES bytes
+%                              (default: 80% of the memory the process may
+%                              have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %

@@ -38,7 +38,9 @@
 %                                   fewer than mapHeight*mapWidth elements
 %     vx:vx_RegionBalance:range     a size or count out of the ranges above
 %     vx:vx_RegionBalance:empty     an empty cell (our own host)
-%     vx:vx_RegionBalance:memory    not enough memory
+%     vx:vx_RegionBalance:memory    the call would hold more than VX_MAX_BYTES bytes
+%                                   (default: 80% of the memory the process may
+%                                   have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %

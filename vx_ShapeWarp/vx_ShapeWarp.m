@@ -36,7 +36,9 @@
 %                               elements than elemRow
 %     vx:vx_ShapeWarp:range     numOrient below 1, or an orientation that
 %                               wrapping cannot bring into [0, numOrient)
-%     vx:vx_ShapeWarp:memory    not enough memory
+%     vx:vx_ShapeWarp:memory    the call would hold more than VX_MAX_BYTES bytes
+%                               (default: 80% of the memory the process may
+%                               have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %

@@ -42,7 +42,9 @@
 %                               a histogram with fewer than numBins elements
 %     vx:vx_ValueBins:range     a size or count out of the ranges above
 %     vx:vx_ValueBins:empty     an empty cell (our own host)
-%     vx:vx_ValueBins:memory    not enough memory
+%     vx:vx_ValueBins:memory    the call would hold more than VX_MAX_BYTES bytes
+%                               (default: 80% of the memory the process may
+%                               have), checked before it allocates; or no memory
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %
