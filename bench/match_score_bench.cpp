@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "vx_MatchScore/kernel.hpp"
@@ -31,5 +33,45 @@ void BM_scoreTemplates(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_scoreTemplates)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The big call of the thread-scaling figures: 50 templates of 100 elements
+// on 16 x 512^2 MAX1 maps, subsample 1, at the thread count given as the
+// argument. Items are element-anchor updates, to set against
+// BM_inCacheScoreProbe.
+void BM_scoreTemplatesBig(benchmark::State& state) {
+  static std::vector<std::vector<float>> values;
+  static vx::ConstMapSet maps;
+  static std::vector<vx::Template> templates(50);
+  if (maps.empty()) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    values.assign(16, std::vector<float>(512 * 512));
+    for (auto& m : values) {
+      for (float& v : m) v = u(gen);
+      maps.emplace_back(m.data(), 512, 512);
+    }
+    std::uniform_int_distribution<int> offset(-30, 30), ori(0, 15);
+    for (auto& t : templates) {
+      for (int e = 0; e < 100; ++e) {
+        t.push_back({static_cast<float>(offset(gen)), static_cast<float>(offset(gen)),
+                     static_cast<float>(ori(gen)), 0.0f, 1.5f, 0.25f});
+      }
+    }
+  }
+  const char* kept = std::getenv("VX_NUM_THREADS");
+  const std::string before = kept ? kept : "";
+  setenv("VX_NUM_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  for (auto _ : state) {
+    auto r = vx::score::scoreTemplates(maps, 16, 512, 512, templates, 1, 0.1f);
+    benchmark::DoNotOptimize(r.sum2Maps.data());
+  }
+  if (kept) setenv("VX_NUM_THREADS", before.c_str(), 1); else unsetenv("VX_NUM_THREADS");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 50 * 100 * 512 * 512);
+}
+BENCHMARK(BM_scoreTemplatesBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

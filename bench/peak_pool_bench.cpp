@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "vx_PeakPool/kernel.hpp"
@@ -39,5 +41,28 @@ void BM_poolMax1MapsReference(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_poolMax1MapsReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The big call of the thread-scaling figures: 16 x 1024^2, alongSpan 3,
+// oriSpan 1, subsample 2, at the thread count given as the argument. Bytes
+// are the SUM1 maps read once and the MAX1 and trace maps written, to set
+// against BM_streamProbe.
+void BM_poolMax1MapsBig(benchmark::State& state) {
+  static const Sum1Fixture f(16, 1024, 1024);
+  const char* kept = std::getenv("VX_NUM_THREADS");
+  const std::string before = kept ? kept : "";
+  setenv("VX_NUM_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  for (auto _ : state) {
+    auto r = vx::pool::poolMax1Maps(f.maps, 1024, 1024, 16, 1, 3, 1, 2);
+    benchmark::DoNotOptimize(r.max1Maps.data());
+  }
+  if (kept) setenv("VX_NUM_THREADS", before.c_str(), 1); else unsetenv("VX_NUM_THREADS");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 16 *
+                          (1024 * 1024 + 2 * 512 * 512) * 4);
+}
+BENCHMARK(BM_poolMax1MapsBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

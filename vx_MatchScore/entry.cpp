@@ -113,30 +113,36 @@ void matchScore(const vx::Entry& entry) {
     }
   }
 
-  // Held at once: the elements, the SUM2 buffers, one anchor row table and
-  // the results.
+  // Held at once: the elements, a flag per map, one anchor row table per
+  // worker and the results, in which the sums accumulate.
   const double anchors = static_cast<double>(vx::subsampledExtent(max1.height, subsample)) *
                          vx::subsampledExtent(max1.width, subsample);
   vx::MemoryNeed need;
   for (const vx::Template& elements : templates) {
     need.add(1, static_cast<double>(elements.size()), sizeof(vx::TemplateElement));
   }
-  need.add(2.0 * static_cast<double>(templates.size()), anchors, sizeof(float))
+  need.add(1, mapCells.count, 1)
+      .add(static_cast<double>(templates.size()), anchors, sizeof(float))
       .add(vx::threadCount(), anchors > 0 ? vx::subsampledExtent(max1.height, subsample) + 64.0 : 0,
            sizeof(std::int32_t));
   entry.requireMemory(need);
 
-  const vx::score::ScoreResult scored = vx::score::scoreTemplates(
-      max1.maps, numOrient, max1.height, max1.width, templates, subsample, elementOffset);
-  if (scored.guard) {
-    const vx::score::GuardReport& g = *scored.guard;
+  // The sums accumulate straight in the zero-filled arrays that are returned.
+  const vx::NewMapCells<float> sum2 = vx::newSingleMapCells(
+      templateCells.count, 1, static_cast<std::int32_t>(templates.size()),
+      vx::subsampledExtent(max1.height, subsample), vx::subsampledExtent(max1.width, subsample));
+  const std::optional<vx::score::GuardReport> guard = vx::score::scoreTemplatesInto(
+      max1.maps, numOrient, max1.height, max1.width, templates, subsample, elementOffset, sum2.maps);
+  if (guard) {
+    mxDestroyArray(sum2.cells);
+    const vx::score::GuardReport& g = *guard;
     mexPrintf("s2value=%.2f, iOri=%d,iScale=%d,iRow=%d,iCol=%d,lambda=%.2f, logZ=%.2f, m1value=%.2f\n",
               static_cast<double>(g.s2value), g.iOri, g.iScale, g.iRow, g.iCol,
               static_cast<double>(g.lambda), static_cast<double>(g.logZ),
               static_cast<double>(g.m1value));
     throw vx::EntryFailure(vx::ErrorKind::kGuard, "for debugging: stop now");
   }
-  entry.setResult(0, vx::makeMapCells(templateCells.count, 1, scored.sum2Maps));
+  entry.setResult(0, sum2.cells);
 }
 
 }  // namespace

@@ -50,23 +50,23 @@ std::optional<std::int64_t> mapIndexOf(const TemplateElement& element, std::int3
 namespace {
 
 // The whole call on the calling thread, stopping at the first inside MAX1
-// value above the guard. The same sums in the same order as the reference; what changes is that
-  // an element's MAX1 row at every anchor row is found once per element
-  // instead of once per anchor, and the anchors where it lies outside are
-  // known before the column loop.
-ScoreResult scoreWatchingTheGuard(const ConstMapSet& max1Maps, std::int32_t numOrient,
-                                  std::int32_t max1Height, std::int32_t max1Width,
-                                  const std::vector<Template>& templates, std::int32_t subsample,
-                                  float elementOffset) {
-  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
-  const std::int32_t sum2Height = result.sum2Height;
-  const std::int32_t sum2Width = result.sum2Width;
+// value above the guard. The same sums in the same order as the reference;
+// what changes is that an element's MAX1 row at every anchor row is found
+// once per element instead of once per anchor, and the anchors where it
+// lies outside are known before the column loop.
+std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                                                 std::int32_t max1Height, std::int32_t max1Width,
+                                                 const std::vector<Template>& templates,
+                                                 std::int32_t subsample, float elementOffset,
+                                                 const MapSet& sum2Maps) {
+  const std::int32_t sum2Height = subsampledExtent(max1Height, subsample);
+  const std::int32_t sum2Width = subsampledExtent(max1Width, subsample);
   // No anchor: every map is empty and no element reads a MAX1 value.
-  if (sum2Height == 0 || sum2Width == 0) return result;
+  if (sum2Height == 0 || sum2Width == 0) return std::nullopt;
   std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));  // -1: outside
 
   for (std::size_t t = 0; t < templates.size(); ++t) {
-    FloatMap sum2 = result.sum2Maps[t].view();
+    const FloatMap& sum2 = sum2Maps[t];
     for (const TemplateElement& element : templates[t]) {
       const std::int32_t iOri = *truncatedIndex(element.orientation);
       const std::int32_t iScale = *truncatedIndex(element.scale);
@@ -102,16 +102,12 @@ ScoreResult scoreWatchingTheGuard(const ConstMapSet& max1Maps, std::int32_t numO
                                     static_cast<Intermediate>(logZ) -
                                     static_cast<Intermediate>(elementOffset);
           s[l] = static_cast<float>(term + static_cast<Intermediate>(s[l]));
-          if (m1 > kGuardLimit) {
-            result.guard = GuardReport{s[l], iOri, iScale, iRow, iCol, lambda, logZ, m1};
-            result.sum2Maps.clear();
-            return result;
-          }
+          if (m1 > kGuardLimit) return GuardReport{s[l], iOri, iScale, iRow, iCol, lambda, logZ, m1};
         }
       }
     }
   }
-  return result;
+  return std::nullopt;
 }
 
 // Whether any MAX1 map an element reads holds a value above the guard; when
@@ -178,20 +174,20 @@ PlacedElement placeElement(const TemplateElement& element, const ConstMapSet& ma
 
 }  // namespace
 
-ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
-                           std::int32_t max1Height, std::int32_t max1Width,
-                           const std::vector<Template>& templates, std::int32_t subsample,
-                           float elementOffset) {
+std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                                              std::int32_t max1Height, std::int32_t max1Width,
+                                              const std::vector<Template>& templates,
+                                              std::int32_t subsample, float elementOffset,
+                                              const MapSet& sum2Maps) {
   // The guard is decided once up front: only when a map that is read holds a
   // value above it does the call run with the check inside its loops.
   if (guardCanFire(max1Maps, numOrient, templates)) {
     return scoreWatchingTheGuard(max1Maps, numOrient, max1Height, max1Width, templates, subsample,
-                                 elementOffset);
+                                 elementOffset, sum2Maps);
   }
-  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
-  const std::int32_t sum2Height = result.sum2Height;
-  const std::int32_t sum2Width = result.sum2Width;
-  if (sum2Height <= 0 || sum2Width <= 0 || templates.empty()) return result;
+  const std::int32_t sum2Height = subsampledExtent(max1Height, subsample);
+  const std::int32_t sum2Width = subsampledExtent(max1Width, subsample);
+  if (sum2Height <= 0 || sum2Width <= 0 || templates.empty()) return std::nullopt;
 
   // Templates and strips of anchor columns are independent: each goes to a
   // worker, which applies the template's elements in order to its strip
@@ -208,7 +204,7 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
       const auto t = static_cast<std::size_t>(item / strips);
       const auto kBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
       const std::int32_t columns = std::min(stripWidth, sum2Width - kBegin);
-      float* strip = result.sum2Maps[t].data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
+      float* strip = sum2Maps[t].data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
       for (const TemplateElement& element : templates[t]) {
         const PlacedElement placed =
             placeElement(element, max1Maps, numOrient, max1Height, max1Width, subsample,
@@ -217,6 +213,19 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
       }
     }
   });
+  return std::nullopt;
+}
+
+ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                           std::int32_t max1Height, std::int32_t max1Width,
+                           const std::vector<Template>& templates, std::int32_t subsample,
+                           float elementOffset) {
+  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
+  MapSet maps;
+  for (FloatBuffer& map : result.sum2Maps) maps.push_back(map.view());
+  result.guard = scoreTemplatesInto(max1Maps, numOrient, max1Height, max1Width, templates, subsample,
+                                    elementOffset, maps);
+  if (result.guard) result.sum2Maps.clear();
   return result;
 }
 

@@ -45,6 +45,16 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
                            const std::vector<Template>& templates, std::int32_t subsample,
                            float elementOffset);
 
+// The scoring of scoreTemplates into zero-filled maps the caller provides,
+// one per template, each sum2Height x sum2Width. Returns the guard's report
+// when it fired (the maps then hold partial sums and are not a result).
+// Uses threadCount() threads and the CPU's loops.
+std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::int32_t numOrient,
+                                              std::int32_t max1Height, std::int32_t max1Width,
+                                              const std::vector<Template>& templates,
+                                              std::int32_t subsample, float elementOffset,
+                                              const MapSet& sum2Maps);
+
 // The same result, anchor by anchor with every position formed afresh: the
 // plain form of the scoring rule, kept as the reference of the fast form.
 ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t numOrient,

@@ -54,29 +54,34 @@ void peakPool(const vx::Entry& entry) {
   // The last cell decides the size, whether or not it is pooled.
   const vx::Entry::SameSizeMaps sum1 = entry.sameSizeMaps(cells, arrays, numMaps);
 
-  // Held at once: the pooling's tables and placed shifts, the MAX1 and
-  // trace buffers, and the results (their copies and a copy of the tables per map).
+  // Held at once: the pooling's tables and placed shifts, and the results
+  // (the MAX1 and trace maps, pooled where they are returned, and a copy of
+  // the tables per map).
   const std::int32_t max1Height = vx::subsampledExtent(sum1.height, subsample);
   const std::int32_t max1Width = vx::subsampledExtent(sum1.width, subsample);
   const double cellsPerMap = static_cast<double>(max1Height) * max1Width;
   vx::MemoryNeed need;
   need.add(1, numMaps > 0 ? vx::pool::poolingWorkingBytes(numOrient, numshift) : 0, 1)
-      .add(cellsPerMap > 0 ? vx::threadCount() : 0, max1Height, sizeof(float))
-      .add(2.0 * numMaps, cellsPerMap, sizeof(float) + sizeof(std::int32_t))
+      .add(numMaps, cellsPerMap, sizeof(float) + sizeof(std::int32_t))
       .add(numMaps, 3.0 * static_cast<double>(numshift), sizeof(std::int32_t));
   entry.requireMemory(need);
 
-  const vx::pool::PoolResult pooled = vx::pool::poolMax1Maps(
-      sum1.maps, sum1.height, sum1.width, numOrient, numScale, alongSpan, oriSpan, subsample);
+  std::vector<vx::pool::ShiftTable> tables;
+  if (numMaps > 0) tables = vx::pool::orientationShiftTables(numOrient, alongSpan, oriSpan);
+  const vx::NewMapCells<float> max1 = vx::newSingleMapCells(1, numMaps, numMaps, max1Height, max1Width);
+  const vx::NewMapCells<std::int32_t> trace =
+      vx::newInt32MapCells(1, numMaps, numMaps, max1Height, max1Width);
+  vx::pool::poolMax1MapsInto(sum1.maps, sum1.height, sum1.width, numOrient, numScale, tables,
+                             subsample, max1.maps, trace.maps);
 
-  entry.setResult(0, vx::makeMapCells(1, numMaps, pooled.max1Maps));
-  if (entry.offersResult(1)) entry.setResult(1, vx::makeMapCells(1, numMaps, pooled.max1Trace));
+  entry.setResult(0, max1.cells);
+  entry.setResult(1, trace.cells);  // destroyed when not asked for
   // Every scale's cells hold copies of the same per-orientation tables.
   const auto columns = [&](std::vector<std::int32_t> vx::pool::ShiftTable::*field) {
     std::vector<const std::vector<std::int32_t>*> out;
     out.reserve(static_cast<std::size_t>(numMaps));
     for (std::int32_t m = 0; m < numMaps; ++m) {
-      out.push_back(&(pooled.shiftTables[static_cast<std::size_t>(m % numOrient)].*field));
+      out.push_back(&(tables[static_cast<std::size_t>(m % numOrient)].*field));
     }
     return vx::makeColumnCells(numMaps, 1, out);
   };

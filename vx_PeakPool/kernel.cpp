@@ -49,11 +49,7 @@ PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t m
   result.max1Height = subsampledExtent(mapHeight, subsample);
   result.max1Width = subsampledExtent(mapWidth, subsample);
   const std::int32_t numMaps = numScale * numOrient;
-  const std::int32_t numTables = numMaps > 0 ? numOrient : 0;
-  result.shiftTables.reserve(static_cast<std::size_t>(numTables));
-  for (std::int32_t o = 0; o < numTables; ++o) {
-    result.shiftTables.push_back(buildShiftTable(o, numOrient, alongSpan, oriSpan));
-  }
+  if (numMaps > 0) result.shiftTables = orientationShiftTables(numOrient, alongSpan, oriSpan);
   result.max1Maps.assign(static_cast<std::size_t>(numMaps),
                          FloatBuffer(result.max1Height, result.max1Width));
   result.max1Trace.assign(static_cast<std::size_t>(numMaps),
@@ -108,6 +104,16 @@ ShiftTable buildShiftTable(std::int32_t iOri, std::int32_t numOrient, std::int32
     }
   }
   return table;
+}
+
+std::vector<ShiftTable> orientationShiftTables(std::int32_t numOrient, std::int32_t alongSpan,
+                                               std::int32_t oriSpan) {
+  std::vector<ShiftTable> tables;
+  tables.reserve(static_cast<std::size_t>(numOrient));
+  for (std::int32_t o = 0; o < numOrient; ++o) {
+    tables.push_back(buildShiftTable(o, numOrient, alongSpan, oriSpan));
+  }
+  return tables;
 }
 
 PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHeight,
@@ -184,11 +190,12 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
       }
     }
     parallelFor(std::ptrdiff_t{numOrient} * strips, 1, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-      std::vector<float> gathered(static_cast<std::size_t>(max1Height));
       for (std::ptrdiff_t item = begin; item < end; ++item) {
-        const auto o = static_cast<std::size_t>(item / strips);
+        // Every orientation of one strip in turn: the strip's SUM1 columns,
+        // read by neighbouring orientations, are still in cache for the next.
+        const auto o = static_cast<std::size_t>(item % numOrient);
         const auto m = static_cast<std::size_t>(firstOfScale) + o;
-        const auto jBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
+        const auto jBegin = static_cast<std::int32_t>(item / numOrient) * stripWidth;
         ColumnTarget target;
         target.max1 = max1Maps[m].data();
         target.trace = max1Trace[m].data();
@@ -196,7 +203,7 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
         target.sum1Height = mapHeight;
         target.subsample = subsample;
         poolColumns(placed[o].data(), placed[o].size(), target, jBegin,
-                    std::min(max1Width, jBegin + stripWidth), gathered.data());
+                    std::min(max1Width, jBegin + stripWidth));
       }
     });
   }

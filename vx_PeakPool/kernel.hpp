@@ -43,6 +43,15 @@ float shiftAngle(std::int32_t iOri, std::int32_t numOrient);
 ShiftTable buildShiftTable(std::int32_t iOri, std::int32_t numOrient, std::int32_t alongSpan,
                            std::int32_t oriSpan);
 
+// One table per map, numScale * numOrient in map order: map m gets the
+// table of orientation m mod numOrient.
+std::vector<ShiftTable> mapShiftTables(std::int32_t numOrient, std::int32_t numScale,
+                                       std::int32_t alongSpan, std::int32_t oriSpan);
+
+// The tables of orientations 0 .. numOrient - 1, in order.
+std::vector<ShiftTable> orientationShiftTables(std::int32_t numOrient, std::int32_t alongSpan,
+                                               std::int32_t oriSpan);
+
 // Requires every map of sum1Maps to be mapHeight x mapWidth, at least
 // numScale * numOrient maps, subsample >= 1 and the shift-table conditions.
 PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,

@@ -31,11 +31,11 @@ struct ColumnTarget {
 };
 
 // Pools MAX1 columns [jBegin, jEnd) of one map over its shifts in table
-// order; `gathered` holds max1Height values of scratch.
+// order.
 #define VX_DECLARE_POOL_LOOPS(set)                                                          \
   namespace set {                                                                           \
   void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTarget& to, \
-                   std::int32_t jBegin, std::int32_t jEnd, float* gathered);                \
+                   std::int32_t jBegin, std::int32_t jEnd);                                  \
   }
 VX_DECLARE_POOL_LOOPS(baseline)
 VX_DECLARE_POOL_LOOPS(avx2)

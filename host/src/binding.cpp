@@ -424,7 +424,34 @@ mxArray* mapCells(mxClassID classId, std::int32_t cellRows, std::int32_t cellCol
   return cells;
 }
 
+template <typename T>
+NewMapCells<T> newMapCells(mxClassID classId, std::int32_t cellRows, std::int32_t cellCols,
+                           std::int32_t count, std::int32_t height, std::int32_t width) {
+  const mwSize dims[2] = {static_cast<mwSize>(cellRows), static_cast<mwSize>(cellCols)};
+  NewMapCells<T> made;
+  made.cells = mxCreateCellArray(2, dims);
+  made.maps.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t m = 0; m < count; ++m) {
+    const mwSize size[2] = {static_cast<mwSize>(height), static_cast<mwSize>(width)};
+    mxArray* array = mxCreateNumericArray(2, size, classId, mxREAL);
+    mxSetCell(made.cells, static_cast<mwIndex>(m), array);
+    made.maps.emplace_back(static_cast<T*>(mxGetData(array)), height, width);
+  }
+  return made;
+}
+
 }  // namespace
+
+NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols, std::int32_t count,
+                                     std::int32_t height, std::int32_t width) {
+  return newMapCells<float>(mxSINGLE_CLASS, cellRows, cellCols, count, height, width);
+}
+
+NewMapCells<std::int32_t> newInt32MapCells(std::int32_t cellRows, std::int32_t cellCols,
+                                           std::int32_t count, std::int32_t height,
+                                           std::int32_t width) {
+  return newMapCells<std::int32_t>(mxINT32_CLASS, cellRows, cellCols, count, height, width);
+}
 
 mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
                       const std::vector<FloatBuffer>& maps) {

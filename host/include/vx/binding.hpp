@@ -224,6 +224,19 @@ mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
                       const std::vector<FloatBuffer>& maps);
 mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
                       const std::vector<IntBuffer>& maps);
+// A new cellRows x cellCols cell array whose first `count` cells hold new
+// zero-filled height x width arrays of the map type, with views of their
+// data, so that a kernel writes its results where they are returned.
+template <typename T>
+struct NewMapCells {
+  mxArray* cells = nullptr;
+  MapSetOf<MapView<T>> maps;
+};
+NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols, std::int32_t count,
+                                     std::int32_t height, std::int32_t width);
+NewMapCells<std::int32_t> newInt32MapCells(std::int32_t cellRows, std::int32_t cellCols,
+                                           std::int32_t count, std::int32_t height,
+                                           std::int32_t width);
 // A cell array whose cell m holds a column of *columns[m] (several cells may
 // name the same values; each gets its own array).
 mxArray* makeColumnCells(std::int32_t cellRows, std::int32_t cellCols,

@@ -1,0 +1,52 @@
+// What one core can reach, measured in the same run as the kernels so that
+// each kernel's distance to it can be read off: a streaming probe (read a
+// large array, write a quarter as much, as pooling with subsample 2 does)
+// and an in-cache probe of the scoring term on arrays that stay in L1.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// 64 M floats read (256 MB, far beyond any cache), 16 M written.
+void BM_streamProbe(benchmark::State& state) {
+  const std::size_t count = std::size_t{1} << 26;
+  std::vector<float> in(count, 1.0f);
+  std::vector<float> out(count / 4, 0.0f);
+  for (auto _ : state) {
+    const float* src = in.data();
+    float* dst = out.data();
+    for (std::size_t i = 0; i < count / 4; ++i) {
+      const float a = src[4 * i] > src[4 * i + 1] ? src[4 * i] : src[4 * i + 1];
+      const float b = src[4 * i + 2] > src[4 * i + 3] ? src[4 * i + 2] : src[4 * i + 3];
+      dst[i] = a > b ? a : b;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>((count + count / 4) * sizeof(float)));
+}
+BENCHMARK(BM_streamProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scoring update s <- (m1 * lambda - logZ - offset) + s on 2048 anchors
+// that stay in L1: element-anchor updates per second with no memory limit.
+void BM_inCacheScoreProbe(benchmark::State& state) {
+  std::vector<float> m1(2048, 0.5f);
+  std::vector<float> s(2048, 0.0f);
+  float lambda = 1.25f, logZ = 0.5f, offset = 0.1f;
+  for (auto _ : state) {
+    for (int e = 0; e < 100; ++e) {
+      float* __restrict out = s.data();
+      const float* __restrict in = m1.data();
+      for (std::size_t l = 0; l < s.size(); ++l) out[l] = ((in[l] * lambda - logZ) - offset) + out[l];
+      benchmark::ClobberMemory();
+    }
+  }
+  benchmark::DoNotOptimize(s.data());
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 100 * 2048);
+}
+BENCHMARK(BM_inCacheScoreProbe)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
