@@ -7,21 +7,44 @@
 #include <cstdlib>
 #include <vector>
 
+#include "vx/parallel.hpp"
+
 namespace {
+
+// Each probe loop is built for the baseline and for AVX2 (this file is
+// compiled with -O3, so both vectorise); the run takes what the CPU has, as
+// the kernels do.
+__attribute__((target("avx2"))) void streamAvx2(const float* src, float* dst, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float a = src[4 * i] > src[4 * i + 1] ? src[4 * i] : src[4 * i + 1];
+    const float b = src[4 * i + 2] > src[4 * i + 3] ? src[4 * i + 2] : src[4 * i + 3];
+    dst[i] = a > b ? a : b;
+  }
+}
+void streamBaseline(const float* src, float* dst, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float a = src[4 * i] > src[4 * i + 1] ? src[4 * i] : src[4 * i + 1];
+    const float b = src[4 * i + 2] > src[4 * i + 3] ? src[4 * i + 2] : src[4 * i + 3];
+    dst[i] = a > b ? a : b;
+  }
+}
+__attribute__((target("avx2"))) void termsAvx2(const float* __restrict in, float* __restrict out,
+                                               std::size_t n, float lambda, float logZ, float offset) {
+  for (std::size_t l = 0; l < n; ++l) out[l] = ((in[l] * lambda - logZ) - offset) + out[l];
+}
+void termsBaseline(const float* __restrict in, float* __restrict out, std::size_t n, float lambda,
+                   float logZ, float offset) {
+  for (std::size_t l = 0; l < n; ++l) out[l] = ((in[l] * lambda - logZ) - offset) + out[l];
+}
 
 // 64 M floats read (256 MB, far beyond any cache), 16 M written.
 void BM_streamProbe(benchmark::State& state) {
   const std::size_t count = std::size_t{1} << 26;
   std::vector<float> in(count, 1.0f);
   std::vector<float> out(count / 4, 0.0f);
+  const auto stream = vx::instructionSet() == vx::InstructionSet::kAvx2 ? &streamAvx2 : &streamBaseline;
   for (auto _ : state) {
-    const float* src = in.data();
-    float* dst = out.data();
-    for (std::size_t i = 0; i < count / 4; ++i) {
-      const float a = src[4 * i] > src[4 * i + 1] ? src[4 * i] : src[4 * i + 1];
-      const float b = src[4 * i + 2] > src[4 * i + 3] ? src[4 * i + 2] : src[4 * i + 3];
-      dst[i] = a > b ? a : b;
-    }
+    stream(in.data(), out.data(), count / 4);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -36,11 +59,10 @@ void BM_inCacheScoreProbe(benchmark::State& state) {
   std::vector<float> m1(2048, 0.5f);
   std::vector<float> s(2048, 0.0f);
   float lambda = 1.25f, logZ = 0.5f, offset = 0.1f;
+  const auto terms = vx::instructionSet() == vx::InstructionSet::kAvx2 ? &termsAvx2 : &termsBaseline;
   for (auto _ : state) {
     for (int e = 0; e < 100; ++e) {
-      float* __restrict out = s.data();
-      const float* __restrict in = m1.data();
-      for (std::size_t l = 0; l < s.size(); ++l) out[l] = ((in[l] * lambda - logZ) - offset) + out[l];
+      terms(m1.data(), s.data(), s.size(), lambda, logZ, offset);
       benchmark::ClobberMemory();
     }
   }
