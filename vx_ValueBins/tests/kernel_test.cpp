@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "vx/edition.hpp"
+#include "tests/support/run_settings.hpp"
 #include "vx_ValueBins/kernel.hpp"
 
 namespace vx::bins {
@@ -202,6 +204,63 @@ TEST(AccumulateHistogram, EachEditionFollowsItsOwnNormalisation) {
   };
   EXPECT_NE(bin(1.0f, false), bin(1.0f, true));
   EXPECT_EQ(hist, (Values{bin(5.0f, kEdition32), bin(1.0f, kEdition32), 0.0f}));
+}
+
+// Saturation and histogram over maps split among workers give the bits of
+// the plain element-by-element loops for every thread count: bins that
+// start whole, fractional, near 2^24 and NaN, values in and out of range,
+// and maps sharing data (saturated twice, in map order).
+TEST(SaturateAndHistogram, EveryThreadCountGivesThePlainLoopsBits) {
+  const int h = 90, w = 110, numMaps = 9, border = 3, numBins = 12;  // enough values for workers
+  const float s = 6.0f, binWidth = 0.4f;
+  std::mt19937 gen(4);
+  std::uniform_real_distribution<float> value(-3.0f, 9.0f);
+  std::vector<Values> data(numMaps, Values(static_cast<std::size_t>(h * w)));
+  for (auto& m : data) {
+    for (float& v : m) v = value(gen);
+  }
+  data[2][500] = kNaN;
+  const Values start = {0.0f, 3.0f, 0.25f, 16777200.0f, kNaN, -2.0f, 1e-3f, 7.0f, 0.0f, 5.5f, 0.0f, 1.0f};
+
+  // The plain loops: every map in order, every interior value into its bin.
+  const auto plain = [&](std::vector<Values> maps, bool share) {
+    MapSet set = viewsOf(maps, h, w);
+    if (share) set[4] = set[3];
+    for (const FloatMap& m : set) {
+      for (int i = 0; i < h * w; ++i) m.data()[i] = saturatedOne(m.data()[i], s);
+    }
+    Values hist = start;
+    std::int64_t counted = 0;
+    for (const FloatMap& m : set) {
+      for (int c = border; c < w - border - 1; ++c) {
+        for (int r = border; r < h - border - 1; ++r) {
+          hist[static_cast<std::size_t>(binOf(m(r, c), binWidth, numBins))] += 1.0f;
+          ++counted;
+        }
+      }
+    }
+    const Intermediate norm = static_cast<Intermediate>(static_cast<float>(counted)) *
+                              static_cast<Intermediate>(binWidth);
+    for (float& bin : hist) bin = static_cast<float>(static_cast<Intermediate>(bin) / norm);
+    return std::make_pair(maps, hist);
+  };
+  for (const bool share : {false, true}) {
+    const auto expected = plain(data, share);
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      std::vector<Values> maps = data;
+      MapSet set = viewsOf(maps, h, w);
+      if (share) set[4] = set[3];
+      Values hist = start;
+      saturateMaps(set, h, w, s);
+      accumulateHistogram(set, h, w, border, binWidth, numBins, hist.data());
+      ASSERT_EQ(std::memcmp(hist.data(), expected.second.data(), sizeof(float) * hist.size()), 0)
+          << setting << (share ? ", shared maps" : "");
+      for (int m = 0; m < numMaps; ++m) {
+        ASSERT_EQ(std::memcmp(maps[m].data(), expected.first[m].data(), sizeof(float) * maps[m].size()), 0)
+            << setting << ": map " << m << (share ? ", shared maps" : "");
+      }
+    });
+  }
 }
 
 }  // namespace
