@@ -45,7 +45,7 @@ bool anyMapsOverlap(const MapSet& maps, std::ptrdiff_t count) {
 constexpr std::ptrdiff_t kValuesWorthThreads = std::ptrdiff_t{1} << 16;
 // Histograms with more bins than this are counted on the calling thread, so
 // that the partial counts of the workers stay small.
-constexpr std::int32_t kMostBinsForPartials = 1 << 20;
+constexpr std::int32_t kMostBinsForPartials = 1 << 16;
 
 // The histogram's counts of the maps [first, last), added to `counts`.
 std::int64_t countInto(const MapSet& maps, std::size_t first, std::size_t last, std::int64_t height,
