@@ -87,8 +87,8 @@ TEST(MemoryBudget, CallsThatWouldAmplifyTinyInputsAreRefusedWithTheirFigures) {
                                                           Array::scalar(1)), 5);
                     }},
                    "needs 50.8 GB"});
-  // 10000 templates without elements on a 1000 x 1000 map: 10000 SUM2 maps
-  // and their results.
+  // 10000 templates without elements on a 1000 x 1000 map: 10000 SUM2
+  // maps, summed where they are returned.
   cases.push_back({{"vx_MatchScore", [&] {
                       std::vector<Array> records;
                       for (int t = 0; t < 10000; ++t) records.push_back(record(0));
@@ -96,7 +96,7 @@ TEST(MemoryBudget, CallsThatWouldAmplifyTinyInputsAreRefusedWithTheirFigures) {
                                                            Array::cell(10000, 1, std::move(records)), Array::scalar(1),
                                                            Array::scalar(0)), 1);
                     }},
-                   "needs 80.0 GB"});
+                   "needs 40.0 GB"});
   // 100 x 100 patches of 1000 x 1000 from 10000 cells of one 1 x 1 map.
   cases.push_back({{"vx_PatchCut", [&] {
                       const Array table = Array::zeros(mxSINGLE_CLASS, 1000, 1000);
