@@ -34,8 +34,9 @@ def help_of(folder):
     name = os.path.basename(folder)
     help_file = os.path.join(folder, name + ".m")
     if os.path.isfile(help_file):
-        # The help block ends where the first line of code starts.
-        text = comment_block(help_file, "%", lambda s: bool(s) and not s.startswith("%"))
+        # The help block ends at the first line that is not a comment: code,
+        # or the blank line before the file's %!test blocks.
+        text = comment_block(help_file, "%", lambda s: not s.startswith("%") or s.startswith("%!"))
         if text:
             return text
     return comment_block(os.path.join(folder, "entry.cpp"), "//", lambda s: s.startswith("#"))
