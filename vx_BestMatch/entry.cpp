@@ -20,11 +20,13 @@
 // detections (single 4 x n: row, col, template, score; row and col 0-based
 // SUM2 cells, score the MAX2 value truncated toward zero and saturated to the
 // signed 32-bit range). No argument is changed.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx_BestMatch/kernel.hpp"
 
 namespace {
@@ -40,34 +42,31 @@ constexpr std::int64_t kMaxShiftsPerAxis = 46340;
 std::vector<vx::max2::Max2Detection> detectionList;
 
 void bestMatch(const vx::Entry& entry) {
+  vx::ArgumentReader read(entry);
   // Neighbour lists, each cell class-tested as it is taken.
-  const vx::CellArgument lists = entry.cellArgument(kNeighbours, "neighbourTemplates");
-  const std::int32_t nT = lists.count;
-  const std::vector<const mxArray*> listArrays =
-      entry.takeCells(lists, nT, mxINT32_CLASS, vx::ClassMessage::kInt32DataType);
+  vx::TakenCells lists = read.cells(kNeighbours, "neighbourTemplates");
+  const std::int32_t nT = lists.cells.count;
+  read.take(lists, nT, mxINT32_CLASS, vx::ClassMessage::kInt32DataType);
 
   // The first nT SUM2 maps; the last one taken sets the map size. Cells the
   // caller did not pass are reported after the reading.
-  const vx::CellArgument maps = entry.cellArgument(kSum2Maps, "sum2Maps");
-  const std::int32_t present = maps.count < nT ? maps.count : nT;
-  const std::vector<const mxArray*> mapArrays =
-      entry.takeCells(maps, present, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  vx::TakenCells maps = read.cells(kSum2Maps, "sum2Maps");
+  read.take(maps, std::min(maps.cells.count, nT), mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
-  const float shiftRange = entry.single(kShiftRange, "shiftRange");
-  const mxArray* sizes = entry.argument(kSizeTemplates, "sizeTemplates");
-  entry.testClass(sizes, mxINT32_CLASS, vx::ClassMessage::kInt32SizeTemplates);
-  const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
+  const float shiftRange = read.single(kShiftRange, "shiftRange");
+  const mxArray* sizes = read.classTested(kSizeTemplates, "sizeTemplates", mxINT32_CLASS,
+                                          vx::ClassMessage::kInt32SizeTemplates);
+  const std::int32_t subsample = read.truncated(kSubsample, "subsample");
+  read.finish();
 
   // What the kernel needs to stay inside its maps and tables.
-  for (std::int32_t t = 0; t < nT; ++t) {
-    entry.requirePresent(lists, t, listArrays[static_cast<std::size_t>(t)]);
-  }
-  if (maps.count < nT) {
+  for (std::int32_t t = 0; t < nT; ++t) entry.requirePresent(lists.cells, t, lists.at(t));
+  if (maps.cells.count < nT) {
     entry.fail(vx::ErrorKind::kSize, kSum2Maps, "sum2Maps",
                "at least " + std::to_string(nT) + " cells (one per template)",
-               std::to_string(maps.count) + " cells");
+               std::to_string(maps.cells.count) + " cells");
   }
-  const vx::Entry::SameSizeMaps sum2 = entry.sameSizeMaps(maps, mapArrays, nT);
+  const vx::Entry::SameSizeMaps sum2 = entry.sameSizeMaps(maps.cells, maps.arrays, nT);
   entry.requireElements(kSizeTemplates, "sizeTemplates", sizes, nT > 0 ? nT : 1,
                         " (one per template)");
   const std::int32_t* sizeTemplates = entry.dataOf<const std::int32_t>(sizes);
@@ -80,7 +79,7 @@ void bestMatch(const vx::Entry& entry) {
 
   std::vector<vx::max2::NeighbourList> neighbours(static_cast<std::size_t>(nT));
   for (std::int32_t t = 0; t < nT; ++t) {
-    const mxArray* array = listArrays[static_cast<std::size_t>(t)];
+    const mxArray* array = lists.at(t);
     vx::max2::NeighbourList& list = neighbours[static_cast<std::size_t>(t)];
     list.indices = entry.dataOf<const std::int32_t>(array);
     list.count = entry.elementsOf(array, kNeighbours, "neighbourTemplates");

@@ -32,12 +32,12 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx_JointOutline/kernel.hpp"
 
 namespace {
@@ -50,17 +50,6 @@ enum Argument {
 };
 constexpr const char* kModule = "vx_JointOutline";
 
-// One cell argument as read: the cells taken, at their linear index, in the
-// order the arguments are read. Cells the cell array does not have are not
-// taken; the checks after reading report them.
-struct TakenCells {
-  int position = 0;
-  const char* name = "";
-  vx::CellArgument cells;
-  bool readable = false;
-  std::vector<const mxArray*> arrays;
-};
-
 // (4h + 1)^2 and the like as an element count, saturated where no array can
 // be that large.
 std::int64_t squareCount(std::int64_t side) {
@@ -68,95 +57,12 @@ std::int64_t squareCount(std::int64_t side) {
   return side * side;
 }
 
-class Reader {
- public:
-  explicit Reader(const vx::Entry& entry) : entry_(entry) {}
-
-  // Runs one read of the binding layer. A failure of the read itself (an
-  // argument that is missing, not a cell, or not a 32-bit number) is kept and
-  // raised after the last class test, so that the fixed class messages keep
-  // their order; the read then yields `fallback`.
-  template <typename T, typename Read>
-  T deferring(Read&& read, T fallback) {
-    try {
-      return read();
-    } catch (const vx::EntryFailure& failure) {
-      if (!deferred_) deferred_ = failure;
-      return fallback;
-    }
-  }
-
-  std::int32_t rounded(int position, const char* name) {
-    return deferring([&] { return entry_.rounded(position, name); }, std::int32_t{0});
-  }
-  double real(int position, const char* name) {
-    return deferring([&] { return entry_.real(position, name); }, 0.0);
-  }
-  const mxArray* array(int position, const char* name) {
-    return deferring([&] { return entry_.argument(position, name); },
-                     static_cast<const mxArray*>(nullptr));
-  }
-
-  TakenCells open(int position, const char* name) {
-    TakenCells taken;
-    taken.position = position;
-    taken.name = name;
-    taken.readable = deferring(
-        [&] {
-          taken.cells = entry_.cellArgument(position, name);
-          return true;
-        },
-        false);
-    return taken;
-  }
-
-  // Takes cell fast + fastCount * slow for fast = 0..fastCount-1 (outer) and
-  // slow = 0..slowCount-1 (inner), calling `each` on it before its class test.
-  template <typename Each>
-  void take(TakenCells& taken, std::int32_t fastCount, std::int32_t slowCount, mxClassID required,
-            const char* message, Each&& each) {
-    if (!taken.readable || fastCount <= 0 || slowCount <= 0) return;
-    const std::int64_t count = taken.cells.count;
-    const std::int64_t used = std::min<std::int64_t>(std::int64_t{fastCount} * slowCount, count);
-    taken.arrays.assign(static_cast<std::size_t>(used), nullptr);
-    for (std::int64_t fast = 0; fast < fastCount && fast < count; ++fast) {
-      for (std::int64_t slow = 0; slow < slowCount; ++slow) {
-        const std::int64_t index = fast + std::int64_t{fastCount} * slow;
-        if (index >= used) break;
-        const mxArray* cell = deferring(
-            [&] { return entry_.cellAt(taken.cells, static_cast<std::int32_t>(index)); },
-            static_cast<const mxArray*>(nullptr));
-        each(cell);
-        entry_.testClass(cell, required, message);
-        taken.arrays[static_cast<std::size_t>(index)] = cell;
-      }
-    }
-  }
-  void take(TakenCells& taken, std::int32_t fastCount, std::int32_t slowCount, mxClassID required,
-            const char* message) {
-    take(taken, fastCount, slowCount, required, message, [](const mxArray*) {});
-  }
-
-  std::int32_t elementsOf(const mxArray* array, int position, const char* name) {
-    if (array == nullptr) return 0;
-    return deferring([&] { return entry_.elementsOf(array, position, name); }, std::int32_t{0});
-  }
-
-  void raiseDeferred() const {
-    if (deferred_) throw *deferred_;
-  }
-
- private:
-  const vx::Entry& entry_;
-  std::optional<vx::EntryFailure> deferred_;
-};
-
 // Every cell the module reads is there, holds an array, and has at least
 // `needed` elements.
-void checkCells(const vx::Entry& entry, const TakenCells& taken, std::int64_t cellsNeeded,
+void checkCells(const vx::Entry& entry, const vx::TakenCells& taken, std::int64_t cellsNeeded,
                 const char* cellsFor, std::int64_t needed, const char* neededFor) {
   if (taken.cells.count < cellsNeeded) {
-    entry.fail(vx::ErrorKind::kSize, taken.position, taken.name,
+    entry.fail(vx::ErrorKind::kSize, taken.cells.position, taken.cells.name,
                "at least " + std::to_string(cellsNeeded) + " cells (" + cellsFor + ")",
                std::to_string(taken.cells.count) + " cells");
   }
@@ -166,7 +72,7 @@ void checkCells(const vx::Entry& entry, const TakenCells& taken, std::int64_t ce
     if (array == nullptr) {
       entry.requirePresent(taken.cells, index, array);
     }
-    entry.requireElements(taken.position, taken.name, array, static_cast<std::ptrdiff_t>(needed),
+    entry.requireElements(taken.cells.position, taken.cells.name, array, static_cast<std::ptrdiff_t>(needed),
                           std::string(" (") + neededFor + ") in cell " + std::to_string(m));
   }
 }
@@ -206,7 +112,7 @@ vx::MapView<T> viewOf(const vx::Entry& entry, const mxArray* array, std::int64_t
 }
 
 void jointOutline(const vx::Entry& entry) {
-  Reader read(entry);
+  vx::ArgumentReader read(entry);
 
   // The arguments in their fixed order, each class test as its array is taken.
   const std::int32_t numOrient = read.rounded(kNumOrient, "numOrient");
@@ -220,18 +126,18 @@ void jointOutline(const vx::Entry& entry) {
   const std::int32_t mapHeight = read.rounded(kMapHeight, "mapHeight");
   const std::int32_t mapWidth = read.rounded(kMapWidth, "mapWidth");
 
-  TakenCells sum1 = read.open(kSum1Maps, "sum1Maps");
-  read.take(sum1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  TakenCells max1 = read.open(kMax1Maps, "max1Maps");
-  read.take(max1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  TakenCells trace = read.open(kMax1Trace, "max1Trace");
-  read.take(trace, numImage, numOrient, mxINT32_CLASS, vx::ClassMessage::kInt32Type);
+  vx::TakenCells sum1 = read.cells(kSum1Maps, "sum1Maps");
+  read.takeCrosswise(sum1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  vx::TakenCells max1 = read.cells(kMax1Maps, "max1Maps");
+  read.takeCrosswise(max1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  vx::TakenCells trace = read.cells(kMax1Trace, "max1Trace");
+  read.takeCrosswise(trace, numImage, numOrient, mxINT32_CLASS, vx::ClassMessage::kInt32Type);
 
   const std::int32_t halfSize = read.rounded(kHalfSize, "halfSize");
-  TakenCells inhibition = read.open(kInhibitionMaps, "inhibitionMaps");
-  read.take(inhibition, numOrient, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  TakenCells symbols = read.open(kSymbolMaps, "symbolMaps");
-  read.take(symbols, numOrient, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  vx::TakenCells inhibition = read.cells(kInhibitionMaps, "inhibitionMaps");
+  read.takeCrosswise(inhibition, numOrient, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  vx::TakenCells symbols = read.cells(kSymbolMaps, "symbolMaps");
+  read.takeCrosswise(symbols, numOrient, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
   const std::int32_t tableSize = read.rounded(kTableSize, "tableSize");
   const mxArray* lambdaTable = read.array(kLambdaTable, "lambdaTable");
@@ -242,19 +148,19 @@ void jointOutline(const vx::Entry& entry) {
   for (int n = 0; n < 5; ++n) outs[n] = read.array(kOutOri + n, outNames[n]);
   const mxArray* templateDrawing = read.array(kTemplateDrawing, "templateDrawing");
 
-  TakenCells drawings = read.open(kInstanceDrawings, "instanceDrawings");
-  read.take(drawings, numImage, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  vx::TakenCells drawings = read.cells(kInstanceDrawings, "instanceDrawings");
+  read.takeCrosswise(drawings, numImage, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
   std::int32_t numshift = 0;
-  TakenCells shiftRow = read.open(kShiftRow, "shiftRow");
-  read.take(shiftRow, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision,
-            [&](const mxArray* cell) { numshift = read.elementsOf(cell, kShiftRow, "shiftRow"); });
-  TakenCells shiftCol = read.open(kShiftCol, "shiftCol");
-  read.take(shiftCol, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
-  TakenCells shiftOri = read.open(kShiftOri, "shiftOri");
-  read.take(shiftOri, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
+  vx::TakenCells shiftRow = read.cells(kShiftRow, "shiftRow");
+  read.takeCrosswise(shiftRow, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision,
+            [&](std::int64_t, const mxArray* cell) { numshift = read.elementsOf(cell, kShiftRow, "shiftRow"); });
+  vx::TakenCells shiftCol = read.cells(kShiftCol, "shiftCol");
+  read.takeCrosswise(shiftCol, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
+  vx::TakenCells shiftOri = read.cells(kShiftOri, "shiftOri");
+  read.takeCrosswise(shiftOri, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
 
-  read.raiseDeferred();
+  read.finish();
 
   // What the learning needs to stay inside the caller's arrays.
   entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
@@ -332,7 +238,7 @@ void jointOutline(const vx::Entry& entry) {
     if (written.overlaps(array)) need.add(1, mxGetNumberOfElements(array), mxGetElementSize(array));
   };
   for (const mxArray* array : inhibition.arrays) addCopy(array);
-  for (const TakenCells* set : {&symbols, &shiftRow, &shiftCol, &shiftOri}) {
+  for (const vx::TakenCells* set : {&symbols, &shiftRow, &shiftCol, &shiftOri}) {
     for (const mxArray* array : set->arrays) addCopy(array);
   }
   for (const mxArray* table : {lambdaTable, meanTable, logZTable}) addCopy(table);

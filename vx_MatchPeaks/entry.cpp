@@ -19,6 +19,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx_MatchPeaks/kernel.hpp"
 
 namespace {
@@ -33,24 +34,23 @@ std::vector<vx::peaks::PeakDetection> detectionList;
 void printLine(const std::string& line) { mexPrintf("%s", line.c_str()); }
 
 void matchPeaks(const vx::Entry& entry) {
-  const vx::CellArgument cells = entry.cellArgument(kSum2Maps, "sum2Maps");
+  vx::ArgumentReader read(entry);
+  // Every cell in linear order (iT + nT * iR): an empty one ends the call
+  // with its place, as a wrong class does with the class text.
+  vx::TakenCells taken = read.cells(kSum2Maps, "sum2Maps");
+  const vx::CellArgument& cells = taken.cells;
   const std::int32_t nT = cells.rows;
   const std::int32_t nR = cells.cols;
-  std::vector<const mxArray*> arrays(static_cast<std::size_t>(cells.count));
-  for (std::int32_t iR = 0; iR < nR; ++iR) {
-    for (std::int32_t iT = 0; iT < nT; ++iT) {
-      const std::int32_t m = iR * nT + iT;
-      const mxArray* array = entry.cellAt(cells, m);
-      if (array == nullptr) {
-        mexPrintf("iRes=%d, iTemplate=%d\n", iR, iT);
-        throw vx::EntryFailure(vx::ErrorKind::kEmpty, "error fetching SUM2 map\n");
-      }
-      entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-      arrays[static_cast<std::size_t>(m)] = array;
-    }
-  }
-  const std::int32_t suppressRadius = entry.truncated(kSuppressRadius, "suppressRadius");
-  const float scoreThreshold = entry.single(kScoreThreshold, "scoreThreshold");
+  read.take(taken, cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle,
+            [&](std::int64_t m, const mxArray* array) {
+              if (array != nullptr) return;
+              mexPrintf("iRes=%d, iTemplate=%d\n", static_cast<int>(m / nT), static_cast<int>(m % nT));
+              throw vx::EntryFailure(vx::ErrorKind::kEmpty, "error fetching SUM2 map\n");
+            });
+  const std::int32_t suppressRadius = read.truncated(kSuppressRadius, "suppressRadius");
+  const float scoreThreshold = read.single(kScoreThreshold, "scoreThreshold");
+  read.finish();
+  const std::vector<const mxArray*>& arrays = taken.arrays;
 
   // What the kernel needs to stay inside its maps and to end its search.
   if (nT < 1 || nR < 1) {

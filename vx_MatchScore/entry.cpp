@@ -21,6 +21,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx/parallel.hpp"
 #include "vx_MatchScore/kernel.hpp"
 
@@ -39,15 +40,16 @@ struct Record {
 };
 
 void matchScore(const vx::Entry& entry) {
-  const std::int32_t numOrient = entry.truncated(kNumOrient, "numOrient");
-
-  const vx::CellArgument mapCells = entry.cellArgument(kMax1Maps, "max1Maps");
-  const std::vector<const mxArray*> maps =
-      entry.takeCells(mapCells, mapCells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-
-  const vx::CellArgument templateCells = entry.cellArgument(kTemplates, "templates");
-  const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
-  const float elementOffset = entry.single(kElementOffset, "elementOffset");
+  vx::ArgumentReader read(entry);
+  const std::int32_t numOrient = read.truncated(kNumOrient, "numOrient");
+  vx::TakenCells maps = read.cells(kMax1Maps, "max1Maps");
+  read.take(maps, maps.cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  const vx::TakenCells templateArgument = read.cells(kTemplates, "templates");
+  const std::int32_t subsample = read.truncated(kSubsample, "subsample");
+  const float elementOffset = read.single(kElementOffset, "elementOffset");
+  read.finish();
+  const vx::CellArgument& mapCells = maps.cells;
+  const vx::CellArgument& templateCells = templateArgument.cells;
 
   std::vector<Record> records(static_cast<std::size_t>(templateCells.count));
   for (std::int32_t t = 0; t < templateCells.count; ++t) {
@@ -66,7 +68,7 @@ void matchScore(const vx::Entry& entry) {
   // Checks that keep the scoring inside its maps.
   entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
   entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
-  const vx::Entry::SameSizeMaps max1 = entry.sameSizeMaps(mapCells, maps, mapCells.count);
+  const vx::Entry::SameSizeMaps max1 = entry.sameSizeMaps(mapCells, maps.arrays, mapCells.count);
 
   std::vector<vx::Template> templates(records.size());
   for (std::size_t t = 0; t < records.size(); ++t) {

@@ -28,6 +28,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx_PatchCut/kernel.hpp"
 
 namespace {
@@ -51,21 +52,24 @@ constexpr const char* kModule = "vx_PatchCut";
 void patchCut(const vx::Entry& entry) {
   // Every cell in linear order, class-tested as it is taken; the last one's
   // size is the size of every map.
-  const vx::CellArgument cells = entry.cellArgument(kMaps, "maps");
-  const std::vector<const mxArray*> arrays =
-      entry.takeCells(cells, cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingleSrc);
+  vx::ArgumentReader read(entry);
+  vx::TakenCells taken = read.cells(kMaps, "maps");
+  read.take(taken, taken.cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingleSrc);
   vx::patch::CutParameters p;
-  p.rowCentre = entry.single(kRowCentre, "rowCentre");
-  p.colCentre = entry.single(kColCentre, "colCentre");
-  p.oriShift = entry.single(kOriShift, "oriShift");
-  p.scaleShift = entry.single(kScaleShift, "scaleShift");
-  p.mirror = entry.single(kMirror, "mirror");
-  const mxArray* rowTable = entry.argument(kRowTable, "rowTable");
-  const mxArray* colTable = entry.argument(kColTable, "colTable");
-  p.numOrient = entry.truncated(kNumOrient, "numOrient");
-  p.numScale = entry.singleTruncated(kNumScale, "numScale");
-  p.patchRows = entry.truncated(kPatchRows, "patchRows");
-  p.patchCols = entry.truncated(kPatchCols, "patchCols");
+  p.rowCentre = read.single(kRowCentre, "rowCentre");
+  p.colCentre = read.single(kColCentre, "colCentre");
+  p.oriShift = read.single(kOriShift, "oriShift");
+  p.scaleShift = read.single(kScaleShift, "scaleShift");
+  p.mirror = read.single(kMirror, "mirror");
+  const mxArray* rowTable = read.array(kRowTable, "rowTable");
+  const mxArray* colTable = read.array(kColTable, "colTable");
+  p.numOrient = read.truncated(kNumOrient, "numOrient");
+  p.numScale = read.singleTruncated(kNumScale, "numScale");
+  p.patchRows = read.truncated(kPatchRows, "patchRows");
+  p.patchCols = read.truncated(kPatchCols, "patchCols");
+  read.finish();
+  const vx::CellArgument& cells = taken.cells;
+  const std::vector<const mxArray*>& arrays = taken.arrays;
 
   // What the cut needs to stay inside the maps and the tables.
   for (std::int32_t m = 0; m < cells.count; ++m) {

@@ -19,6 +19,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx/parallel.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
@@ -28,14 +29,15 @@ enum Argument { kNumOrient = 1, kSum1Maps, kAlongSpan, kOriSpan, kSubsample };
 constexpr const char* kModule = "vx_PeakPool";
 
 void peakPool(const vx::Entry& entry) {
-  const std::int32_t numOrient = entry.truncated(kNumOrient, "numOrient");
-
-  const vx::CellArgument cells = entry.cellArgument(kSum1Maps, "sum1Maps");
-  const std::vector<const mxArray*> arrays =
-      entry.takeCells(cells, cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  const std::int32_t alongSpan = entry.truncated(kAlongSpan, "alongSpan");
-  const std::int32_t oriSpan = entry.truncated(kOriSpan, "oriSpan");
-  const std::int32_t subsample = entry.truncated(kSubsample, "subsample");
+  vx::ArgumentReader read(entry);
+  const std::int32_t numOrient = read.truncated(kNumOrient, "numOrient");
+  vx::TakenCells taken = read.cells(kSum1Maps, "sum1Maps");
+  read.take(taken, taken.cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
+  const std::int32_t alongSpan = read.truncated(kAlongSpan, "alongSpan");
+  const std::int32_t oriSpan = read.truncated(kOriSpan, "oriSpan");
+  const std::int32_t subsample = read.truncated(kSubsample, "subsample");
+  read.finish();
+  const vx::CellArgument& cells = taken.cells;
 
   // What the pooling rule needs to stay inside its maps and tables.
   entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
@@ -52,7 +54,7 @@ void peakPool(const vx::Entry& entry) {
   const std::int32_t numScale = cells.count / numOrient;
   const std::int32_t numMaps = numScale * numOrient;
   // The last cell decides the size, whether or not it is pooled.
-  const vx::Entry::SameSizeMaps sum1 = entry.sameSizeMaps(cells, arrays, numMaps);
+  const vx::Entry::SameSizeMaps sum1 = entry.sameSizeMaps(cells, taken.arrays, numMaps);
 
   // Held at once: the pooling's tables and placed shifts, and the results
   // (the MAX1 and trace maps, pooled where they are returned, and a copy of

@@ -25,6 +25,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx_RegionBalance/kernel.hpp"
 
 namespace {
@@ -42,14 +43,17 @@ enum Argument {
 constexpr const char* kModule = "vx_RegionBalance";
 
 void regionBalance(const vx::Entry& entry) {
-  const std::int32_t mapHeight = entry.rounded(kMapHeight, "mapHeight");
-  const std::int32_t mapWidth = entry.rounded(kMapWidth, "mapWidth");
-  const std::int32_t numMaps = entry.rounded(kNumMaps, "numMaps");
-  const std::int32_t margin = entry.rounded(kMargin, "margin");
-  const std::int32_t halfRows = entry.rounded(kHalfRows, "halfRows");
-  const std::int32_t halfCols = entry.rounded(kHalfCols, "halfCols");
-  const vx::CellArgument cells = entry.cellArgument(kMaps, "maps");
-  const double floorRatio = entry.real(kFloorRatio, "floorRatio");
+  vx::ArgumentReader read(entry);
+  const std::int32_t mapHeight = read.rounded(kMapHeight, "mapHeight");
+  const std::int32_t mapWidth = read.rounded(kMapWidth, "mapWidth");
+  const std::int32_t numMaps = read.rounded(kNumMaps, "numMaps");
+  const std::int32_t margin = read.rounded(kMargin, "margin");
+  const std::int32_t halfRows = read.rounded(kHalfRows, "halfRows");
+  const std::int32_t halfCols = read.rounded(kHalfCols, "halfCols");
+  const vx::TakenCells taken = read.cells(kMaps, "maps");
+  const double floorRatio = read.real(kFloorRatio, "floorRatio");
+  read.finish();
+  const vx::CellArgument& cells = taken.cells;
 
   // What the normalisation needs to stay inside the caller's arrays.
   entry.requireAtLeast(kMapHeight, "mapHeight", mapHeight, 0);

@@ -22,6 +22,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx_ShapeWarp/kernel.hpp"
 
 namespace {
@@ -39,27 +40,25 @@ enum Argument {
 };
 constexpr const char* kModule = "vx_ShapeWarp";
 
-// An element array: taken, then its class tested.
-const mxArray* elementArray(const vx::Entry& entry, int position, const char* name) {
-  const mxArray* array = entry.argument(position, name);
-  entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  return array;
-}
-
 void shapeWarp(const vx::Entry& entry) {
+  vx::ArgumentReader read(entry);
   vx::warp::WarpParameters parameters;
-  parameters.scaleShift = entry.single(kScaleShift, "scaleShift");
-  parameters.rowStretch = entry.single(kRowStretch, "rowStretch");
-  parameters.colStretch = entry.single(kColStretch, "colStretch");
-  parameters.rotation = entry.single(kRotation, "rotation");
+  parameters.scaleShift = read.single(kScaleShift, "scaleShift");
+  parameters.rowStretch = read.single(kRowStretch, "rowStretch");
+  parameters.colStretch = read.single(kColStretch, "colStretch");
+  parameters.rotation = read.single(kRotation, "rotation");
 
-  const mxArray* rowArray = entry.argument(kElemRow, "elemRow");
-  const std::int32_t numElements = entry.elementsOf(rowArray, kElemRow, "elemRow");
-  entry.testClass(rowArray, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  const mxArray* colArray = elementArray(entry, kElemCol, "elemCol");
-  const mxArray* oriArray = elementArray(entry, kElemOri, "elemOri");
-  const mxArray* scaleArray = elementArray(entry, kElemScale, "elemScale");
-  parameters.numOrient = entry.singleTruncated(kNumOrient, "numOrient");
+  // Each element array class-tested as it is taken; the row array's element
+  // count is the element count.
+  const char* const single = vx::ClassMessage::kSingle;
+  const mxArray* rowArray = read.array(kElemRow, "elemRow");
+  const std::int32_t numElements = read.elementsOf(rowArray, kElemRow, "elemRow");
+  entry.testClass(rowArray, mxSINGLE_CLASS, single);
+  const mxArray* colArray = read.classTested(kElemCol, "elemCol", mxSINGLE_CLASS, single);
+  const mxArray* oriArray = read.classTested(kElemOri, "elemOri", mxSINGLE_CLASS, single);
+  const mxArray* scaleArray = read.classTested(kElemScale, "elemScale", mxSINGLE_CLASS, single);
+  parameters.numOrient = read.singleTruncated(kNumOrient, "numOrient");
+  read.finish();
 
   // What the warp needs to end and to stay inside the element arrays.
   entry.requireAtLeast(kNumOrient, "numOrient", parameters.numOrient, 1);

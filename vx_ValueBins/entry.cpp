@@ -33,6 +33,7 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/reader.hpp"
 #include "vx_ValueBins/kernel.hpp"
 
 namespace {
@@ -52,16 +53,19 @@ enum Argument {
 constexpr const char* kModule = "vx_ValueBins";
 
 void valueBins(const vx::Entry& entry) {
-  const std::int32_t cellRows = entry.rounded(kCellRows, "cellRows");
-  const std::int32_t cellCols = entry.rounded(kCellCols, "cellCols");
-  const vx::CellArgument cells = entry.cellArgument(kMaps, "maps");
-  const std::int32_t border = entry.rounded(kBorder, "border");
-  const std::int32_t mapHeight = entry.rounded(kMapHeight, "mapHeight");
-  const std::int32_t mapWidth = entry.rounded(kMapWidth, "mapWidth");
-  const float binWidth = entry.single(kBinWidth, "binWidth");
-  const std::int32_t numBins = entry.rounded(kNumBins, "numBins");
-  const mxArray* histogram = entry.argument(kHistogram, "histogram");
-  const float saturation = entry.single(kSaturation, "saturation");
+  vx::ArgumentReader read(entry);
+  const std::int32_t cellRows = read.rounded(kCellRows, "cellRows");
+  const std::int32_t cellCols = read.rounded(kCellCols, "cellCols");
+  const vx::TakenCells taken = read.cells(kMaps, "maps");
+  const std::int32_t border = read.rounded(kBorder, "border");
+  const std::int32_t mapHeight = read.rounded(kMapHeight, "mapHeight");
+  const std::int32_t mapWidth = read.rounded(kMapWidth, "mapWidth");
+  const float binWidth = read.single(kBinWidth, "binWidth");
+  const std::int32_t numBins = read.rounded(kNumBins, "numBins");
+  const mxArray* histogram = read.array(kHistogram, "histogram");
+  const float saturation = read.single(kSaturation, "saturation");
+  read.finish();
+  const vx::CellArgument& cells = taken.cells;
 
   // What saturation and counting need to stay inside the caller's arrays.
   entry.requireAtLeast(kCellRows, "cellRows", cellRows, 0);

@@ -215,16 +215,6 @@ const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) cons
   return mxGetCell(cells.cells, static_cast<mwIndex>(index));
 }
 
-std::vector<const mxArray*> Entry::takeCells(const CellArgument& cells, std::int32_t count,
-                                             mxClassID required, const char* message) const {
-  std::vector<const mxArray*> taken(static_cast<std::size_t>(count > 0 ? count : 0));
-  for (std::int32_t m = 0; m < count; ++m) {
-    taken[static_cast<std::size_t>(m)] = cellAt(cells, m);
-    testClass(taken[static_cast<std::size_t>(m)], required, message);
-  }
-  return taken;
-}
-
 Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,
                                         const std::vector<const mxArray*>& taken,
                                         std::int32_t used) const {

@@ -134,22 +134,37 @@ TEST(BestMatchEntry, ClassMessagesInTheirOrder) {
   EXPECT_TRUE(failedWith(bestMatch(goodLists, goodMaps, 0.1, doubleSizes, 1), kInt32Sizes));
 }
 
-TEST(BestMatchEntry, ClassMessagesComeBeforeSafetyChecks) {
-  // An empty cell in argument 1 before a double cell: the class message.
-  std::vector<Array> c;
-  c.emplace_back();
-  c.push_back(Array::doubles(1, 1, {0}));
-  EXPECT_TRUE(failedWith(bestMatch(Array::cell(1, 2, std::move(c)), randomMaps(2, 2, 2), 0.1,
-                                   sizes({20, 20}), 1),
-                         kInt32Lists));
-  // Argument 2 with fewer cells than templates, and a double argument 4.
-  EXPECT_TRUE(failedWith(bestMatch(lists(1, 3, {{}, {}, {}}), randomMaps(2, 2, 2), 0.1,
-                                   Array::doubles(3, 1, {20, 20, 20}), 1),
-                         kInt32Sizes));
-  // Out-of-range neighbours and a zero subsample, and a double argument 4.
-  EXPECT_TRUE(failedWith(bestMatch(lists(1, 1, {{9}}), randomMaps(1, 2, 2), 0.1,
-                                   Array::doubles(1, 1, {0}), 0),
-                         kInt32Sizes));
+// Two faults at once: a class test and a fault found while reading or by a
+// safety check. The class test's text decides, wherever the other fault lies.
+TEST(BestMatchEntry, TwoFaultsAtOnceTheClassTestDecides) {
+  struct Case {
+    const char* what;
+    Array lists, maps, sizes;
+    double subsample;
+    std::string message;
+  };
+  const auto emptyThenDouble = [] {
+    std::vector<Array> c;
+    c.emplace_back();
+    c.push_back(Array::doubles(1, 1, {0}));
+    return Array::cell(1, 2, std::move(c));
+  };
+  std::vector<Case> cases;
+  cases.push_back({"an empty cell before a double cell in argument 1", emptyThenDouble(), randomMaps(2, 2, 2),
+                   sizes({20, 20}), 1, kInt32Lists});
+  cases.push_back({"argument 2 not a cell array, argument 4 double", lists(1, 2, {{1}, {0}}),
+                   Array::singles(2, 2, {1, 2, 3, 4}), Array::doubles(2, 1, {20, 20}), 1, kInt32Sizes});
+  cases.push_back({"argument 1 not a cell array, argument 4 double", Array::int32s(1, 1, {0}), randomMaps(1, 2, 2),
+                   Array::doubles(1, 1, {20}), 1, kInt32Sizes});
+  cases.push_back({"argument 2 with fewer cells than templates, argument 4 double", lists(1, 3, {{}, {}, {}}),
+                   randomMaps(2, 2, 2), Array::doubles(3, 1, {20, 20, 20}), 1, kInt32Sizes});
+  cases.push_back({"neighbour out of range and subsample 0, argument 4 double", lists(1, 1, {{9}}),
+                   randomMaps(1, 2, 2), Array::doubles(1, 1, {0}), 0, kInt32Sizes});
+  cases.push_back({"subsample beyond 32 bits, argument 4 double", lists(1, 1, {{0}}), randomMaps(1, 2, 2),
+                   Array::doubles(1, 1, {20}), 1e10, kInt32Sizes});
+  for (const Case& c : cases) {
+    EXPECT_TRUE(failedWith(bestMatch(c.lists, c.maps, 0.1, c.sizes, c.subsample), c.message)) << c.what;
+  }
 }
 
 TEST(BestMatchEntry, SafetyErrorsNameArgumentExpectedAndFound) {

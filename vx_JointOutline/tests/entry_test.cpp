@@ -178,16 +178,35 @@ TEST(JointOutlineEntry, ClassTestsComeInArgumentOrderWithTheirOwnTexts) {
   }
 }
 
+// Two faults at once: a double cell in the last argument's class test and a
+// fault found while reading or by a safety check. The class message decides.
 TEST(JointOutlineEntry, ClassTestsComeBeforeEverySafetyCheck) {
-  Call call;
-  call.a[kNumOrient] = Array::scalar(2);
-  call.a[kHalfSize] = Array::scalar(-3);                 // a range error,
-  call.a[kOutOri] = Array::int32s(1, 1, {0});           // a class the contract does not test,
-  mxSetCell(call.a[kSum1].get(), 0, nullptr);           // an empty cell,
-  call.a[kMapHeight] = Array::scalar(1e12);             // a scalar beyond 32 bits,
-  call.a[kMax1] = cells(1, 1, [](std::size_t) { return filled(6, 6, 0); });  // too few cells,
-  mxSetCell(call.a[kShiftOri].get(), 1, Array::doubles(1, 1, {1}).release());  // and a class test
-  EXPECT_TRUE(failedWith(call.run(), "warning !! int32 precision required."));
+  struct Case {
+    const char* what;
+    void (*spoil)(Call&);
+  };
+  const std::vector<Case> cases = {
+      {"a range error", [](Call& c) { c.a[kHalfSize] = Array::scalar(-3); }},
+      {"a class the contract does not test", [](Call& c) { c.a[kOutOri] = Array::int32s(1, 1, {0}); }},
+      {"an empty cell", [](Call& c) { mxSetCell(c.a[kSum1].get(), 0, nullptr); }},
+      {"a scalar beyond 32 bits", [](Call& c) { c.a[kMapHeight] = Array::scalar(1e12); }},
+      {"too few cells", [](Call& c) { c.a[kMax1] = cells(1, 1, [](std::size_t) { return filled(6, 6, 0); }); }},
+      {"not a cell array", [](Call& c) { c.a[kInhibition] = filled(2, 2, 0); }},
+      {"all of these at once", [](Call& c) {
+         c.a[kHalfSize] = Array::scalar(-3);
+         c.a[kOutOri] = Array::int32s(1, 1, {0});
+         mxSetCell(c.a[kSum1].get(), 0, nullptr);
+         c.a[kMapHeight] = Array::scalar(1e12);
+         c.a[kMax1] = cells(1, 1, [](std::size_t) { return filled(6, 6, 0); });
+       }},
+  };
+  for (const Case& c : cases) {
+    Call call;
+    call.a[kNumOrient] = Array::scalar(2);
+    c.spoil(call);
+    mxSetCell(call.a[kShiftOri].get(), 1, Array::doubles(1, 1, {1}).release());
+    EXPECT_TRUE(failedWith(call.run(), "warning !! int32 precision required.")) << c.what;
+  }
 }
 
 TEST(JointOutlineEntry, ScalarsAreRoundedAndTheThresholdIsNot) {

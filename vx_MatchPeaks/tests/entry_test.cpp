@@ -108,6 +108,38 @@ TEST(MatchPeaksEntry, DoubleCellAnywhereEndsTheCall) {
   }
 }
 
+// Two faults at once. The empty-cell test and the class test come in cell
+// order; either decides before a fault found while reading or by a safety check.
+TEST(MatchPeaksEntry, TwoFaultsAtOnceTheContractsTestsDecide) {
+  enum Kind { kGood, kEmpty, kDouble, kWide };
+  struct Case {
+    const char* what;
+    std::vector<Kind> cells;  // 2 x 2 in column-major order
+    double radius;
+    std::string message, console;
+  };
+  const std::string kFetch = "error fetching SUM2 map\n";
+  const std::vector<Case> cases = {
+      {"a double cell before an empty one", {kGood, kDouble, kEmpty, kGood}, 1, kSingle, ""},
+      {"an empty cell before a double one", {kGood, kEmpty, kDouble, kGood}, 1, kFetch, "iRes=0, iTemplate=1\n"},
+      {"a double cell and a radius beyond 32 bits", {kGood, kGood, kGood, kDouble}, 1e10, kSingle, ""},
+      {"a double cell and maps of unequal size", {kWide, kGood, kDouble, kGood}, 1, kSingle, ""},
+      {"an empty cell and radius 0", {kGood, kGood, kEmpty, kGood}, 0, kFetch, "iRes=1, iTemplate=0\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Array> cells;
+    for (Kind k : c.cells) {
+      if (k == kEmpty) cells.emplace_back();
+      if (k == kGood) cells.push_back(Array::singles(1, 1, {1}));
+      if (k == kDouble) cells.push_back(Array::doubles(1, 1, {1}));
+      if (k == kWide) cells.push_back(Array::singles(1, 2, {1, 1}));
+    }
+    const CallResult r = matchPeaks(Array::cell(2, 2, std::move(cells)), c.radius, 0);
+    EXPECT_TRUE(failedWith(r, c.message)) << c.what;
+    EXPECT_EQ(r.console, c.console) << c.what;
+  }
+}
+
 TEST(MatchPeaksEntry, SafetyErrorsNameArgumentExpectedAndFound) {
   struct Case {
     const char* what;

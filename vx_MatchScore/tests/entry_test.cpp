@@ -110,6 +110,40 @@ TEST(MatchScoreEntry, DoubleMapCellEndsTheCall) {
                          "warning !! single precision required."));
 }
 
+// Two faults at once: a double map cell in argument 2 and a fault found
+// while reading or by a safety check. The class message decides.
+TEST(MatchScoreEntry, TwoFaultsAtOnceTheClassTestDecides) {
+  const auto doubleMaps = [] {
+    std::vector<Array> cells;
+    cells.push_back(Array::singles(1, 1, {1}));
+    cells.push_back(Array::doubles(1, 1, {1}));
+    return Array::cell(2, 1, std::move(cells));
+  };
+  const auto templatesOf = [](Array a) {
+    std::vector<Array> v;
+    v.push_back(std::move(a));
+    return Array::cell(1, 1, std::move(v));
+  };
+  struct Case {
+    const char* what;
+    double numOrient;
+    Array templates;
+    double sub;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"numOrient beyond 32 bits", 1e10, templatesOf(unitRecord()), 1});
+  cases.push_back({"numOrient 0", 0, templatesOf(unitRecord()), 1});
+  cases.push_back({"templates not a cell array", 1, unitRecord(), 1});
+  cases.push_back({"a template that is no struct", 1, templatesOf(Array::scalar(1)), 1});
+  cases.push_back({"an element naming no map", 1, templatesOf(unitRecord(7)), 1});
+  cases.push_back({"subsample beyond 32 bits", 1, templatesOf(unitRecord()), -1e10});
+  for (const Case& c : cases) {
+    EXPECT_TRUE(failedWith(score(Array::scalar(c.numOrient), doubleMaps(), c.templates, c.sub, 0),
+                           "warning !! single precision required."))
+        << c.what;
+  }
+}
+
 TEST(MatchScoreEntry, SafetyErrorsBeforeAnyResult) {
   const Array maps = max1(2, 4, 4);
   const auto cellOfOne = [](Array a) {

@@ -144,6 +144,38 @@ TEST(PatchCutEntry, DoubleCellAnywhereEndsTheCallBeforeTheSafetyChecks) {
   EXPECT_TRUE(failedWith(cut(Array::cell(1, 2, std::move(cells)), {}, t, t), kSrc));
 }
 
+// Two faults at once: a double cell in argument 1 and a fault found while
+// reading or by a safety check. The class message decides.
+TEST(PatchCutEntry, TwoFaultsAtOnceTheClassTestDecides) {
+  struct Case {
+    const char* what;
+    CutArgs args;
+    bool emptyFirst;
+  };
+  std::vector<Case> cases;
+  const auto with = [&](const char* what, auto change, bool emptyFirst = false) {
+    CutArgs a;
+    change(a);
+    cases.push_back({what, a, emptyFirst});
+  };
+  with("numOrient beyond 32 bits", [](CutArgs& a) { a.numOrient = 1e10; });
+  with("numScale beyond 32 bits", [](CutArgs& a) { a.numScale = -3e9; });
+  with("patchCols beyond 32 bits", [](CutArgs& a) { a.patchCols = 1e12; });
+  with("more patches than maps", [](CutArgs& a) { a.numOrient = 9; });
+  with("oriShift infinite in single", [](CutArgs& a) { a.oriShift = 1e39; });
+  with("an empty cell first", [](CutArgs&) {}, true);
+  for (const Case& c : cases) {
+    std::vector<Array> cells;
+    if (c.emptyFirst) cells.emplace_back();
+    cells.push_back(Array::singles(1, 1, {1}));
+    cells.push_back(Array::doubles(1, 1, {1}));
+    const std::size_t count = cells.size();
+    EXPECT_TRUE(failedWith(cut(Array::cell(1, count, std::move(cells)), c.args, table({0}), table({0})),
+                           "warning !! single precision required. src"))
+        << c.what;
+  }
+}
+
 TEST(PatchCutEntry, SafetyErrorsNameArgumentExpectedAndFound) {
   const Array maps = sourceCells(1, 3, 2, 2);
   const Array one = table({0}), four = table({0, 0, 1, 1});

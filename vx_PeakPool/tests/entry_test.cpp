@@ -102,14 +102,34 @@ TEST(PeakPoolEntry, DoubleCellAnywhereEndsTheCallBeforeAnyResult) {
   }
 }
 
-TEST(PeakPoolEntry, ClassTestComesBeforeTheSafetyChecks) {
-  // An empty cell before a double cell, and a numOrient of 0: the class
-  // message still decides.
-  std::vector<Array> cells;
-  cells.emplace_back();
-  cells.push_back(Array::doubles(1, 1, {1}));
-  const Array sum1 = Array::cell(2, 1, std::move(cells));
-  EXPECT_TRUE(failedWith(pool(Array::scalar(0), sum1, 1, 0, 1), "warning !! single precision required."));
+// Two faults at once: a double cell in argument 2 and a fault found while
+// reading or by a safety check. The class message decides.
+TEST(PeakPoolEntry, TwoFaultsAtOnceTheClassTestDecides) {
+  const auto withDouble = [](bool emptyFirst) {
+    std::vector<Array> cells;
+    if (emptyFirst) cells.emplace_back();
+    cells.push_back(Array::singles(1, 1, {1}));
+    cells.push_back(Array::doubles(1, 1, {1}));
+    const std::size_t count = cells.size();
+    return Array::cell(count, 1, std::move(cells));
+  };
+  struct Case {
+    const char* what;
+    double numOrient, along, ori, sub;
+    bool emptyFirst;
+  };
+  const std::vector<Case> cases = {
+      {"numOrient beyond 32 bits", 1e10, 1, 0, 1, false},
+      {"numOrient 0 and an empty cell first", 0, 1, 0, 1, true},
+      {"alongSpan beyond 32 bits", 1, 3e9, 0, 1, false},
+      {"oriSpan above numOrient", 1, 1, 5, 1, false},
+      {"subsample 0", 1, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(failedWith(pool(Array::scalar(c.numOrient), withDouble(c.emptyFirst), c.along, c.ori, c.sub),
+                           "warning !! single precision required."))
+        << c.what;
+  }
 }
 
 TEST(PeakPoolEntry, SafetyErrorsNameArgumentExpectedAndFound) {

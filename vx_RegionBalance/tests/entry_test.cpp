@@ -188,6 +188,31 @@ TEST(RegionBalanceEntry, BadCellsEndTheCallWithCell0LeftAsItWas) {
   EXPECT_EQ(singlesOf(cellOf(maps.get(), 0))[5], 1.0f);
 }
 
+// The module tests no classes; with two faults at once, every argument is
+// read before any safety check, so a fault of reading decides, the first one
+// in argument order when there are two.
+TEST(RegionBalanceEntry, TwoFaultsAtOnceAFaultOfReadingDecides) {
+  const Array cellsOfOne = singleMapCells(1, 1, 4, 4, {kMap});
+  const Array notCells = Array::singles(4, 4, kMap);
+  struct Case {
+    const char* what;
+    Args args;
+    const Array* maps;
+    std::string part;
+  };
+  Args negativeHeight, wideNumMaps, both;
+  negativeHeight.mapHeight = -1;
+  wideNumMaps.margin = -1;
+  wideNumMaps.numMaps = 1e10;
+  both.mapHeight = 3e9;
+  const std::vector<Case> cases = {
+      {"mapHeight -1, maps not a cell array", negativeHeight, &notCells, "argument 7 (maps): expected a cell array"},
+      {"margin -1, numMaps beyond 32 bits", wideNumMaps, &cellsOfOne, "argument 3 (numMaps): expected a number that rounds"},
+      {"mapHeight beyond 32 bits, maps not a cell array", both, &notCells, "argument 1 (mapHeight): expected a number that rounds"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(failedMentioning(balance(c.args, *c.maps), {c.part})) << c.what;
+}
+
 TEST(RegionBalanceEntry, MapsMustBeACellArrayAndAllArgumentsPresent) {
   const Array notCells = Array::singles(4, 4, kMap);
   EXPECT_TRUE(failedMentioning(balance(Args{}, notCells), {"argument 7 (maps): expected a cell array", "4 x 4 single"}));

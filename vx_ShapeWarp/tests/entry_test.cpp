@@ -97,6 +97,32 @@ TEST(ShapeWarpEntry, AnyDoubleElementArrayEndsTheCall) {
   }
 }
 
+// Two faults at once: a double element array and a fault found while
+// reading or by a safety check. The class message decides.
+TEST(ShapeWarpEntry, TwoFaultsAtOnceTheClassTestDecides) {
+  struct Case {
+    const char* what;
+    double numOrient;
+    std::size_t shortArray;  // 0-based among the four element arrays, 4 for none
+  };
+  const std::vector<Case> cases = {
+      {"numOrient beyond 32 bits", 1e10, 4},
+      {"numOrient 0", 0, 4},
+      {"a column array shorter than the rows", 16, 1},
+  };
+  for (const Case& c : cases) {
+    WarpArgs a;
+    a.numOrient = c.numOrient;
+    std::vector<Array> arrays;
+    for (std::size_t k = 0; k < 4; ++k) {
+      arrays.push_back(k == 2 ? Array::doubles(1, 2, {1, 2}) : k == c.shortArray ? row1({1}) : row1({1, 2}));
+    }
+    EXPECT_TRUE(failedWith(warp(a, arrays[0], arrays[1], arrays[2], arrays[3]),
+                           "warning !! single precision required."))
+        << c.what;
+  }
+}
+
 TEST(ShapeWarpEntry, SafetyErrorsNameArgumentExpectedAndFound) {
   const Array three = row1({0, 1, 2}), two = row1({0, 1});
   WarpArgs low;

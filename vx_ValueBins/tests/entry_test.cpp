@@ -156,6 +156,32 @@ TEST(ValueBinsEntry, EachEditionNormalisesInItsOwnPrecision) {
   }
 }
 
+// The module tests no classes; with two faults at once, every argument is
+// read before any safety check, so a fault of reading decides, the first one
+// in argument order when there are two.
+TEST(ValueBinsEntry, TwoFaultsAtOnceAFaultOfReadingDecides) {
+  const Array maps = oneMap(kMap);
+  const Array notCells = Array::singles(3, 3, kMap);
+  const Array histogram = Array::singles(1, 5, std::vector<float>(5, 0.0f));
+  struct Case {
+    const char* what;
+    Args args;
+    const Array* maps;
+    std::string part;
+  };
+  Args negativeRows, wideBins, both;
+  negativeRows.cellRows = -1;
+  wideBins.border = -1;
+  wideBins.numBins = 1e10;
+  both.cellCols = -3e9;
+  const std::vector<Case> cases = {
+      {"cellRows -1, maps not a cell array", negativeRows, &notCells, "argument 3 (maps): expected a cell array"},
+      {"border -1, numBins beyond 32 bits", wideBins, &maps, "argument 8 (numBins): expected a number that rounds"},
+      {"cellCols beyond 32 bits, maps not a cell array", both, &notCells, "argument 2 (cellCols): expected a number that rounds"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(failedMentioning(bins(c.args, *c.maps, histogram), {c.part})) << c.what;
+}
+
 TEST(ValueBinsEntry, SafetyErrorsComeBeforeAnyArrayIsChanged) {
   struct Case { Args args; std::string mentions, alsoMentions; };  // alsoMentions may be empty
   const auto with = [](double Args::*field, double v) { Args a; a.*field = v; return a; };

@@ -133,11 +133,6 @@ class Entry {
   // cell; ends the call when the cell array has no such cell.
   const mxArray* cellAt(const CellArgument& cells, std::int32_t index) const;
 
-  // Cells 0..count-1 of a cell argument in linear order, each non-empty one
-  // class-tested with the module's own text as it is taken.
-  std::vector<const mxArray*> takeCells(const CellArgument& cells, std::int32_t count,
-                                        mxClassID required, const char* message) const;
-
   // The first `used` of the taken arrays as maps of one size, the size of
   // the last array taken: each must be present and of exactly that size.
   struct SameSizeMaps {

@@ -1,0 +1,147 @@
+// Reading a call's arguments in their order with the contract's class tests
+// first.
+//
+// The class tests of a module decide the message of a bad call: the first
+// array, in the order of reading, that fails its test. No other failure found
+// while reading may come before them: an argument that is missing or not a
+// cell array, a scalar that fits no 32-bit integer, a size beyond 32 bits.
+// The reader keeps the first such failure, goes on with a stand-in (0, no
+// array, no cells), and finish() raises it once every class test has had its
+// turn. A failing class test ends the call at once. After finish() the entry
+// makes its safety checks through Entry, in the order it reads.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mex.h"
+#include "vx/binding.hpp"
+
+namespace vx {
+
+// One cell argument as read: the arrays of the cells taken, at their linear
+// index; null for an empty cell, a cell not taken, or one the cell array
+// does not have.
+struct TakenCells {
+  CellArgument cells;     // position and name are set even when not readable
+  bool readable = false;  // it was a cell array
+  std::vector<const mxArray*> arrays;
+
+  const mxArray* at(std::int64_t m) const {
+    return m >= 0 && m < static_cast<std::int64_t>(arrays.size()) ? arrays[static_cast<std::size_t>(m)]
+                                                                 : nullptr;
+  }
+};
+
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const Entry& entry) : entry_(entry) {}
+
+  // Runs one read of Entry; a failure of it is kept and the read yields `fallback`.
+  template <typename T, typename Read>
+  T deferring(Read&& read, T fallback) {
+    try {
+      return read();
+    } catch (const EntryFailure& failure) {
+      if (!deferred_) deferred_ = failure;
+      return fallback;
+    }
+  }
+
+  double real(int position, const char* name) {
+    return deferring([&] { return entry_.real(position, name); }, 0.0);
+  }
+  std::int32_t rounded(int position, const char* name) {
+    return deferring([&] { return entry_.rounded(position, name); }, std::int32_t{0});
+  }
+  std::int32_t truncated(int position, const char* name) {
+    return deferring([&] { return entry_.truncated(position, name); }, std::int32_t{0});
+  }
+  float single(int position, const char* name) {
+    return deferring([&] { return entry_.single(position, name); }, 0.0f);
+  }
+  std::int32_t singleTruncated(int position, const char* name) {
+    return deferring([&] { return entry_.singleTruncated(position, name); }, std::int32_t{0});
+  }
+
+  // An array argument, or null when it is missing.
+  const mxArray* array(int position, const char* name) {
+    return deferring([&] { return entry_.argument(position, name); },
+                     static_cast<const mxArray*>(nullptr));
+  }
+  // An array argument and its class test.
+  const mxArray* classTested(int position, const char* name, mxClassID required, const char* message) {
+    const mxArray* taken = array(position, name);
+    entry_.testClass(taken, required, message);
+    return taken;
+  }
+  std::int32_t elementsOf(const mxArray* array, int position, const char* name) {
+    if (array == nullptr) return 0;
+    return deferring([&] { return entry_.elementsOf(array, position, name); }, std::int32_t{0});
+  }
+
+  // A cell argument, not yet taken.
+  TakenCells cells(int position, const char* name) {
+    TakenCells taken;
+    taken.cells.position = position;
+    taken.cells.name = name;
+    taken.readable = deferring(
+        [&] {
+          taken.cells = entry_.cellArgument(position, name);
+          return true;
+        },
+        false);
+    return taken;
+  }
+
+  // Takes cells 0..count-1 in linear order, each class-tested as it is taken
+  // (after each(index, cell), when given).
+  void take(TakenCells& taken, std::int64_t count, mxClassID required, const char* message) {
+    takeCrosswise(taken, count, 1, required, message);
+  }
+  template <typename Each>
+  void take(TakenCells& taken, std::int64_t count, mxClassID required, const char* message, Each&& each) {
+    takeCrosswise(taken, count, 1, required, message, std::forward<Each>(each));
+  }
+
+  // Takes cell fast + fastCount * slow for fast = 0..fastCount-1 (outer) and
+  // slow = 0..slowCount-1 (inner), calling each(index, cell) on it before
+  // its class test.
+  template <typename Each>
+  void takeCrosswise(TakenCells& taken, std::int64_t fastCount, std::int64_t slowCount,
+                     mxClassID required, const char* message, Each&& each) {
+    if (!taken.readable || fastCount <= 0 || slowCount <= 0) return;
+    const auto held = static_cast<std::int64_t>(mxGetNumberOfElements(taken.cells.cells));
+    const std::int64_t used = std::min({fastCount * slowCount, held, std::int64_t{INT32_MAX}});
+    taken.arrays.assign(static_cast<std::size_t>(used), nullptr);
+    for (std::int64_t fast = 0; fast < fastCount && fast < used; ++fast) {
+      for (std::int64_t slow = 0; slow < slowCount; ++slow) {
+        const std::int64_t index = fast + fastCount * slow;
+        if (index >= used) break;
+        const mxArray* cell = entry_.cellAt(taken.cells, static_cast<std::int32_t>(index));
+        each(index, cell);
+        entry_.testClass(cell, required, message);
+        taken.arrays[static_cast<std::size_t>(index)] = cell;
+      }
+    }
+  }
+  void takeCrosswise(TakenCells& taken, std::int64_t fastCount, std::int64_t slowCount,
+                     mxClassID required, const char* message) {
+    takeCrosswise(taken, fastCount, slowCount, required, message, [](std::int64_t, const mxArray*) {});
+  }
+
+  // Raises the first failure kept while reading, if there was one.
+  void finish() const {
+    if (deferred_) throw *deferred_;
+  }
+
+ private:
+  const Entry& entry_;
+  std::optional<EntryFailure> deferred_;
+};
+
+}  // namespace vx
