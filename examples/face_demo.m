@@ -161,7 +161,7 @@ end
 
 function picture = detection_picture(rgb, found, truth, p)
 % The photograph with the face box (blue), the detection box (green) and the
-% detected copy's elements drawn at their places (red bars).
+% detected copy's elements drawn at their places (red bars), with a legend.
   picture = rgb;
   picture = draw_box(picture, truth, [0 0.4 1]);
   picture = draw_box(picture, found.box, [0 1 0]);
@@ -176,6 +176,7 @@ function picture = detection_picture(rgb, found, truth, p)
       picture = paint_pixels(picture, floor(rows) + 1, floor(cols) + 1 + d, [1 0 0]);
     end
   end
+  picture = with_legend(picture, {[0 0.4 1], 'FACE BOX'; [0 1 0], 'DETECTION'; [1 0 0], 'ELEMENTS'});
 end
 
 function picture = instance_picture(found, learned)
@@ -189,4 +190,41 @@ function picture = instance_picture(found, learned)
   grey = (grey - min(grey(:))) / max(max(grey(:)) - min(grey(:)), eps);
   gap = ones(size(grey, 1), 2);
   picture = enlarge([grey, gap, 1 - to_unit(strongest), gap, 1 - to_unit(learned.templateDrawing)], 8);
+  picture = with_titles(picture, {'PATCH', 'RESPONSES', 'TEMPLATE'}, size(grey, 2) * 8, 16);
+end
+
+function picture = with_legend(picture, items)
+% A white strip under a colour picture: for each row of items, a swatch of
+% its colour and its label.
+  [scale, pad] = deal(2, 6);
+  strip = ones(7 * scale + 2 * pad, size(picture, 2), 3);
+  col = pad;
+  for i = 1:size(items, 1)
+    swatch = 7 * scale;
+    for c = 1:3
+      strip(pad + (1:swatch), col + (1:swatch), c) = items{i, 1}(c);
+    end
+    col = col + swatch + 2 * scale;
+    ink = text_pixels(items{i, 2}, scale);
+    region = strip(pad + (1:size(ink, 1)), col + (1:size(ink, 2)), :);
+    region(repmat(ink, [1 1 3])) = 0;
+    strip(pad + (1:size(ink, 1)), col + (1:size(ink, 2)), :) = region;
+    col = col + size(ink, 2) + 6 * scale;
+  end
+  picture = [picture; strip];
+end
+
+function picture = with_titles(picture, titles, panelWidth, gapWidth)
+% A white strip over a grey picture of panels side by side, each panel's
+% title centred over it.
+  [scale, pad] = deal(2, 6);
+  strip = ones(7 * scale + 2 * pad, size(picture, 2));
+  for i = 1:numel(titles)
+    ink = text_pixels(titles{i}, scale);
+    left = (i - 1) * (panelWidth + gapWidth) + floor((panelWidth - size(ink, 2)) / 2);
+    region = strip(pad + (1:size(ink, 1)), left + (1:size(ink, 2)));
+    region(ink) = 0;
+    strip(pad + (1:size(ink, 1)), left + (1:size(ink, 2))) = region;
+  end
+  picture = [strip; picture];
 end

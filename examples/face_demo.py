@@ -86,7 +86,7 @@ def draw_box(picture, box, colour):
 
 
 def detection_picture(rgb, found, truth, p):
-    """The photo with the face box (blue), the detection (green), the copy's elements (red)."""
+    """The photo with the face box (blue), the detection (green), the copy's elements (red), a legend."""
     picture = rgb.copy()
     draw_box(picture, truth, (0, 0.4, 1))
     draw_box(picture, found['box'], (0, 1, 0))
@@ -100,7 +100,8 @@ def detection_picture(rgb, found, truth, p):
         for d in (0, 1):
             paint(picture, rows + 1 + d, cols + 1, (1, 0, 0))
             paint(picture, rows + 1, cols + 1 + d, (1, 0, 0))
-    return picture
+    return with_legend(picture, [((0, 0.4, 1), 'FACE BOX'), ((0, 1, 0), 'DETECTION'),
+                                 ((1, 0, 0), 'ELEMENTS')])
 
 
 def instance_picture(found, learned):
@@ -110,7 +111,59 @@ def instance_picture(found, learned):
     grey = (grey - grey.min()) / max(grey.max() - grey.min(), np.finfo(float).eps)
     gap = np.ones((grey.shape[0], 2))
     row = np.hstack([grey, gap, 1 - to_unit(strongest), gap, 1 - to_unit(learned['template_drawing'])])
-    return enlarge(row, 8)
+    return with_titles(enlarge(row, 8), ('PATCH', 'RESPONSES', 'TEMPLATE'), grey.shape[1] * 8, 16)
+
+
+# The 5 x 7 font of text_pixels.m: per letter A to Z, seven rows of five
+# bits, the leftmost column in bit 5.
+FONT = [(14, 17, 17, 31, 17, 17, 17), (30, 17, 17, 30, 17, 17, 30), (14, 17, 16, 16, 16, 17, 14),
+        (30, 17, 17, 17, 17, 17, 30), (31, 16, 16, 30, 16, 16, 31), (31, 16, 16, 30, 16, 16, 16),
+        (14, 17, 16, 23, 17, 17, 15), (17, 17, 17, 31, 17, 17, 17), (14, 4, 4, 4, 4, 4, 14),
+        (7, 2, 2, 2, 2, 18, 12), (17, 18, 20, 24, 20, 18, 17), (16, 16, 16, 16, 16, 16, 31),
+        (17, 27, 21, 21, 17, 17, 17), (17, 17, 25, 21, 19, 17, 17), (14, 17, 17, 17, 17, 17, 14),
+        (30, 17, 17, 30, 16, 16, 16), (14, 17, 17, 17, 21, 18, 13), (30, 17, 17, 30, 20, 18, 17),
+        (15, 16, 16, 14, 1, 1, 30), (31, 4, 4, 4, 4, 4, 4), (17, 17, 17, 17, 17, 17, 14),
+        (17, 17, 17, 17, 17, 10, 4), (17, 17, 17, 21, 21, 21, 10), (17, 17, 10, 4, 10, 17, 17),
+        (17, 17, 10, 4, 4, 4, 4), (31, 1, 2, 4, 8, 16, 31)]
+
+
+def text_pixels(text, scale):
+    """Capital letters and spaces as a mask of 7*scale rows, as text_pixels.m draws them."""
+    cells = np.zeros((7, 6 * len(text)), bool)
+    for k, char in enumerate(text.upper()):
+        letter = ord(char) - ord('A')
+        if 0 <= letter < 26:
+            for r, bits in enumerate(FONT[letter]):
+                for c in range(5):
+                    cells[r, 6 * k + c] = bool(bits & (16 >> c))
+    cells = cells[:, :-1]
+    return np.repeat(np.repeat(cells, scale, axis=0), scale, axis=1)
+
+
+def with_legend(picture, items):
+    """A white strip under a colour picture: per (colour, label), a swatch and the label."""
+    scale, pad = 2, 6
+    strip = np.ones((7 * scale + 2 * pad, picture.shape[1], 3))
+    col = pad
+    for colour, label in items:
+        swatch = 7 * scale
+        strip[pad:pad + swatch, col:col + swatch, :] = colour
+        col += swatch + 2 * scale
+        ink = text_pixels(label, scale)
+        strip[pad:pad + ink.shape[0], col:col + ink.shape[1], :][ink] = 0
+        col += ink.shape[1] + 6 * scale
+    return np.vstack([picture, strip])
+
+
+def with_titles(picture, titles, panel_width, gap_width):
+    """A white strip over a grey picture of panels side by side, each title centred over its panel."""
+    scale, pad = 2, 6
+    strip = np.ones((7 * scale + 2 * pad, picture.shape[1]))
+    for i, title in enumerate(titles):
+        ink = text_pixels(title, scale)
+        left = i * (panel_width + gap_width) + (panel_width - ink.shape[1]) // 2
+        strip[pad:pad + ink.shape[0], left:left + ink.shape[1]][ink] = 0
+    return np.vstack([strip, picture])
 
 
 def write_png(path, picture):
