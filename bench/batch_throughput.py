@@ -43,6 +43,27 @@ def make_photos(data, count, sizes, folder):
     return paths, len(sources)
 
 
+ROUND_PHOTOS = 20
+
+
+def alternating_overhead(client, paths, template, settings, count=5):
+    """Per-photo time on 1 worker less the serial loop's, each round on the same photos.
+
+    The two runs of a round follow each other within seconds, so a change in
+    the machine's load between the runs of the table matters less.
+    """
+    differences = []
+    for r in range(min(count, len(paths) // ROUND_PHOTOS)):
+        chunk = paths[r * ROUND_PHOTOS:(r + 1) * ROUND_PHOTOS]
+        started = time.perf_counter()
+        batch.run_serial(batch.detect_one, chunk, (template, settings))
+        serial = time.perf_counter() - started
+        started = time.perf_counter()
+        batch.run_on_cluster(client, batch.detect_one, chunk, (template, settings))
+        differences.append((time.perf_counter() - started - serial) / len(chunk))
+    return differences
+
+
 def nothing(_):
     return None
 
@@ -68,7 +89,7 @@ def main():
         serial_seconds = time.perf_counter() - started
         want = batch.write_csv(None, paths, serial)
         table = [('serial loop', serial_seconds, True)]
-        empty = None
+        empty, rounds = None, []
         for workers in [int(w) for w in args.workers.split(',')]:
             with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                               dashboard_address=':0', env={'VX_NUM_THREADS': '1'}) as cluster, \
@@ -80,6 +101,7 @@ def main():
                     started = time.perf_counter()
                     client.gather(client.map(nothing, range(len(paths)), pure=False))
                     empty = (time.perf_counter() - started) / len(paths)
+                    rounds = alternating_overhead(client, paths, template, settings)
                 started = time.perf_counter()
                 results = batch.run_on_cluster(client, batch.detect_one, paths,
                                                (template, settings))
@@ -97,6 +119,11 @@ def main():
                   % (1000 * (one[0] - serial_seconds) / len(paths)))
         if empty is not None:
             print('round trip of an empty task on 1 worker: %.2f ms' % (1000 * empty))
+        if rounds:
+            print('overhead per task, serial and 1 worker alternating on %d photos at a time, '
+                  '%d rounds: median %.1f ms (from %.1f to %.1f ms)'
+                  % (ROUND_PHOTOS, len(rounds), 1000 * np.median(rounds), 1000 * min(rounds),
+                     1000 * max(rounds)))
         print('load average at the end %.1f' % os.getloadavg()[0])
         return 0 if all(same for _, _, same in table) else 1
 
