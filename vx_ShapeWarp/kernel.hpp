@@ -52,7 +52,10 @@ void multiplyMatrices(const float* p, std::int32_t m, std::int32_t n, const floa
 // NaN passes unchanged. Returns false, with o as far as it got, when a step
 // leaves o unchanged: the wrap could then never end (infinities, and values
 // so large that numOrient is lost in their last place).
+// It jumps over the runs of additions that are exact and gives the result
+// of the step-by-step form, wrapOrientationStepwise, in a bounded time.
 bool wrapOrientation(float& o, float numOrient);
+bool wrapOrientationStepwise(float& o, float numOrient);
 
 struct ElementArrays {
   const float* row = nullptr;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -192,6 +197,62 @@ TEST(WrapOrientation, StopsWhereAStepCannotChangeTheValue) {
     EXPECT_EQ(wrapOrientation(o, 16.0f), c.ends) << c.o;
     EXPECT_EQ(o, c.after) << c.o;
   }
+}
+
+// The wrap against one addition at a time, bit for bit (the value, and
+// whether it ended), on values whose step-by-step form stays affordable:
+// random values from tiny to 2^25 times numOrient on either side, and the
+// hard places: ties to even, binade edges, runs near the precision limit.
+TEST(WrapOrientation, JumpsGiveTheStepByStepResult) {
+  std::mt19937 random(11);
+  std::vector<std::pair<float, float>> cases;  // (o, numOrient)
+  const float numOrients[] = {1, 2, 3, 5, 6, 7, 8, 12, 16, 17, 48, 96, 100, 1000, 65535, 0x1p24f, 0x1p31f};
+  for (int n = 0; n < 20000; ++n) {
+    const float numOrient = numOrients[random() % std::size(numOrients)];
+    // |o| / numOrient log-uniform up to 2^14, a fraction of the cases up to 2^25.
+    const double top = n % 200 == 0 ? 25.0 : 14.0;
+    const double ratio = std::exp2(std::uniform_real_distribution<double>(-30.0, top)(random));
+    const float o = static_cast<float>((random() % 2 ? -1.0 : 1.0) * ratio * numOrient);
+    cases.emplace_back(o, numOrient);
+    cases.emplace_back(std::nextafter(o, 0.0f), numOrient);
+  }
+  for (int e = 20; e <= 30; ++e) {
+    for (const float numOrient : {16.0f, 24.0f, 48.0f, 96.0f, 80.0f, 3.0f}) {
+      const float edge = std::ldexp(1.0f, e);
+      for (const float o : {edge, -edge, std::nextafter(edge, 0.0f), -std::nextafter(edge, 0.0f),
+                            edge + numOrient, -edge - numOrient, edge * 1.5f, -edge * 1.5f}) {
+        if (std::fabs(o) / numOrient < 0x1p25f) cases.emplace_back(o, numOrient);
+      }
+    }
+  }
+  cases.emplace_back(-1e9f, 64.0f);  // 2^24-odd exact additions
+  cases.emplace_back(-1e9f, 48.0f);  // rounded additions, each the same
+  cases.emplace_back(-1e9f, 96.0f);  // a tie: 1.5 grid steps, then 2 each
+  cases.emplace_back(-1e9f, 32.0f);  // half a grid step: stuck at once
+  cases.emplace_back(1e9f, 80.0f);
+  cases.emplace_back(-std::numeric_limits<float>::denorm_min(), 16.0f);
+  cases.emplace_back(-0.0f, 16.0f);
+  cases.emplace_back(16.0f, 16.0f);
+  cases.emplace_back(std::numeric_limits<float>::quiet_NaN(), 16.0f);
+  for (const auto& [start, numOrient] : cases) {
+    float fast = start, stepwise = start;
+    const bool fastEnds = wrapOrientation(fast, numOrient);
+    const bool stepwiseEnds = wrapOrientationStepwise(stepwise, numOrient);
+    ASSERT_EQ(fastEnds, stepwiseEnds) << start << " numOrient " << numOrient;
+    ASSERT_EQ(std::memcmp(&fast, &stepwise, sizeof(float)), 0)
+        << start << " numOrient " << numOrient << ": " << fast << " vs " << stepwise;
+  }
+}
+
+TEST(WrapOrientation, ValuesFarFromTheRangeWrapInBoundedTime) {
+  // Up to 2^24 additions each, step by step; the jumps take a few per binade.
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 0; n < 1000; ++n) {
+    float o = -1e9f - 64.0f * static_cast<float>(n);
+    ASSERT_TRUE(wrapOrientation(o, 64.0f));
+    ASSERT_TRUE(o >= 0.0f && o < 64.0f);
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
 }
 
 TEST(Warp, StuckOrientationIsReportedWithItsElement) {

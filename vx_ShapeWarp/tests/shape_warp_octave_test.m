@@ -42,3 +42,27 @@
 %!error <argument 9 \(numOrient\): expected at least 1, found 0> vx_ShapeWarp(0, 1, 1, 0, single(1), single(1), single(1), single(1), 0.5)
 %!error <argument 8 \(elemScale\): expected at least 2 elements> vx_ShapeWarp(0, 1, 1, 0, single([1 2]), single([1 2]), single([1 2]), single(1), 16)
 %!error <argument 7 \(elemOri\).*found rotation \+ elemOri = inf at element 0> vx_ShapeWarp(0, 1, 1, 1e40, single(1), single(1), single(1), single(1), 16)
+
+%!test
+%! ## Orientations far below the range wrap in bounded time: 1000 elements
+%! ## of about 1.6e7 exact additions each, step by step.
+%! z = zeros(1000, 1, 'single');
+%! tic;
+%! [~, ~, o] = vx_ShapeWarp(0, 1, 1, 0, z, z, -1e9 - 64 * single(0:999)', z, 64);
+%! assert(toc < 5);
+%! assert(o, z + mod(-1e9, 64));
+%!
+%! ## VX_MAX_BYTES sets the memory a call may take.
+%! old = getenv('VX_MAX_BYTES');
+%! setenv('VX_MAX_BYTES', '100');
+%! unwind_protect
+%!   err = '';
+%!   try
+%!     vx_ShapeWarp(0, 1, 1, 0, z, z, z, z, 64);
+%!   catch e
+%!     err = e.message;
+%!   end_try_catch
+%!   assert(err, 'vx_ShapeWarp: needs 32.0 kB of results and working memory; the limit is 100 bytes; set VX_MAX_BYTES to change it');
+%! unwind_protect_cleanup
+%!   setenv('VX_MAX_BYTES', old);
+%! end_unwind_protect
