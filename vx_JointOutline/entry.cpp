@@ -87,11 +87,12 @@ void checkArray(const vx::Entry& entry, int position, const char* name, const mx
 // kernel then reads the values the caller passed, however it writes.
 class PrivateCopies {
  public:
-  explicit PrivateCopies(const vx::WrittenMemory& written) : written_(written) {}
+  PrivateCopies(const vx::Entry& entry, const vx::WrittenMemory& written)
+      : entry_(entry), written_(written) {}
 
   template <typename T>
   const T* dataOf(const mxArray* array) {
-    const T* data = static_cast<const T*>(mxGetData(array));
+    const T* data = entry_.dataOf<const T>(array);
     if (!written_.overlaps(array)) return data;
     const std::size_t count = mxGetNumberOfElements(array);
     std::vector<unsigned char>& copy = held_.emplace_back(count * sizeof(T));
@@ -100,6 +101,7 @@ class PrivateCopies {
   }
 
  private:
+  const vx::Entry& entry_;
   const vx::WrittenMemory& written_;
   std::deque<std::vector<unsigned char>> held_;
 };
@@ -243,7 +245,7 @@ void jointOutline(const vx::Entry& entry) {
   }
   for (const mxArray* table : {lambdaTable, meanTable, logZTable}) addCopy(table);
   entry.requireMemory(need);
-  PrivateCopies copies(written);
+  PrivateCopies copies(entry, written);
 
   vx::learn::LearnContext ctx;
   ctx.numOrient = numOrient;
@@ -293,8 +295,9 @@ void jointOutline(const vx::Entry& entry) {
   }
   ctx.console = [](const std::string& text) { mexPrintf("%s", text.c_str()); };
 
+  double* selected = entry.dataOf<double>(numSelected);
   vx::learn::selectElements(ctx);
-  entry.dataOf<double>(numSelected)[0] = ctx.numSelected;
+  selected[0] = ctx.numSelected;
 }
 
 }  // namespace

@@ -104,9 +104,9 @@ void valueBins(const vx::Entry& entry) {
     }
   }
 
+  float* bins = entry.dataOf<float>(histogram);
   vx::bins::saturateMaps(maps, mapHeight, mapWidth, saturation);
-  vx::bins::accumulateHistogram(maps, mapHeight, mapWidth, border, binWidth, numBins,
-                                entry.dataOf<float>(histogram));
+  vx::bins::accumulateHistogram(maps, mapHeight, mapWidth, border, binWidth, numBins, bins);
 }
 
 }  // namespace

@@ -54,9 +54,11 @@ mwSize mxGetNumberOfDimensions(const mxArray* array);
 const mwSize* mxGetDimensions(const mxArray* array);
 size_t mxGetNumberOfElements(const mxArray* array);
 mxClassID mxGetClassID(const mxArray* array);
-/* Our own host makes real arrays only: always false there. */
-bool mxIsComplex(const mxArray* array);
 size_t mxGetElementSize(const mxArray* array);
+/* Whether the array holds complex values, or is stored sparse (in our own
+ * host only arrays a test marks so). */
+bool mxIsComplex(const mxArray* array);
+bool mxIsSparse(const mxArray* array);
 mxArray* mxGetCell(const mxArray* cell, mwIndex index);
 mxArray* mxGetField(const mxArray* structure, mwIndex index, const char* name);
 

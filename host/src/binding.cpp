@@ -151,7 +151,18 @@ double Entry::real(int position, const char* name) const {
     fail(ErrorKind::kArgument, position, name, "a real number",
          "a complex " + describe(array).substr(2));
   }
+  requireRealFull(array, position, name);  // sparse
   return mxGetScalar(array);
+}
+
+void Entry::requireRealFull(const mxArray* array, int position, const char* name) const {
+  if (array == nullptr) return;
+  const bool complex = mxIsComplex(array);
+  const bool sparse = mxIsSparse(array);
+  if (!complex && !sparse) return;
+  const std::string found = std::string(complex ? "a complex" : "a sparse") + describe(array).substr(1);
+  if (position > 0) fail(ErrorKind::kClass, position, name, "a real, full array", found);
+  failText(ErrorKind::kClass, "expected real, full arrays, found " + found + ".");
 }
 
 std::int32_t Entry::rounded(int position, const char* name) const {

@@ -85,6 +85,16 @@ Array Array::borrowing(mxClassID classId, std::size_t rows, std::size_t cols, vo
 
 Array Array::sharing(const Array& other) { return Array(runtime::shareData(other.get())); }
 
+Array& Array::markComplex() {
+  runtime::markComplex(array_);
+  return *this;
+}
+
+Array& Array::markSparse() {
+  runtime::markSparse(array_);
+  return *this;
+}
+
 Array Array::clone() const { return Array(array_ ? runtime::deepCopy(array_) : nullptr); }
 
 std::size_t liveArrayCount() { return runtime::liveArrayCount(); }

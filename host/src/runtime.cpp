@@ -34,6 +34,11 @@ struct mxArray_tag {
   // (element e, field f at e * fieldNames.size() + f). Null is an empty cell.
   std::vector<mxArray*> children;
   std::vector<std::string> fieldNames;
+  // What the array says of itself when asked. Our host keeps every array's
+  // values real and full; a test marks an array to stand for another host's
+  // complex or sparse array.
+  bool complex = false;
+  bool sparse = false;
 };
 
 namespace vx::runtime {
@@ -151,6 +156,9 @@ void setField(mxArray* structure, const std::string& name, mxArray* value) {
   slot = value;
 }
 
+void markComplex(mxArray* array) { array->complex = true; }
+void markSparse(mxArray* array) { array->sparse = true; }
+
 mxArray* shareData(const mxArray* other) {
   auto* array = new mxArray_tag(*other);
   ++liveArrays;
@@ -230,7 +238,9 @@ size_t mxGetNumberOfElements(const mxArray* array) {
 
 mxClassID mxGetClassID(const mxArray* array) { return array->classId; }
 
-bool mxIsComplex(const mxArray*) { return false; }
+bool mxIsComplex(const mxArray* array) { return array->complex; }
+
+bool mxIsSparse(const mxArray* array) { return array->sparse; }
 
 size_t mxGetElementSize(const mxArray* array) {
   return isNumeric(array->classId) || array->classId == mxLOGICAL_CLASS ||

@@ -50,6 +50,8 @@ mxArray* newBorrowed(mxClassID classId, std::vector<mwSize> dims, void* bytes);
 mxArray* newStruct(std::vector<std::string> fieldNames);
 void setField(mxArray* structure, const std::string& name, mxArray* value);
 mxArray* shareData(const mxArray* other);
+void markComplex(mxArray* array);
+void markSparse(mxArray* array);
 mxArray* deepCopy(const mxArray* other);
 const std::vector<std::string>& fieldNamesOf(const mxArray* array);
 const std::vector<mxArray*>& childrenOf(const mxArray* array);

@@ -70,3 +70,7 @@
 %!error <argument 7 \(maps\): expected a cell array> vx_RegionBalance(4, 4, 1, 1, 0, 0, single(ones(4)), 0.5)
 ## Octave holds an empty cell as a 0 x 0 double, so the class test fires.
 %!error <warning !! single precision required\.> vx_RegionBalance(4, 4, 1, 1, 0, 0, cell(1, 1), 0.5)
+## A complex map would reach the module as a converted copy: the call would
+## report success with nothing written. It is refused instead.
+%!error <expected real, full arrays, found a complex 4 x 4 single array> vx_RegionBalance(4, 4, 1, 1, 0, 0, {complex(single(ones(4)), single(ones(4)))}, 0.5)
+%!error <argument 1 \(mapHeight\): expected a real, full array, found a sparse 1 x 1 double array> vx_RegionBalance(sparse(4), 4, 1, 1, 0, 0, {single(ones(4))}, 0.5)

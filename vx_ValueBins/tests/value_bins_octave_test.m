@@ -77,3 +77,17 @@
 %!error <argument 3 \(maps\): expected at least 2 cells, found 1 cells> vx_ValueBins(2, 1, {m}, 0, 3, 3, 0.25, 5, zeros(1, 5, 'single'), 1)
 %!error <argument 3 \(maps\): expected at least 12 elements \(mapHeight x mapWidth\) in cell 0, found a 3 x 3 single array> vx_ValueBins(1, 1, {m}, 0, 4, 3, 0.25, 5, zeros(1, 5, 'single'), 1)
 %!error <argument 3 \(maps\): expected a cell array> vx_ValueBins(1, 1, m, 0, 3, 3, 0.25, 5, zeros(1, 5, 'single'), 1)
+%!test
+%! ## A complex histogram would be a converted copy: refused before any map
+%! ## is saturated.
+%! maps = {single([0 100 70; 0.5 -100 70; 70 70 70])};
+%! before = maps{1};
+%! h = complex(zeros(1, 5, 'single'), ones(1, 5, 'single'));
+%! err = '';
+%! try
+%!   vx_ValueBins(1, 1, maps, 0, 3, 3, 0.25, 5, h, 1);
+%! catch e
+%!   err = e.message;
+%! end_try_catch
+%! assert(err, 'vx_ValueBins: expected real, full arrays, found a complex 1 x 5 single array.');
+%! assert(maps{1}, before);

@@ -170,14 +170,23 @@ class Entry {
   std::int32_t colsOf(const mxArray* array, int position, const char* name) const;
   std::int32_t elementsOf(const mxArray* array, int position, const char* name) const;
 
+  // Ends the call when the array is complex or sparse: its data is then not
+  // the real, full values a module reads and writes (a host may even hand
+  // the module a converted copy, so that writes in place would be lost).
+  // Without a position the message names no argument.
+  void requireRealFull(const mxArray* array, int position = 0, const char* name = nullptr) const;
+
   // Typed data where it lies; empty arrays give a null pointer and count 0.
+  // Complex and sparse arrays end the call (requireRealFull).
   template <typename T>
   MapView<T> mapOf(const mxArray* array, int position, const char* name) const {
+    requireRealFull(array, position, name);
     return MapView<T>(static_cast<T*>(mxGetData(array)), rowsOf(array, position, name),
                       colsOf(array, position, name));
   }
   template <typename T>
   T* dataOf(const mxArray* array) const {
+    requireRealFull(array);
     return static_cast<T*>(mxGetData(array));
   }
 

@@ -56,6 +56,10 @@ class Array {
   // A second variable holding the same data, as after `b = a` in a host
   // script: writing into one array's data through a module is seen in both.
   static Array sharing(const Array& other);
+  // The same array saying it is complex, or sparse, when a module asks, as
+  // such arrays of other hosts do (its values stay real and full here).
+  Array& markComplex();
+  Array& markSparse();
   // An independent deep copy.
   Array clone() const;
 
