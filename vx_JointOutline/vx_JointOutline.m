@@ -58,7 +58,9 @@
 %   change. Octave hands a module a copy of some special arrays (for example
 %   the diagonal matrix of eye or a range such as 1:4); writes into such a
 %   copy are not seen by the caller, so pass full arrays made by zeros or
-%   single. The map sets are read image-fastest, while vx_PeakPool returns
+%   single; complex and sparse arrays, which Octave also converts, are
+%   refused. An argument only read that shares its data with one written
+%   (as after b = a) is read as it was when the call began. The map sets are read image-fastest, while vx_PeakPool returns
 %   them orientation-fastest: rearrange the cells between the two calls.
 %
 %   Errors (err.identifier; a failed call changes nothing)

@@ -28,7 +28,8 @@
 %   is divided once more. Later cells are neither read nor changed. Octave
 %   hands a module a copy of some special arrays (for example the diagonal
 %   matrix of eye or a range such as 1:4); writes into such a copy are not
-%   seen by the caller, so pass full single arrays.
+%   seen by the caller, so pass full single arrays. Complex and sparse
+%   arrays, which Octave also converts, are refused.
 %
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_RegionBalance:class     a map is not single:

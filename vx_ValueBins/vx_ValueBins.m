@@ -33,7 +33,9 @@
 %   cell that repeats another cell's data is saturated and counted once more.
 %   Octave hands a module a copy of some special arrays (for example the
 %   diagonal matrix of eye or a range such as 1:4); writes into such a copy
-%   are not seen by the caller, so pass full single arrays.
+%   are not seen by the caller, so pass full single arrays. Complex and
+%   sparse arrays, which Octave also converts, are refused, and so is a
+%   histogram that shares its data with one of the maps.
 %
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_ValueBins:class     a map or the histogram is not single
