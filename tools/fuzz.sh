@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Fuzzes every module (or the ones named) for SECONDS each (default 60),
+# under the address and undefined-behaviour sanitizers, through our own host,
+# starting from the seed corpus in fuzz/corpus/<module>. The modules run side
+# by side, VX_FUZZ_JOBS at a time (default: the number of CPUs). Prints the
+# executions and findings of each module; fails when any module has a
+# finding, whose input is kept in <build>/findings/<module>/.
+#   bash tools/fuzz.sh [SECONDS] [vx_Module ...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+[ $# -gt 0 ] && shift
+build=${VX_FUZZ_BUILD_DIR:-$root/build-fuzz}
+jobs=${VX_FUZZ_JOBS:-$(nproc)}
+
+bash "$root/tools/setup.sh"
+bash "$root/tools/setup-fuzz.sh"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON \
+  -DVX_WITH_OCTAVE=OFF -DVX_WITH_TESTS=OFF -DVX_WITH_BENCHMARKS=OFF -DVX_WITH_PYTHON=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+if [ $# -gt 0 ]; then
+  modules=("$@")
+else
+  modules=()
+  for dir in "$root"/vx_*/; do
+    [ -f "$dir/entry.cpp" ] && modules+=("$(basename "$dir")")
+  done
+fi
+
+fuzz_one() {
+  local module=$1
+  local corpus="$build/corpus/$module" findings="$build/findings/$module"
+  mkdir -p "$corpus" "$findings" "$build/logs"
+  # One worker per module; a run ends after `seconds` or at its first finding.
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/fuzz/fuzz_$module" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$module" \
+    >"$build/logs/$module.log" 2>&1
+}
+
+running=0
+for module in "${modules[@]}"; do
+  fuzz_one "$module" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait || true
+
+status=0
+printf '%-18s %12s %9s\n' module executions findings
+for module in "${modules[@]}"; do
+  log="$build/logs/$module.log"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  # Slow units are libFuzzer's notes, not findings: the harness itself ends
+  # a run whose call passes 10 s.
+  found=$(find "$build/findings/$module" -type f ! -name 'slow-unit-*' | wc -l)
+  if grep -qE '^(==[0-9]+==ERROR|FINDING|SUMMARY: )' "$log"; then found=$((found > 0 ? found : 1)); fi
+  printf '%-18s %12s %9s\n' "$module" "${execs:-?}" "$found"
+  if [ "$found" -ne 0 ] || [ -z "$execs" ]; then
+    status=1
+    echo "--- $log" >&2
+    grep -E 'FINDING|ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -20 >&2 || tail -20 "$log" >&2
+  fi
+done
+exit $status

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the modules, our host and the native tests with clang instead of
+# GCC into ./build-clang (or $VX_CLANG_BUILD_DIR) and runs the kernel and
+# entry tests: the tree must build, and give the same results, with either.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VX_CLANG_BUILD_DIR:-$root/build-clang}
+bash "$root/tools/setup.sh"
+bash "$root/tools/setup-fuzz.sh"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_WITH_OCTAVE=OFF \
+  -DVX_WITH_BENCHMARKS=OFF -DVX_WITH_PYTHON=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L "kernel|entry" "$@"
