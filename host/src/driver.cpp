@@ -1,12 +1,13 @@
 // The driver of our own host: host-side arrays and module calls.
-#include <dlfcn.h>
-
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
 
+#include "call_log.hpp"
 #include "runtime.hpp"
+#include "shared_library.hpp"
 #include "vx/host.hpp"
 
 namespace vx {
@@ -28,6 +29,15 @@ std::vector<T> valuesOf(const mxArray* array, mxClassID expected) {
   std::vector<T> out(mxGetNumberOfElements(array));
   if (!out.empty()) std::memcpy(out.data(), mxGetData(array), out.size() * sizeof(T));
   return out;
+}
+
+// Calls the entry; false when the call ended through the error exit, which
+// jumps back into this frame (so it holds nothing with a destructor).
+bool enter(void (*entry)(int, mxArray*[], int, const mxArray*[]), int resultCount, mxArray** slots,
+           int argumentCount, const mxArray** arguments, runtime::CallState& state) {
+  if (setjmp(state.errorExit) != 0) return false;
+  entry(resultCount, slots, argumentCount, arguments);
+  return true;
 }
 
 }  // namespace
@@ -137,7 +147,7 @@ bool sameContents(const mxArray* a, const mxArray* b) {
 Host::Host(std::string moduleDirectory) : directory_(std::move(moduleDirectory)) {}
 
 Host::~Host() {
-  for (auto& entry : loaded_) dlclose(entry.second.handle);
+  for (auto& entry : loaded_) library::close(entry.second.handle);
 }
 
 std::string Host::moduleDirectory(const std::string& edition) {
@@ -148,16 +158,13 @@ Host::Module* Host::moduleOf(const std::string& module, std::string* why) {
   const std::lock_guard<std::mutex> lock(loading_);
   const auto found = loaded_.find(module);
   if (found != loaded_.end()) return &found->second;
-  const std::string path = directory_ + "/" + module + ".so";
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    if (why) *why = dlerror();
-    return nullptr;
-  }
-  auto entry = reinterpret_cast<EntryPoint>(dlsym(handle, "mexFunction"));
+  const std::string path = directory_ + "/" + module + library::kPluginSuffix;
+  void* handle = library::open(path, why);
+  if (handle == nullptr) return nullptr;
+  auto entry = reinterpret_cast<EntryPoint>(library::symbol(handle, "mexFunction"));
   if (entry == nullptr) {
     if (why) *why = path + " has no mexFunction";
-    dlclose(handle);
+    library::close(handle);
     return nullptr;
   }
   Module& loaded = loaded_[module];
@@ -191,13 +198,16 @@ CallResult Host::call(const std::string& module, const std::vector<const mxArray
   // A host always offers at least one result slot, even for nargout 0.
   std::vector<mxArray*> slots(static_cast<std::size_t>(std::max(resultCount, 1)), nullptr);
   std::vector<const mxArray*> arguments(args);
+  const bool logged = calllog::enabled();
+  const std::uint64_t argumentsBefore = logged ? calllog::digestOf(arguments) : 0;
   runtime::CallState* previous = runtime::swapCurrentCall(&state);
   try {
-    entry(resultCount, slots.data(), static_cast<int>(arguments.size()), arguments.data());
-    result.ok = true;
-  } catch (const runtime::CallAborted& aborted) {
-    result.error = aborted.what();
-    result.identifier = aborted.identifier();
+    result.ok = enter(entry, resultCount, slots.data(), static_cast<int>(arguments.size()),
+                      arguments.data(), state);
+    if (!result.ok) {
+      result.error = std::move(state.errorText);
+      result.identifier = std::move(state.errorIdentifier);
+    }
   } catch (const std::exception& escaped) {
     result.error = std::string("module let an exception escape: ") + escaped.what();
   } catch (...) {
@@ -220,6 +230,7 @@ CallResult Host::call(const std::string& module, const std::vector<const mxArray
     runtime::swapCurrentCall(none);
   }
   result.console = std::move(state.console);
+  if (logged) calllog::record(module, argumentsBefore, arguments, result);
   return result;
 }
 

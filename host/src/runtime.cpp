@@ -1,9 +1,8 @@
-// Our own host's array library and module library: the operations a module
-// calls, and the bookkeeping of one call (console text, per-call memory, the
-// arrays the call creates, the error exit).
+// Our own host's array library (libmx): the array operations a module calls,
+// and the bookkeeping of one call (console text, per-call memory, the arrays
+// the call creates, the error exit). The module library is module_library.cpp.
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,17 +89,6 @@ void track(mxArray* array) {
   if (currentCall != nullptr) currentCall->created.insert(array);
 }
 
-// printf-style text of a format and its arguments.
-std::string formatted(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
-}
-
 [[noreturn]] void misuse(const char* what) {
   std::fprintf(stderr, "vxhost: %s\n", what);
   std::abort();
@@ -109,6 +97,15 @@ std::string formatted(const char* format, va_list args) {
 }  // namespace
 
 CallState* swapCurrentCall(CallState* state) { return std::exchange(currentCall, state); }
+CallState* callInProgress() { return currentCall; }
+
+void endCall(const char* identifier, const char* text) {
+  if (currentCall == nullptr) misuse(text);
+  currentCall->errorIdentifier = identifier;
+  currentCall->errorText = text;
+  std::longjmp(currentCall->errorExit, 1);
+}
+
 std::size_t liveArrayCount() { return liveArrays; }
 
 mxArray* newArray(mxClassID classId, std::vector<mwSize> dims) {
@@ -293,7 +290,7 @@ void mxDestroyArray(mxArray* array) {
 
 void* mxCalloc(size_t count, size_t size) {
   void* p = std::calloc(count == 0 ? 1 : count, size == 0 ? 1 : size);
-  if (p == nullptr) mexErrMsgTxt("out of memory");
+  if (p == nullptr) endCall("", "out of memory");
   if (currentCall != nullptr) currentCall->allocations.insert(p);
   return p;
 }
@@ -302,34 +299,6 @@ void mxFree(void* pointer) {
   if (pointer == nullptr) return;
   if (currentCall != nullptr) currentCall->allocations.erase(pointer);
   std::free(pointer);
-}
-
-void mexErrMsgTxt(const char* text) {
-  if (currentCall == nullptr) misuse(text);
-  throw CallAborted("", text);
-}
-
-void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const std::string text = formatted(format, args);
-  va_end(args);
-  if (currentCall == nullptr) misuse(text.c_str());
-  throw CallAborted(identifier != nullptr ? identifier : "", text);
-}
-
-int mexPrintf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const std::string text = formatted(format, args);
-  va_end(args);
-  const int length = static_cast<int>(text.size());
-  if (currentCall != nullptr) {
-    currentCall->console += text;
-  } else {
-    std::fputs(text.c_str(), stdout);
-  }
-  return length;
 }
 
 }  // extern "C"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <csetjmp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -17,19 +17,20 @@ struct CallState {
   std::string console;
   std::unordered_set<void*> allocations;   // mxCalloc memory not yet freed
   std::unordered_set<mxArray*> created;    // arrays made by the call and not owned by a cell
+  // Where the error exit returns to in the driver, and the error it reports
+  // (the identifier is empty for mexErrMsgTxt).
+  std::jmp_buf errorExit;
+  std::string errorIdentifier;
+  std::string errorText;
 };
 
-// Thrown by the error exit and caught by the driver: the call ends at once.
-// The identifier is empty for mexErrMsgTxt.
-class CallAborted : public std::runtime_error {
- public:
-  CallAborted(std::string identifier, const std::string& text)
-      : std::runtime_error(text), identifier_(std::move(identifier)) {}
-  const std::string& identifier() const { return identifier_; }
-
- private:
-  std::string identifier_;
-};
+// The error exit: records the error in the call in progress on this thread
+// and returns to the driver at once, past every frame of the module. Nothing
+// on the way is unwound, so this works whatever toolchain built the module
+// (on Windows a C++ exception cannot cross a plug-in that carries its own
+// libgcc). A module therefore ends a call only while it holds nothing that
+// needs destroying; the binding layer's runEntry sees to that.
+[[noreturn]] void endCall(const char* identifier, const char* text);
 
 // A numeric array's data.
 struct Bytes {
@@ -43,6 +44,7 @@ std::string moduleRoot();
 
 // Makes `state` the call in progress on this thread and returns the previous one.
 CallState* swapCurrentCall(CallState* state);
+CallState* callInProgress();
 std::size_t liveArrayCount();
 
 mxArray* newArray(mxClassID classId, std::vector<mwSize> dims);
