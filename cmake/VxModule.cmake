@@ -1,3 +1,17 @@
+# vx_link_plugin(<target>)
+#
+# Links a plug-in for our own host against the host interface; it exports
+# only mexFunction. On Windows see windows/Windows.cmake.
+function(vx_link_plugin target)
+  if(WIN32)
+    vx_windows_plugin(${target})
+  else()
+    target_link_libraries(${target} PRIVATE vxhost)
+    target_link_options(${target} PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module.exports")
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so")
+  endif()
+endfunction()
+
 # vx_add_module(<name> KERNEL <sources...> ENTRY <source> [LOOPS <sources...>])
 #
 # LOOPS are the kernel's hot loops, compiled twice into the kernel: once for
@@ -5,7 +19,8 @@
 # named by VX_LOOPS (baseline or avx2); the kernel picks one at run time.
 #
 # Builds, for every edition, the module's kernel library and its plug-ins:
-#   <build>/modules/<edition>/<name>.so   for our own host
+#   <build>/modules/<edition>/<name>.so   for our own host (.mexw64 or
+#                                         .mexw32 on Windows)
 #   <build>/octave/<edition>/<name>.mex   for GNU Octave, with <name>.m, its help
 # Each plug-in exports only mexFunction.
 function(vx_add_module name)
@@ -33,9 +48,9 @@ function(vx_add_module name)
 
     set(plugin ${name}_${edition})
     add_library(${plugin} MODULE ${M_ENTRY})
-    target_link_libraries(${plugin} PRIVATE ${kernel} vx_binding vxhost)
-    target_link_options(${plugin} PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/module.exports")
-    set_target_properties(${plugin} PROPERTIES OUTPUT_NAME ${name} PREFIX "" SUFFIX ".so"
+    target_link_libraries(${plugin} PRIVATE ${kernel} vx_binding)
+    vx_link_plugin(${plugin})
+    set_target_properties(${plugin} PROPERTIES OUTPUT_NAME ${name}
                           LIBRARY_OUTPUT_DIRECTORY ${VX_MODULE_ROOT}/${edition})
     add_dependencies(vx_all_plugins ${plugin})
     # Installed in <libdir>/vx/modules/<edition>, finding libvxhost in <libdir>.
@@ -77,7 +92,8 @@ endfunction()
 function(vx_add_kernel_test name)
   cmake_parse_arguments(T "" "MODULE" "SOURCES;MODULES" ${ARGN})
   vx_sources_present(present ${T_SOURCES})
-  if(NOT VX_WITH_TESTS OR NOT present)
+  # The Windows builds are tested through their plug-ins only.
+  if(NOT VX_WITH_TESTS OR NOT present OR WIN32)
     return()
   endif()
   foreach(edition IN LISTS VX_EDITIONS)

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The Windows builds, tested under Wine. Cross-builds every module, our own
+# host and the entry test programs for x86-64 (build-windows/x64) and i686
+# (build-windows/x86) with mingw-w64, runs every test program in Wine, and
+# compares every module call they make, bit for bit, with the same programs
+# on the Linux build: both sides log a digest of each call's arguments
+# before and after it and of its outcome (VX_CALL_LOG), and the logs of the
+# two sides must be equal. Both editions are built and tested on both
+# architectures; the deliverables are the x86-64 default edition (.mexw64)
+# and the i686 32-bit edition (.mexw32).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+linux=${VX_BUILD_DIR:-$root/build}
+windows=${VX_WINDOWS_BUILD_DIR:-$root/build-windows}
+bash "$root/tools/setup-windows.sh"
+bash "$root/tools/build.sh"
+
+build_windows() {  # <folder> <toolchain>
+  cmake -S "$root" -B "$windows/$1" -DCMAKE_TOOLCHAIN_FILE="$root/windows/$2" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$windows/$1" -j "$(nproc)" >/dev/null
+}
+build_windows x64 mingw-x86_64.cmake
+build_windows x86 mingw-i686.cmake
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# Wine's own background processes keep the output of the command that
+# started them open: start them here, with nothing attached.
+wineboot -i </dev/null >/dev/null 2>&1
+
+# Runs one test program with its calls logged; prints "<tests> <calls>".
+run_logged() {  # <log> <program...>
+  local log=$1 out
+  shift
+  : >"$log"
+  if ! out=$(VX_CALL_LOG=$log "$@" 2>&1 </dev/null); then
+    echo "$out" | grep -E '^\[  FAILED  \]|Failure|error' | head -20 >&2
+    return 1
+  fi
+  echo "$(echo "$out" | tr -d '\r' | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p') $(wc -l <"$log")"
+}
+digest() { sha256sum "$1" | cut -c1-16; }
+
+passed=0
+failed=0
+mkdir -p "$work/logs"
+programs=$(cd "$windows/x64/bin" && ls ./*_test.exe | sed 's|^\./||; s|\.exe$||' | sort)
+for program in $programs; do
+  native=$(find "$linux" -name "$program" -type f -perm -u+x | head -1)
+  if [ -z "$native" ]; then
+    echo "$program: no Linux build to compare with" >&2
+    failed=$((failed + 1))
+    continue
+  fi
+  read -r tests calls < <(run_logged "$work/logs/$program.linux" "$native")
+  line="$(printf '%-26s linux %4s tests %5s calls %s' "$program" "$tests" "$calls" \
+          "$(digest "$work/logs/$program.linux")")"
+  for arch in x64 x86; do
+    log=$work/logs/$program.$arch
+    if result=$(cd "$windows/$arch/bin" && run_logged "$log" wine "./$program.exe"); then
+      read -r tests calls <<<"$result"
+      if cmp -s "$log" "$work/logs/$program.linux"; then
+        verdict="equal"
+        passed=$((passed + tests))
+      else
+        verdict="DIFFERENT"
+        failed=$((failed + 1))
+        diff "$work/logs/$program.linux" "$log" | head -6 >&2 || true
+      fi
+      line+="$(printf ' | %s %4s tests %5s calls %s %s' "$arch" "$tests" "$calls" "$(digest "$log")" "$verdict")"
+    else
+      line+=" | $arch FAILED"
+      failed=$((failed + 1))
+    fi
+  done
+  echo "$line"
+done
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
