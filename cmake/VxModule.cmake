@@ -56,6 +56,9 @@ function(vx_add_module name)
     # Installed in <libdir>/vx/modules/<edition>, finding libvxhost in <libdir>.
     set_target_properties(${plugin} PROPERTIES INSTALL_RPATH "$ORIGIN/../../..")
     install(TARGETS ${plugin} LIBRARY DESTINATION ${VX_INSTALL_MODULES}/${edition})
+    if(WIN32)
+      vx_place_help(${name} ${VX_MODULE_ROOT}/${edition})
+    endif()
 
     if(VX_WITH_OCTAVE)
       set(octave_plugin ${name}_octave_${edition})

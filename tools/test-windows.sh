@@ -4,24 +4,17 @@
 # (build-windows/x86) with mingw-w64, runs every test program in Wine, and
 # compares every module call they make, bit for bit, with the same programs
 # on the Linux build: both sides log a digest of each call's arguments
-# before and after it and of its outcome (VX_CALL_LOG), and the logs of the
-# two sides must be equal. Both editions are built and tested on both
+# before and after it and of its outcome (VX_CALL_LOG), and the two sides
+# must have logged the same calls (compared in sorted order, so that calls
+# a test makes from several threads at once compare too). Both editions are built and tested on both
 # architectures; the deliverables are the x86-64 default edition (.mexw64)
 # and the i686 32-bit edition (.mexw32).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux=${VX_BUILD_DIR:-$root/build}
 windows=${VX_WINDOWS_BUILD_DIR:-$root/build-windows}
-bash "$root/tools/setup-windows.sh"
 bash "$root/tools/build.sh"
-
-build_windows() {  # <folder> <toolchain>
-  cmake -S "$root" -B "$windows/$1" -DCMAKE_TOOLCHAIN_FILE="$root/windows/$2" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$windows/$1" -j "$(nproc)" >/dev/null
-}
-build_windows x64 mingw-x86_64.cmake
-build_windows x86 mingw-i686.cmake
+bash "$root/tools/build-windows.sh"
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -38,16 +31,17 @@ wineboot -i </dev/null >/dev/null 2>&1
 run_logged() {  # <log> <program...>
   local log=$1 out
   shift
-  : >"$log"
-  if ! out=$(VX_CALL_LOG=$log "$@" 2>&1 </dev/null); then
+  : >"$log.raw"
+  if ! out=$(VX_CALL_LOG=$log.raw "$@" 2>&1 </dev/null); then
     echo "$out" | grep -E '^\[  FAILED  \]|Failure|error' | head -20 >&2
     return 1
   fi
+  sort "$log.raw" >"$log"
   echo "$(echo "$out" | tr -d '\r' | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p') $(wc -l <"$log")"
 }
 digest() { sha256sum "$1" | cut -c1-16; }
 
-passed=0
+declare -A passed=([x64]=0 [x86]=0)
 failed=0
 mkdir -p "$work/logs"
 programs=$(cd "$windows/x64/bin" && ls ./*_test.exe | sed 's|^\./||; s|\.exe$||' | sort)
@@ -67,7 +61,7 @@ for program in $programs; do
       read -r tests calls <<<"$result"
       if cmp -s "$log" "$work/logs/$program.linux"; then
         verdict="equal"
-        passed=$((passed + tests))
+        passed[$arch]=$((passed[$arch] + tests))
       else
         verdict="DIFFERENT"
         failed=$((failed + 1))
@@ -81,5 +75,6 @@ for program in $programs; do
   done
   echo "$line"
 done
-echo "windows: $passed passed, $failed failed"
+echo "x64: ${passed[x64]} tests passed with every call equal to Linux; x86: ${passed[x86]}"
+echo "windows: $((passed[x64] + passed[x86])) passed, $failed failed"
 [ "$failed" -eq 0 ]

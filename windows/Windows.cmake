@@ -12,6 +12,10 @@ set(VX_WITH_OCTAVE OFF CACHE BOOL "" FORCE)
 set(VX_WITH_BENCHMARKS OFF CACHE BOOL "" FORCE)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+# Windows keeps the stack aligned to 16 bytes only, but GCC spills 32-byte
+# AVX registers with aligned moves: have the assembler make them unaligned.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
+
 set(VX_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/import)
 foreach(library libmx libmex)

@@ -1,6 +1,8 @@
 #include "vx/parallel.hpp"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,12 +17,16 @@ namespace vx {
 namespace {
 
 int usableCpus() {
+#if defined(__linux__)
+  // The processors this process may run on, which a container or taskset
+  // may make fewer than the machine has.
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof(set), &set) == 0) {
     const int count = CPU_COUNT(&set);
     if (count > 0) return count;
   }
+#endif
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
