@@ -1,4 +1,4 @@
-function vx_build(outdir, edition)
+function vx_build(outdir, edition, verbose)
 % VX_BUILD  Compile every vx_ module with this host's own mex command.
 %
 %   vx_build            builds the default edition into build/host-mex/edition64
@@ -6,6 +6,13 @@ function vx_build(outdir, edition)
 %   vx_build(outdir, 'edition32')
 %                       builds the 32-bit edition, which reproduces the
 %                       arithmetic of the 32-bit deliverables
+%   vx_build(outdir, edition, 'verbose')
+%                       also prints the compiler, the flags and mex's own
+%                       account of every step
+%
+% The flags suit the compiler the host has selected: GCC (Linux, MinGW on
+% Windows), clang (macOS) or Microsoft Visual C++ (COMPFLAGS). All of them
+% build C++17 with no fused multiply-adds and no reassociation.
 %
 % Each module's help (vx_X.m), Contents.m and vx_version.m are placed beside
 % the modules. Then addpath(outdir), or vx_setup, makes the modules callable.
@@ -23,9 +30,12 @@ function vx_build(outdir, edition)
   end
 
   isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  % The arithmetic is fixed to the last bit: no fused multiply-adds and no
-  % reassociation of floating-point operations.
-  flags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
+  compiler = compiler_settings(isOctave);
+  beVerbose = nargin >= 3 && strcmp(verbose, 'verbose');
+  if beVerbose
+    fprintf('vx_build: compiler %s; %s=%s\n', compiler.name, compiler.variable, compiler.flags);
+    fprintf('vx_build: hot loops also built with %s\n', compiler.avx2);
+  end
   defines = {};
   if strcmp(edition, 'edition32')
     defines{end + 1} = '-DVX_EDITION32';
@@ -61,35 +71,79 @@ function vx_build(outdir, edition)
         if ~exist(objdir, 'dir')
           mkdir(objdir);
         end
-        setFlags = [flags ' -O3'];
+        setFlags = [compiler.flags ' ' compiler.loops];
         if strcmp(set{1}, 'avx2')
-          setFlags = [setFlags ' -mavx2 -mno-fma'];
+          setFlags = [setFlags ' ' compiler.avx2];
         end
         [~, stem] = fileparts(loops{1});
-        object = fullfile(objdir, [stem '.o']);
+        object = fullfile(objdir, [stem compiler.object]);
         loopArgs = [defines, includes, {['-DVX_LOOPS=' set{1}], '-c', fullfile(folder, loops{1})}];
         if isOctave
-          setenv('CXXFLAGS', [setFlags ' -fPIC']);
-          mex(loopArgs{:}, '-o', object);
+          loopArgs = [loopArgs, {'-o', object}];
         else
-          mex(['CXXFLAGS=$CXXFLAGS ' setFlags], loopArgs{:}, '-outdir', objdir);
+          loopArgs = [loopArgs, {'-outdir', objdir}];
         end
+        run_mex(isOctave, compiler.variable, setFlags, beVerbose, loopArgs);
         objects{end + 1} = object;
       end
     end
     args = [defines, includes, files, shared, objects, {'-output', fullfile(outdir, name)}];
-    if isOctave
-      setenv('CXXFLAGS', [flags ' -fPIC']);
-      mex(args{:});
-    else
-      mex(['CXXFLAGS=$CXXFLAGS ' flags], args{:});
-    end
+    run_mex(isOctave, compiler.variable, compiler.flags, beVerbose, args);
     help = fullfile(folder, [name '.m']);
     if exist(help, 'file')
       copyfile(help, fullfile(outdir, [name '.m']));
     end
   end
   place_folder_help(root, outdir, edition);
+end
+
+function compiler = compiler_settings(isOctave)
+  % The flags for the compiler the host's mex uses. The arithmetic is fixed
+  % to the last bit: no fused multiply-adds, no reassociation.
+  gnu = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
+  compiler = struct('name', 'g++', 'variable', 'CXXFLAGS', 'flags', gnu, 'loops', '-O3', ...
+                    'avx2', '-mavx2 -mno-fma', 'object', '.o');
+  if isOctave
+    % Octave's mex compiles with the compiler Octave was built with: GCC on
+    % Linux, MinGW's GCC on Windows, clang on macOS.
+    compiler.name = strtrim(mkoctfile('-p', 'CXX'));
+    if ~ispc()
+      compiler.flags = [gnu ' -fPIC'];
+    end
+    return;
+  end
+  selected = mex.getCompilerConfigurations('C++', 'Selected');
+  compiler.name = selected(1).Name;
+  if ~isempty(strfind(selected(1).Manufacturer, 'Microsoft'))
+    % Visual C++ 2022 or later: /fp:precise does not contract there; AVX2
+    % without /fp:contract keeps it so.
+    compiler.variable = 'COMPFLAGS';
+    compiler.flags = '$COMPFLAGS /std:c++17 /fp:precise /EHsc /O2';
+    compiler.loops = '';
+    compiler.avx2 = '/arch:AVX2';
+    compiler.object = '.obj';
+  else
+    % MinGW on Windows, clang on macOS, GCC on Linux.
+    compiler.flags = ['$CXXFLAGS ' gnu];
+    if strcmp(computer('arch'), 'win32')
+      % Single arithmetic in SSE registers, never in x87 extended precision.
+      compiler.flags = [compiler.flags ' -msse2 -mfpmath=sse -mstackrealign'];
+    elseif strcmp(computer('arch'), 'maca64')
+      compiler.avx2 = '';  % the second set of loops is never chosen there
+    end
+  end
+end
+
+function run_mex(isOctave, variable, flags, beVerbose, args)
+  if beVerbose
+    args = [{'-v'}, args];
+  end
+  if isOctave
+    setenv(variable, flags);
+    mex(args{:});
+  else
+    mex([variable '=' flags], args{:});
+  end
 end
 
 function place_folder_help(root, outdir, edition)

@@ -1,11 +1,18 @@
 ## The host-side build script, run in Octave: it compiles every module with
-## Octave's own mex, and the modules it builds give the CMake build's results.
+## Octave's own mex and the flags for its compiler, and the modules it builds
+## give the CMake build's results.
 
 %!test
 %! root = getenv('VX_SOURCE_ROOT');
 %! out = getenv('VX_BUILD_OUT');
 %! addpath(root);
-%! evalc('vx_build(out)');
+%! text = evalc('vx_build(out, ''edition64'', ''verbose'')');
+%! ## The verbose account names the compiler and the flags, and the flags
+%! ## reach every compile (mex -v prints each command).
+%! assert(! isempty(regexp(text, 'vx_build: compiler \S+; CXXFLAGS=-std=c\+\+17 [^\n]*-ffp-contract=off', 'once')));
+%! compiles = regexp(text, '[^\n]* -c [^\n]*', 'match');
+%! assert(numel(compiles) > 0);
+%! assert(all(! cellfun(@isempty, strfind(compiles, '-ffp-contract=off'))));
 %! folders = dir(fullfile(root, 'vx_*'));
 %! for m = 1:numel(folders)
 %!   if exist(fullfile(root, folders(m).name, 'entry.cpp'), 'file')
