@@ -1,8 +1,15 @@
 // The memory budget of one call.
 #include "vx/budget.hpp"
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +24,21 @@ namespace vx {
 namespace {
 
 constexpr double kShareOfMemory = 0.8;
+
+#if defined(_WIN32)
+
+// Physical memory, or the address space of the process when that is less
+// (about 2 or 4 GB for a 32-bit process).
+double physicalMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0.0;
+  return static_cast<double>(std::min(status.ullTotalPhys, status.ullTotalVirtual));
+}
+double controlGroupLimit() { return 0.0; }
+double processLimit() { return 0.0; }
+
+#else
 
 double physicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
@@ -46,6 +68,8 @@ double processLimit() {
   }
   return 0.0;
 }
+
+#endif
 
 }  // namespace
 
