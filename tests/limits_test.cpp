@@ -18,8 +18,8 @@ namespace {
 // Sets VX_MAX_BYTES for one scope of a test, then takes it away again.
 class MemoryLimit {
  public:
-  explicit MemoryLimit(const char* bytes) { setenv("VX_MAX_BYTES", bytes, 1); }
-  ~MemoryLimit() { unsetenv("VX_MAX_BYTES"); }
+  explicit MemoryLimit(const char* bytes) { setEnvironment("VX_MAX_BYTES", bytes); }
+  ~MemoryLimit() { setEnvironment("VX_MAX_BYTES", nullptr); }
 };
 
 Array cellOf1(Array a) {
@@ -78,7 +78,8 @@ TEST(MemoryBudget, CallsThatWouldAmplifyTinyInputsAreRefusedWithTheirFigures) {
                       return call("vx_PeakPool", arrays(Array::scalar(1), cellOf1(one.clone()), Array::scalar(1e9),
                                                          Array::scalar(0), Array::scalar(1)), 5);
                     }},
-                   "needs 112.0 GB"});
+                   // A placed shift holds a pointer: 4 bytes less per entry on a 32-bit host.
+                   sizeof(void*) == 8 ? "needs 112.0 GB" : "needs 104.0 GB"});
   // 46001^2 shifts from shiftRange 23000 at step 1: the table, its result
   // and the packing, 8 bytes a shift each.
   cases.push_back({{"vx_BestMatch", [&] {

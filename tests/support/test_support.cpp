@@ -1,5 +1,6 @@
 #include "test_support.hpp"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -45,6 +46,18 @@ std::vector<float> randomSingles(std::size_t n, std::uint32_t seed, float low, f
   std::vector<float> values(n);
   for (float& v : values) v = uniform(generator);
   return values;
+}
+
+void setEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+  _putenv_s(name, value != nullptr ? value : "");  // an empty value removes it
+#else
+  if (value != nullptr) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
 }
 
 ::testing::AssertionResult failedWith(const CallResult& result, const std::string& text) {

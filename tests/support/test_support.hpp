@@ -27,6 +27,10 @@ Array int32MapCells(std::size_t cellRows, std::size_t cellCols, std::size_t rows
 // Deterministic pseudo-random values (fixed seed), uniform in [low, high).
 std::vector<float> randomSingles(std::size_t n, std::uint32_t seed, float low, float high);
 
+// Sets an environment variable of this process, or removes it when `value`
+// is null.
+void setEnvironment(const char* name, const char* value);
+
 // The call ended through the error exit with exactly `text`.
 ::testing::AssertionResult failedWith(const CallResult& result, const std::string& text);
 // The call ended through the error exit with a text holding every part.
