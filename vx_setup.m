@@ -6,7 +6,8 @@ function folder = vx_setup(edition)
 %                          arithmetic of the 32-bit deliverables
 %   folder = vx_setup(...) also returns the folder put on the path
 %
-%   The modules are looked for where the two builds of this tree put them:
+%   The modules are looked for in <edition> beside vx_setup (as in the
+%   Windows release), then where the two builds of this tree put them:
 %   build/octave/<edition> (bash tools/build.sh, for GNU Octave) and
 %   build/host-mex/<edition> (vx_build, inside this host). The folders of the
 %   other edition are taken off the path, so one edition is active at a time.
@@ -22,7 +23,8 @@ function folder = vx_setup(edition)
     error('vx:vx_setup:argument', 'vx_setup: edition must be ''edition64'' or ''edition32''');
   end
   root = fileparts(mfilename('fullpath'));
-  candidates = @(e) {fullfile(root, 'build', 'octave', e), fullfile(root, 'build', 'host-mex', e)};
+  candidates = @(e) {fullfile(root, e), fullfile(root, 'build', 'octave', e), ...
+                     fullfile(root, 'build', 'host-mex', e)};
 
   % Every folder of either edition leaves the path first.
   onPath = strsplit(path(), pathsep());

@@ -48,4 +48,19 @@
 %!   rmdir(root, 's');
 %! end_unwind_protect
 
+## The release's layout: each edition's folder beside vx_setup, found first.
+%!test
+%! root = tree_with({'edition64', 'build/octave/edition64'});
+%! here = pwd();
+%! unwind_protect
+%!   cd(root);
+%!   evalc('folder = vx_setup();');
+%!   assert(folder, fullfile(root, 'edition64'));
+%!   rmpath(folder);
+%! unwind_protect_cleanup
+%!   cd(here);
+%!   confirm_recursive_rmdir(false, 'local');
+%!   rmdir(root, 's');
+%! end_unwind_protect
+
 %!error <vx_setup: edition must be> vx_setup('edition16')
