@@ -18,6 +18,23 @@ add_compile_options(-Wa,-muse-unaligned-vector-move)
 
 set(VX_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/import)
+# The .def files list exactly the functions of the host interface.
+file(READ ${CMAKE_SOURCE_DIR}/host/interface/mex.h interface)
+string(REGEX MATCHALL "[ *](mx|mex)[A-Za-z]+\\(" declared "${interface}")
+string(REGEX REPLACE "[ *(]" "" declared "${declared}")
+list(REMOVE_ITEM declared mexFunction)
+list(REMOVE_DUPLICATES declared)
+file(STRINGS ${VX_WINDOWS_DIR}/libmx.def listed_mx REGEX "^  mx")
+file(STRINGS ${VX_WINDOWS_DIR}/libmex.def listed_mex REGEX "^  mex")
+set(listed ${listed_mx} ${listed_mex})
+string(REGEX REPLACE " " "" listed "${listed}")
+list(SORT declared)
+list(SORT listed)
+if(NOT declared STREQUAL listed)
+  message(FATAL_ERROR "windows/libmx.def and libmex.def must list the functions of host/interface/mex.h:\n"
+                      "  mex.h: ${declared}\n  .def:  ${listed}")
+endif()
+
 foreach(library libmx libmex)
   set(import ${CMAKE_BINARY_DIR}/import/${library}.a)
   add_custom_command(OUTPUT ${import}
