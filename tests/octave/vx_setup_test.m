@@ -54,6 +54,7 @@
 %! here = pwd();
 %! unwind_protect
 %!   cd(root);
+%!   clear vx_setup;  # the copy in the last test's tree may still be loaded
 %!   evalc('folder = vx_setup();');
 %!   assert(folder, fullfile(root, 'edition64'));
 %!   rmpath(folder);
