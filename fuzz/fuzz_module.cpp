@@ -124,7 +124,11 @@ class Spoiler {
         static_cast<std::int32_t*>(data)[k] = static_cast<std::int32_t>(c);
         break;
       }
-      case mxUINT8_CLASS: static_cast<std::uint8_t*>(data)[k] = static_cast<std::uint8_t>(static_cast<int>(std::fabs(std::isnan(v) ? 0 : std::fmin(v, 255.0)))); break;
+      case mxUINT8_CLASS: {
+        const double c = std::isnan(v) ? 0.0 : std::fmax(0.0, std::fmin(255.0, v));
+        static_cast<std::uint8_t*>(data)[k] = static_cast<std::uint8_t>(c);
+        break;
+      }
       default: break;
     }
   }
