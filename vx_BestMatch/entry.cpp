@@ -80,7 +80,7 @@ void bestMatch(const vx::Entry& entry) {
   std::vector<vx::max2::NeighbourList> neighbours(static_cast<std::size_t>(nT));
   for (std::int32_t t = 0; t < nT; ++t) {
     const mxArray* array = lists.at(t);
-    vx::max2::NeighbourList& list = neighbours[static_cast<std::size_t>(t)];
+    vx::max2::NeighbourList& list = vx::at(neighbours, t);
     list.indices = entry.dataOf<const std::int32_t>(array);
     list.count = entry.elementsOf(array, kNeighbours, "neighbourTemplates");
     for (std::int32_t n = 0; n < list.count; ++n) {

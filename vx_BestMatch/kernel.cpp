@@ -132,18 +132,18 @@ void windowedMaximumReference(const ConstMapSet& sum2Maps, std::int32_t sum2Heig
   for (std::int32_t t = 0; t < nT; ++t) {
     winner.startTemplate(t);
     const float sF = static_cast<float>(sizeTemplates[t]);
-    const ConstFloatMap& sum2 = sum2Maps[static_cast<std::size_t>(t)];
-    FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
-    IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
-    IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    const ConstFloatMap& sum2 = at(sum2Maps, t);
+    FloatBuffer& max2 = at(result.max2Maps, t);
+    IntBuffer& argShift = at(result.argShift, t);
+    IntBuffer& argTemplate = at(result.argTemplate, t);
     for (std::int32_t x = 0; x < result.max2Width; ++x) {
       const auto anchorCol = static_cast<float>(x * subsample);
       for (std::int32_t y = 0; y < result.max2Height; ++y) {
         const auto anchorRow = static_cast<float>(y * subsample);
         float best = kNoMatch;
         for (std::int32_t s = 0; s < shiftCount; ++s) {
-          const std::int32_t i = windowCell(windowOffset(shifts.rowShift[static_cast<std::size_t>(s)], sF), anchorRow);
-          const std::int32_t j = windowCell(windowOffset(shifts.colShift[static_cast<std::size_t>(s)], sF), anchorCol);
+          const std::int32_t i = windowCell(windowOffset(at(shifts.rowShift, s), sF), anchorRow);
+          const std::int32_t j = windowCell(windowOffset(at(shifts.colShift, s), sF), anchorCol);
           if (i >= 0 && i < sum2Height && j >= 0 && j < sum2Width) {
             const float v = sum2(i, j);
             if (v > best) {
@@ -181,26 +181,26 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
     const float sF = static_cast<float>(sizeTemplates[t]);
     for (std::int32_t b = 0; b < n; ++b) {
       // Shift b (a = 0) has rowShift axis[b]; shift a * n (b = 0) has colShift axis[a].
-      const double rowOffset = windowOffset(shifts.rowShift[static_cast<std::size_t>(b)], sF);
-      const double colOffset = windowOffset(shifts.colShift[static_cast<std::size_t>(b) * un], sF);
+      const double rowOffset = windowOffset(at(shifts.rowShift, b), sF);
+      const double colOffset = windowOffset(at(shifts.colShift, std::int64_t{b} * n), sF);
       for (std::int32_t y = 0; y < h; ++y) {
-        rowCell[static_cast<std::size_t>(y) * un + static_cast<std::size_t>(b)] =
+        at(rowCell, std::int64_t{y} * n + b) =
             windowCell(rowOffset, static_cast<float>(y * subsample));
       }
       for (std::int32_t x = 0; x < w; ++x) {
-        colCell[static_cast<std::size_t>(x) * un + static_cast<std::size_t>(b)] =
+        at(colCell, std::int64_t{x} * n + b) =
             windowCell(colOffset, static_cast<float>(x * subsample));
       }
     }
-    const ConstFloatMap& sum2 = sum2Maps[static_cast<std::size_t>(t)];
-    FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
-    IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
-    IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    const ConstFloatMap& sum2 = at(sum2Maps, t);
+    FloatBuffer& max2 = at(result.max2Maps, t);
+    IntBuffer& argShift = at(result.argShift, t);
+    IntBuffer& argTemplate = at(result.argTemplate, t);
     std::ptrdiff_t k = 0;
     for (std::int32_t x = 0; x < w; ++x) {
-      const std::int32_t* cols = colCell.data() + static_cast<std::size_t>(x) * un;
+      const std::int32_t* cols = colCell.data() + std::ptrdiff_t{x} * n;
       for (std::int32_t y = 0; y < h; ++y, ++k) {
-        const std::int32_t* rows = rowCell.data() + static_cast<std::size_t>(y) * un;
+        const std::int32_t* rows = rowCell.data() + std::ptrdiff_t{y} * n;
         float best = kNoMatch;
         for (std::int32_t a = 0; a < n; ++a) {
           const std::int32_t j = cols[a];
@@ -233,15 +233,15 @@ void mergeAndDetect(const std::vector<NeighbourList>& neighbourTemplates, const 
   // Phase 2: merge over neighbour templates, in place and in this order.
   const std::ptrdiff_t anchors = static_cast<std::ptrdiff_t>(h) * static_cast<std::ptrdiff_t>(w);
   for (std::int32_t t = 0; t < nT; ++t) {
-    const NeighbourList& list = neighbourTemplates[static_cast<std::size_t>(t)];
-    FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
-    IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
-    IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    const NeighbourList& list = at(neighbourTemplates, t);
+    FloatBuffer& max2 = at(result.max2Maps, t);
+    IntBuffer& argShift = at(result.argShift, t);
+    IntBuffer& argTemplate = at(result.argTemplate, t);
     for (std::int32_t n = 0; n < list.count; ++n) {
-      const auto u = static_cast<std::size_t>(list.indices[n]);
-      const FloatBuffer& max2u = result.max2Maps[u];
-      const IntBuffer& argShiftU = result.argShift[u];
-      const IntBuffer& argTemplateU = result.argTemplate[u];
+      const std::int32_t u = list.indices[n];
+      const FloatBuffer& max2u = at(result.max2Maps, u);
+      const IntBuffer& argShiftU = at(result.argShift, u);
+      const IntBuffer& argTemplateU = at(result.argTemplate, u);
       for (std::ptrdiff_t k = 0; k < anchors; ++k) {
         if (max2[k] < max2u[k]) {
           max2[k] = max2u[k];
@@ -260,15 +260,15 @@ void mergeAndDetect(const std::vector<NeighbourList>& neighbourTemplates, const 
   for (std::int32_t t = 0; t < nT; ++t) {
     const float sF = static_cast<float>(sizeTemplates[t]);
     const double size = static_cast<double>(sizeTemplates[t]);
-    const FloatBuffer& max2 = result.max2Maps[static_cast<std::size_t>(t)];
-    const IntBuffer& argShift = result.argShift[static_cast<std::size_t>(t)];
-    const IntBuffer& argTemplate = result.argTemplate[static_cast<std::size_t>(t)];
+    const FloatBuffer& max2 = at(result.max2Maps, t);
+    const IntBuffer& argShift = at(result.argShift, t);
+    const IntBuffer& argTemplate = at(result.argTemplate, t);
     for (std::int32_t x = 0; x < w; ++x) {
       for (std::int32_t y = 0; y < h; ++y) {
         const std::ptrdiff_t k = max2.view().index(y, x);
-        const auto s = static_cast<std::size_t>(argShift[k]);
-        const float rowShift = shifts.rowShift[s];
-        const float colShift = shifts.colShift[s];
+        const std::int32_t s = argShift[k];
+        const float rowShift = at(shifts.rowShift, s);
+        const float colShift = at(shifts.colShift, s);
         if (std::floor(rowShift * sF) != 0.0f || std::floor(colShift * sF) != 0.0f ||
             argTemplate[k] != t) {
           continue;

@@ -67,7 +67,7 @@ void checkCells(const vx::Entry& entry, const vx::TakenCells& taken, std::int64_
                std::to_string(taken.cells.count) + " cells");
   }
   for (std::int64_t m = 0; m < cellsNeeded; ++m) {
-    const mxArray* array = taken.arrays[static_cast<std::size_t>(m)];
+    const mxArray* array = vx::at(taken.arrays, m);
     const auto index = static_cast<std::int32_t>(m);
     if (array == nullptr) {
       entry.requirePresent(taken.cells, index, array);
@@ -208,7 +208,7 @@ void jointOutline(const vx::Entry& entry) {
   checkCells(entry, shiftCol, numOrient, "numOrient", numshift, "numshift");
   checkCells(entry, shiftOri, numOrient, "numOrient", numshift, "numshift");
   for (std::int32_t o = 0; o < numOrient; ++o) {
-    const std::int32_t* oris = entry.dataOf<const std::int32_t>(shiftOri.arrays[static_cast<std::size_t>(o)]);
+    const std::int32_t* oris = entry.dataOf<const std::int32_t>(vx::at(shiftOri.arrays, o));
     for (std::int32_t k = 0; k < numshift; ++k) {
       if (oris[k] < 0 || oris[k] >= numOrient) {
         entry.fail(vx::ErrorKind::kRange, kShiftOri, "shiftOri",
@@ -226,7 +226,7 @@ void jointOutline(const vx::Entry& entry) {
   written.add(numSelected);
   for (const mxArray* out : outs) written.add(out);
   written.add(templateDrawing);
-  for (std::int32_t i = 0; i < numImage; ++i) written.add(drawings.arrays[static_cast<std::size_t>(i)]);
+  for (std::int32_t i = 0; i < numImage; ++i) written.add(vx::at(drawings.arrays, i));
   for (std::int64_t m = 0; m < perImage; ++m) {
     const auto at = static_cast<std::size_t>(m);
     written.add(sum1.arrays[at]);
@@ -265,7 +265,7 @@ void jointOutline(const vx::Entry& entry) {
     ctx.max1Trace.push_back(viewOf<std::int32_t>(entry, trace.arrays[at], max1Height, max1Width));
   }
   for (std::int64_t m = 0; m < std::int64_t{numOrient} * numOrient; ++m) {
-    const mxArray* factors = inhibition.arrays[static_cast<std::size_t>(m)];
+    const mxArray* factors = vx::at(inhibition.arrays, m);
     ctx.inhibitionMaps.emplace_back(copies.dataOf<float>(factors),
                                     static_cast<std::int32_t>(inhibitionSide),
                                     static_cast<std::int32_t>(inhibitionSide));
@@ -291,7 +291,7 @@ void jointOutline(const vx::Entry& entry) {
   ctx.templateDrawing = viewOf<float>(entry, templateDrawing, mapHeight, mapWidth);
   for (std::int32_t i = 0; i < numImage; ++i) {
     ctx.instanceDrawings.push_back(
-        viewOf<float>(entry, drawings.arrays[static_cast<std::size_t>(i)], mapHeight, mapWidth));
+        viewOf<float>(entry, vx::at(drawings.arrays, i), mapHeight, mapWidth));
   }
   ctx.console = [](const std::string& text) { mexPrintf("%s", text.c_str()); };
 

@@ -63,7 +63,7 @@ void matchPeaks(const vx::Entry& entry) {
   vx::ConstMapSet sum2Maps;
   sum2Maps.reserve(static_cast<std::size_t>(cells.count));
   for (std::int32_t iR = 0; iR < nR; ++iR) {
-    const mxArray* last = arrays[static_cast<std::size_t>(iR * nT + nT - 1)];
+    const mxArray* last = vx::at(arrays, iR * nT + nT - 1);
     const std::int32_t h = entry.rowsOf(last, kSum2Maps, "sum2Maps");
     const std::int32_t w = entry.colsOf(last, kSum2Maps, "sum2Maps");
     if (h < 1 || w < 1) {
@@ -72,10 +72,10 @@ void matchPeaks(const vx::Entry& entry) {
                      " (0-based)",
                  vx::describe(last));
     }
-    resHeight[static_cast<std::size_t>(iR)] = h;
-    resWidth[static_cast<std::size_t>(iR)] = w;
+    vx::at(resHeight, iR) = h;
+    vx::at(resWidth, iR) = w;
     for (std::int32_t iT = 0; iT < nT; ++iT) {
-      const mxArray* array = arrays[static_cast<std::size_t>(iR * nT + iT)];
+      const mxArray* array = vx::at(arrays, iR * nT + iT);
       entry.requireShape(kSum2Maps, "sum2Maps", array, h, w,
                          " in row " + std::to_string(iT) + ", column " + std::to_string(iR) +
                              " (0-based), the size of its column's last cell");
@@ -87,8 +87,8 @@ void matchPeaks(const vx::Entry& entry) {
   // Held at once: the reference grid (best score, template and resolution
   // per cell), its row and column tables, the search order and suppression
   // marks, and at most one detection per cell (list, packing and result).
-  const double gridHeight = resHeight[static_cast<std::size_t>(nR - 1)];
-  const double gridWidth = resWidth[static_cast<std::size_t>(nR - 1)];
+  const double gridHeight = vx::at(resHeight, nR - 1);
+  const double gridWidth = vx::at(resWidth, nR - 1);
   const double gridCells = gridHeight * gridWidth;
   vx::MemoryNeed need;
   need.add(1, gridCells, sizeof(float) + 2 * sizeof(std::int32_t) + sizeof(std::ptrdiff_t) + 1)

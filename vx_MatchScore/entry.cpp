@@ -53,7 +53,7 @@ void matchScore(const vx::Entry& entry) {
 
   std::vector<Record> records(static_cast<std::size_t>(templateCells.count));
   for (std::int32_t t = 0; t < templateCells.count; ++t) {
-    Record& record = records[static_cast<std::size_t>(t)];
+    Record& record = vx::at(records, t);
     record.structure = entry.cellAt(templateCells, t);
     if (record.structure == nullptr || mxGetClassID(record.structure) != mxSTRUCT_CLASS ||
         mxGetNumberOfElements(record.structure) < 1) {
@@ -96,7 +96,7 @@ void matchScore(const vx::Entry& entry) {
     vx::Template& elements = templates[t];
     elements.resize(static_cast<std::size_t>(record.count));
     for (std::int32_t j = 0; j < record.count; ++j) {
-      vx::TemplateElement& e = elements[static_cast<std::size_t>(j)];
+      vx::TemplateElement& e = vx::at(elements, j);
       e.row = data[0][j];
       e.col = data[1][j];
       e.orientation = data[2][j];

@@ -73,7 +73,7 @@ void patchCut(const vx::Entry& entry) {
 
   // What the cut needs to stay inside the maps and the tables.
   for (std::int32_t m = 0; m < cells.count; ++m) {
-    entry.requirePresent(cells, m, arrays[static_cast<std::size_t>(m)]);
+    entry.requirePresent(cells, m, vx::at(arrays, m));
   }
   entry.requireAtLeast(kNumOrient, "numOrient", p.numOrient, 0);
   entry.requireAtLeast(kNumScale, "numScale", p.numScale, 0);

@@ -94,7 +94,7 @@ std::vector<FloatBuffer> cutPatches(const ConstMapSet& maps, std::int32_t mapHei
   const std::ptrdiff_t pixels = pixelCount(p);
   std::vector<std::ptrdiff_t> where(static_cast<std::size_t>(pixels));
   for (std::ptrdiff_t i = 0; i < pixels; ++i) {
-    where[static_cast<std::size_t>(i)] = sourceIndex(rowTable[i], colTable[i], p, mapHeight, mapWidth);
+    at(where, i) = sourceIndex(rowTable[i], colTable[i], p, mapHeight, mapWidth);
   }
   for (std::int32_t s = 0; s < p.numScale; ++s) {
     const std::int32_t fromScale = sourceScale(s, p.scaleShift, p.numScale);
@@ -105,7 +105,7 @@ std::vector<FloatBuffer> cutPatches(const ConstMapSet& maps, std::int32_t mapHei
           maps[static_cast<std::size_t>(fromOri) + static_cast<std::size_t>(fromScale) * static_cast<std::size_t>(p.numOrient)].data();
       float* patch = patches[static_cast<std::size_t>(o) + static_cast<std::size_t>(s) * static_cast<std::size_t>(p.numOrient)].data();
       for (std::ptrdiff_t i = 0; i < pixels; ++i) {
-        const std::ptrdiff_t k = where[static_cast<std::size_t>(i)];
+        const std::ptrdiff_t k = at(where, i);
         if (k >= 0) patch[i] = source[k];
       }
     }

@@ -83,7 +83,7 @@ void peakPool(const vx::Entry& entry) {
     std::vector<const std::vector<std::int32_t>*> out;
     out.reserve(static_cast<std::size_t>(numMaps));
     for (std::int32_t m = 0; m < numMaps; ++m) {
-      out.push_back(&(tables[static_cast<std::size_t>(m % numOrient)].*field));
+      out.push_back(&(vx::at(tables, m % numOrient).*field));
     }
     return vx::makeColumnCells(numMaps, 1, out);
   };

@@ -62,18 +62,8 @@ void regionBalance(const vx::Entry& entry) {
   entry.requireAtLeast(kMargin, "margin", margin, 0);
   entry.requireAtLeast(kHalfRows, "halfRows", halfRows, 0);
   entry.requireAtLeast(kHalfCols, "halfCols", halfCols, 0);
-  entry.cellAt(cells, numMaps - 1);
+  const vx::MapSet maps = entry.mapsOfSize(cells, numMaps, mapHeight, mapWidth);
   const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(mapHeight) * mapWidth;
-  vx::MapSet maps;
-  maps.reserve(static_cast<std::size_t>(numMaps));
-  for (std::int32_t m = 0; m < numMaps; ++m) {
-    const mxArray* array = entry.cellAt(cells, m);
-    entry.requirePresent(cells, m, array);
-    entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-    entry.requireElements(kMaps, "maps", array, elements,
-                          " (mapHeight x mapWidth) in cell " + std::to_string(m));
-    maps.emplace_back(entry.dataOf<float>(array), mapHeight, mapWidth);
-  }
 
   // Working memory: the sum map and its integral map with a leading row and column.
   vx::MemoryNeed need;

@@ -80,18 +80,8 @@ void valueBins(const vx::Entry& entry) {
                "at most 2147483647 cells (cellRows x cellCols)",
                std::to_string(numMaps) + " cells asked for");
   }
-  if (numMaps > 0) entry.cellAt(cells, static_cast<std::int32_t>(numMaps - 1));
-  const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(mapHeight) * mapWidth;
-  vx::MapSet maps;
-  maps.reserve(static_cast<std::size_t>(numMaps));
-  for (std::int32_t m = 0; m < numMaps; ++m) {
-    const mxArray* array = entry.cellAt(cells, m);
-    entry.requirePresent(cells, m, array);
-    entry.testClass(array, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-    entry.requireElements(kMaps, "maps", array, elements,
-                          " (mapHeight x mapWidth) in cell " + std::to_string(m));
-    maps.emplace_back(entry.dataOf<float>(array), mapHeight, mapWidth);
-  }
+  const vx::MapSet maps =
+      entry.mapsOfSize(cells, static_cast<std::int32_t>(numMaps), mapHeight, mapWidth);
   entry.requireClass(kHistogram, "histogram", histogram, mxSINGLE_CLASS);
   entry.requireElements(kHistogram, "histogram", histogram, numBins, " (numBins)");
   // Counting reads the maps while it writes the histogram: they must not share memory.

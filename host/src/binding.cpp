@@ -246,6 +246,23 @@ Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,
   return out;
 }
 
+MapSet Entry::mapsOfSize(const CellArgument& cells, std::int32_t count, std::int32_t height,
+                         std::int32_t width) const {
+  if (count > 0) cellAt(cells, count - 1);
+  const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(height) * width;
+  MapSet maps;
+  maps.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (std::int32_t m = 0; m < count; ++m) {
+    const mxArray* array = cellAt(cells, m);
+    requirePresent(cells, m, array);
+    testClass(array, mxSINGLE_CLASS, ClassMessage::kSingle);
+    requireElements(cells.position, cells.name, array, elements,
+                    " (mapHeight x mapWidth) in cell " + std::to_string(m));
+    maps.emplace_back(dataOf<float>(array), height, width);
+  }
+  return maps;
+}
+
 void Entry::testClass(const mxArray* array, mxClassID required, const char* message) const {
   if (array != nullptr && mxGetClassID(array) != required)
     throw EntryFailure(ErrorKind::kClass, message);

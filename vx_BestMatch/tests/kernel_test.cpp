@@ -103,7 +103,7 @@ TEST(BestMatch, SizeSetsTheReachOfTheWindow) {
        {std::tuple{20, 6, true}, {20, 7, false}, {20, 2, true}, {40, 8, true}, {40, 7, false},
         {40, 1, false}, {40, 2, true}, {40, 0, false}}) {
     std::vector<float> map(h, 0.0f);
-    map[static_cast<std::size_t>(peakRow)] = 5.0f;
+    at(map, peakRow) = 5.0f;
     std::vector<Max2Detection> ds;
     // Template 1 carries the size under test; template 0 only sets the step.
     const Family g(h, 1, {map, map}, {20, size});
@@ -115,7 +115,7 @@ TEST(BestMatch, SizeSetsTheReachOfTheWindow) {
 TEST(BestMatch, ZeroRangeSamplesTheMapAndReportsEveryAnchor) {
   // 5 x 4 map, subsample 2: anchors at rows 0 and 2, columns 0 and 2.
   std::vector<float> map(20);
-  for (int k = 0; k < 20; ++k) map[static_cast<std::size_t>(k)] = static_cast<float>(k) - 7.7f;
+  for (int k = 0; k < 20; ++k) at(map, k) = static_cast<float>(k) - 7.7f;
   const Family f(5, 4, {map}, {9});
   std::vector<Max2Detection> ds;
   const BestMatchResult r = f.run(0.0f, 2, ds);
@@ -174,7 +174,7 @@ TEST(BestMatch, SubCellShiftsBelongToTheAnchorsOwnCell) {
   // two-cell shift up-left reads -2.98e-8, which floors to row and column -1,
   // so it reaches no further than cell (1, 1).
   std::vector<float> map(16);
-  for (int k = 0; k < 16; ++k) map[static_cast<std::size_t>(k)] = 20.0f - static_cast<float>(k);
+  for (int k = 0; k < 16; ++k) at(map, k) = 20.0f - static_cast<float>(k);
   const Family f(4, 4, {map, map}, {20, 2});
   std::vector<Max2Detection> ds;
   const BestMatchResult r = f.run(0.1f, 2, ds);
@@ -218,7 +218,7 @@ TEST(BestMatch, NeighbourMergesInPlaceAndInOrder) {
     for (const Det& d : tuples(ds)) reported.push_back(std::get<2>(d));
     std::vector<int> expected;
     for (int t = 0; t < 3; ++t)
-      if (c.argTemplate[static_cast<std::size_t>(t)] == t) expected.push_back(t);
+      if (at(c.argTemplate, t) == t) expected.push_back(t);
     EXPECT_EQ(reported, expected);
   }
 }
@@ -335,16 +335,16 @@ LiteralForm literalBestMatches(const Family& f, const RelativeShifts& shifts, st
   std::int32_t bestShift = 0, bestTemplate = 0;
   for (std::int32_t t = 0; t < nT; ++t) {
     if (!improvedYet) bestTemplate = t;
-    const float sF = static_cast<float>(f.sizes[static_cast<std::size_t>(t)]);
-    const std::vector<float>& sum2 = f.values[static_cast<std::size_t>(t)];
+    const float sF = static_cast<float>(at(f.sizes, t));
+    const std::vector<float>& sum2 = at(f.values, t);
     for (std::int32_t x = 0; x < r.max2Width; ++x) {
       for (std::int32_t y = 0; y < r.max2Height; ++y) {
         float best = -1e10f;
         for (std::int32_t s = 0; s < shiftCount; ++s) {
-          const std::int64_t i = cellOf(shifts.rowShift[static_cast<std::size_t>(s)], sF, y * subsample);
-          const std::int64_t j = cellOf(shifts.colShift[static_cast<std::size_t>(s)], sF, x * subsample);
+          const std::int64_t i = cellOf(at(shifts.rowShift, s), sF, y * subsample);
+          const std::int64_t j = cellOf(at(shifts.colShift, s), sF, x * subsample);
           if (i < 0 || i >= f.height || j < 0 || j >= f.width) continue;
-          const float v = sum2[static_cast<std::size_t>(i + j * f.height)];
+          const float v = at(sum2, i + j * f.height);
           if (v > best) {
             best = v;
             bestShift = s;
@@ -352,15 +352,15 @@ LiteralForm literalBestMatches(const Family& f, const RelativeShifts& shifts, st
             improvedYet = true;
           }
         }
-        r.max2Maps[static_cast<std::size_t>(t)](y, x) = best;
-        r.argShift[static_cast<std::size_t>(t)](y, x) = bestShift;
-        r.argTemplate[static_cast<std::size_t>(t)](y, x) = bestTemplate;
+        at(r.max2Maps, t)(y, x) = best;
+        at(r.argShift, t)(y, x) = bestShift;
+        at(r.argTemplate, t)(y, x) = bestTemplate;
       }
     }
   }
   // Phase 2.
   for (std::int32_t t = 0; t < nT; ++t) {
-    for (const std::int32_t u : f.lists[static_cast<std::size_t>(t)]) {
+    for (const std::int32_t u : at(f.lists, t)) {
       for (std::int32_t x = 0; x < r.max2Width; ++x) {
         for (std::int32_t y = 0; y < r.max2Height; ++y) {
           const auto ut = static_cast<std::size_t>(t), uu = static_cast<std::size_t>(u);
@@ -376,17 +376,17 @@ LiteralForm literalBestMatches(const Family& f, const RelativeShifts& shifts, st
   // Phase 3.
   if (shiftCount == 0) return out;
   for (std::int32_t t = 0; t < nT; ++t) {
-    const std::int32_t size = f.sizes[static_cast<std::size_t>(t)];
+    const std::int32_t size = at(f.sizes, t);
     const float sF = static_cast<float>(size);
     for (std::int32_t x = 0; x < r.max2Width; ++x) {
       for (std::int32_t y = 0; y < r.max2Height; ++y) {
-        const auto s = static_cast<std::size_t>(r.argShift[static_cast<std::size_t>(t)](y, x));
+        const auto s = static_cast<std::size_t>(at(r.argShift, t)(y, x));
         const float rowShift = shifts.rowShift[s], colShift = shifts.colShift[s];
         if (floorOf(rowShift * sF) != 0 || floorOf(colShift * sF) != 0 ||
-            r.argTemplate[static_cast<std::size_t>(t)](y, x) != t) {
+            at(r.argTemplate, t)(y, x) != t) {
           continue;
         }
-        const float value = r.max2Maps[static_cast<std::size_t>(t)](y, x);
+        const float value = at(r.max2Maps, t)(y, x);
         const double whole = std::trunc(static_cast<double>(value));
         Max2Detection d;
         d.row = static_cast<std::int32_t>(
@@ -470,9 +470,9 @@ TEST(BestMatch, FastReferenceAndLiteralFormsAgreeOnRandomFamilies) {
     for (std::int32_t t = 0; t < nT; ++t) {
       for (int k = 0; k < h * w; ++k) {
         const int p = pick(gen);
-        values[static_cast<std::size_t>(t)].push_back(p < 4 ? kNaN : p < 8 ? kNoMatch : static_cast<float>(level(gen)));
+        at(values, t).push_back(p < 4 ? kNaN : p < 8 ? kNoMatch : static_cast<float>(level(gen)));
       }
-      for (int e = count(gen) - 1; e > 0; --e) lists[static_cast<std::size_t>(t)].push_back(pick(gen) % nT);
+      for (int e = count(gen) - 1; e > 0; --e) at(lists, t).push_back(pick(gen) % nT);
       sizes.push_back(t == 0 ? 1 + pick(gen) % 30 : sizeChoices[static_cast<std::size_t>(pick(gen)) % sizeChoices.size()]);
     }
     const Family f(h, w, values, sizes, lists);

@@ -143,6 +143,12 @@ class Entry {
   SameSizeMaps sameSizeMaps(const CellArgument& cells, const std::vector<const mxArray*>& taken,
                             std::int32_t used) const;
 
+  // Cells 0..count-1 as maps of the size scalar arguments give, used where
+  // their data lies: the cell array must have them, and each must hold a
+  // single array of at least height x width elements ("mapHeight x mapWidth").
+  MapSet mapsOfSize(const CellArgument& cells, std::int32_t count, std::int32_t height,
+                    std::int32_t width) const;
+
   // The class test of the module's own contract: a non-null array of another
   // class ends the call with `message`. Empty cells are left to requirePresent.
   void testClass(const mxArray* array, mxClassID required, const char* message) const;

@@ -91,6 +91,13 @@ using MapSet = MapSetOf<FloatMap>;
 using ConstMapSet = MapSetOf<ConstFloatMap>;
 using IntMapSet = MapSetOf<IntMap>;
 
+// Item `index` of a vector addressed by a signed index (a map, template or
+// shift number, or a linear index), so that index formulas read as written.
+template <typename Vector>
+decltype(auto) at(Vector& vector, std::int64_t index) {
+  return vector[static_cast<std::size_t>(index)];
+}
+
 // The extent of a grid sampled every `step` cells of a map `size` cells
 // long: the quotient formed in double and floored. Requires step >= 1.
 inline std::int32_t subsampledExtent(std::int32_t size, std::int32_t step) {
