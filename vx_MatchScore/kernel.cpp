@@ -110,6 +110,9 @@ std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps, st
   return std::nullopt;
 }
 
+// Below this many element-anchor updates a thread costs more than it saves.
+constexpr double kLeastUpdatesPerThread = 1 << 15;
+
 // Whether any MAX1 map an element reads holds a value above the guard; when
 // none does, the guard cannot fire and the sums need no check.
 bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
@@ -197,7 +200,10 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   const std::int32_t stripWidth = std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
   const std::int32_t strips = (sum2Width + stripWidth - 1) / stripWidth;
   const auto count = static_cast<std::ptrdiff_t>(templates.size()) * strips;
-  parallelFor(count, 1, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+  double updates = 0;
+  for (const Template& t : templates) updates += static_cast<double>(t.size());
+  updates *= static_cast<double>(sum2Height) * sum2Width;
+  parallelFor(count, 1, threadsFor(updates, kLeastUpdatesPerThread), [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
     std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth));
     for (std::ptrdiff_t item = begin; item < end; ++item) {

@@ -59,6 +59,9 @@ PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t m
 
 }  // namespace
 
+// Below this many shift-position updates a thread costs more than it saves.
+constexpr double kLeastUpdatesPerThread = 1 << 15;
+
 float shiftAngle(std::int32_t iOri, std::int32_t numOrient) {
   // Default edition: product and quotient each rounded to single. 32-bit
   // edition: both in double, rounded to single once.
@@ -174,6 +177,10 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
   const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(64, 8192 / max1Height));
   const std::int32_t strips = (max1Width + stripWidth - 1) / stripWidth;
   std::vector<std::vector<PlacedShift>> placed(static_cast<std::size_t>(numOrient));
+  // Shift-position updates of one scale, and the threads they are worth.
+  const double updates = static_cast<double>(numOrient) * max1Height * max1Width *
+                         static_cast<double>(shiftTables.empty() ? 0 : shiftTables[0].shiftRow.size());
+  const int threads = threadsFor(updates, kLeastUpdatesPerThread);
   for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
     const std::int32_t firstOfScale = iScale * numOrient;
     for (std::int32_t o = 0; o < numOrient; ++o) {
@@ -189,7 +196,7 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
         shift.source = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + firstOfScale)].data();
       }
     }
-    parallelFor(std::ptrdiff_t{numOrient} * strips, 1, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    parallelFor(std::ptrdiff_t{numOrient} * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
       for (std::ptrdiff_t item = begin; item < end; ++item) {
         // Every orientation of one strip in turn: the strip's SUM1 columns,
         // read by neighbouring orientations, are still in cache for the next.

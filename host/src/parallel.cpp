@@ -78,6 +78,13 @@ int threadCount() {
   return usableCpus();
 }
 
+int threadsFor(double work, double leastPerThread) {
+  const int most = threadCount();
+  if (!(work >= leastPerThread * 2.0)) return 1;
+  const double worth = work / leastPerThread;
+  return worth >= most ? most : static_cast<int>(worth);
+}
+
 void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain,
                  const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body) {
   parallelFor(count, grain, threadCount(), body);

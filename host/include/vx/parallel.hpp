@@ -18,6 +18,11 @@ namespace vx {
 // every call, so a change of the environment takes effect at the next one.
 int threadCount();
 
+// The threads worth starting for `work` units when each thread should get
+// at least `leastPerThread` of them: between 1 and threadCount(). Starting a
+// thread costs more than a small call's whole work.
+int threadsFor(double work, double leastPerThread);
+
 // Runs body(begin, end) over [0, count) in chunks of at most `grain` items
 // (grain >= 1), on up to threadCount() threads including the calling one.
 // Chunks are disjoint and cover the range once; with one thread, or when the
