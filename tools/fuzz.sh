@@ -6,6 +6,8 @@
 # executions and findings of each module; fails when any module has a
 # finding, whose input is kept in <build>/findings/<module>/.
 #   bash tools/fuzz.sh [SECONDS] [vx_Module ...]
+# SECONDS 0 replays the seed corpus once, without new inputs: a run that
+# gives the same answer every time, as CI needs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -33,8 +35,10 @@ fuzz_one() {
   local corpus="$build/corpus/$module" findings="$build/findings/$module"
   mkdir -p "$corpus" "$findings" "$build/logs"
   # One worker per module; a run ends after `seconds` or at its first finding.
+  local limit=(-max_total_time="$seconds")
+  [ "$seconds" -eq 0 ] && limit=(-runs=0)
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/fuzz/fuzz_$module" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+    "$build/fuzz/fuzz_$module" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$module" \
     >"$build/logs/$module.log" 2>&1
 }
