@@ -61,6 +61,8 @@ PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t m
 
 // Below this many shift-position updates a thread costs more than it saves.
 constexpr double kLeastUpdatesPerThread = 1 << 15;
+// Below this many result cells a thread costs more than its zero-fill.
+constexpr double kLeastCellsPerThread = 1 << 16;
 
 float shiftAngle(std::int32_t iOri, std::int32_t numOrient) {
   // Default edition: product and quotient each rounded to single. 32-bit
@@ -224,8 +226,23 @@ double poolingWorkingBytes(std::int32_t numOrient, std::int64_t numshift) {
 PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                         std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
                         std::int32_t oriSpan, std::int32_t subsample) {
-  PoolResult result = makeResult(sum1Maps, mapHeight, mapWidth, numOrient, numScale, alongSpan,
-                                 oriSpan, subsample);
+  PoolResult result;
+  result.max1Height = subsampledExtent(mapHeight, subsample);
+  result.max1Width = subsampledExtent(mapWidth, subsample);
+  const std::int32_t numMaps = numScale * numOrient;
+  if (numMaps > 0) result.shiftTables = orientationShiftTables(numOrient, alongSpan, oriSpan);
+  // The maps are made (and their pages zero-filled) on the pooling's
+  // threads: one thread filling them all would take as long as the pooling.
+  result.max1Maps.resize(static_cast<std::size_t>(numMaps));
+  result.max1Trace.resize(static_cast<std::size_t>(numMaps));
+  const double cells = static_cast<double>(result.max1Height) * result.max1Width;
+  parallelFor(numMaps, 1, threadsFor(cells * numMaps, kLeastCellsPerThread),
+              [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                for (std::ptrdiff_t m = begin; m < end; ++m) {
+                  at(result.max1Maps, m) = FloatBuffer(result.max1Height, result.max1Width);
+                  at(result.max1Trace, m) = IntBuffer(result.max1Height, result.max1Width);
+                }
+              });
   MapSet max1;
   IntMapSet trace;
   for (auto& map : result.max1Maps) max1.push_back(map.view());

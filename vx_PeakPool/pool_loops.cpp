@@ -4,79 +4,166 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace vx::pool::VX_LOOPS {
 namespace {
 
 constexpr float kNoResponse = -1e10f;
 
+// A shift that reads inside the map for the column being pooled: position i
+// reads column[i * step + rowOff] for i in [iLow, iEnd).
+struct ColumnShift {
+  const float* column;
+  std::ptrdiff_t rowOff;
+  std::int32_t iLow;
+  std::int32_t iEnd;
+  std::int32_t index;
+};
+
 // Each position keeps the first strictly greater value in shift order. The
 // packed maximum returns its first operand only when it is strictly greater
 // (a NaN on either side gives the second), which is the same rule, and the
-// trace takes the new index under the same comparison's mask.
+// trace takes the new index under the same comparison's mask. The best
+// value and its index stay in registers while all shifts of a block pass.
 #if defined(__AVX2__)
-inline void keepGreater8(__m256 v, float* best, std::int32_t* trace, __m256i index) {
-  const __m256 b = _mm256_loadu_ps(best);
-  const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(trace));
-  const __m256 better = _mm256_cmp_ps(v, b, _CMP_GT_OQ);
-  _mm256_storeu_ps(best, _mm256_max_ps(v, b));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(trace),
-                      _mm256_blendv_epi8(t, index, _mm256_castps_si256(better)));
+struct Lanes8 {
+  __m256 best = _mm256_set1_ps(kNoResponse);
+  __m256 trace = _mm256_setzero_ps();  // int32 indices, held as float bits
+  void keep(__m256 v, __m256 index) {
+    const __m256 better = _mm256_cmp_ps(v, best, _CMP_GT_OQ);
+    best = _mm256_max_ps(v, best);
+    trace = _mm256_blendv_ps(trace, index, better);
+  }
+};
+
+// Positions i .. i+7 of shift s. Step 2 keeps the even lanes of two loads
+// in the order positions 0 1 4 5 2 3 6 7, which storeSwapped puts right; the
+// caller keeps the last position read below iEnd - 1, so the odd value past
+// it still lies in the map.
+template <int kStep>
+inline __m256 load8(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_t i) {
+  if (kStep != 0) step = kStep;
+  const float* v = s.column + i * step + s.rowOff;
+  if (kStep == 1) return _mm256_loadu_ps(v);
+  if (kStep == 2) return _mm256_shuffle_ps(_mm256_loadu_ps(v), _mm256_loadu_ps(v + 8), 0x88);
+  return _mm256_setr_ps(v[0], v[step], v[2 * step], v[3 * step], v[4 * step], v[5 * step],
+                        v[6 * step], v[7 * step]);
+}
+
+inline void store8(const Lanes8& lanes, bool swapped, float* best, std::int32_t* trace) {
+  __m256 b = lanes.best;
+  __m256 t = lanes.trace;
+  if (swapped) {
+    b = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(b), 0xD8));
+    t = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(t), 0xD8));
+  }
+  _mm256_storeu_ps(best, b);
+  _mm256_storeu_ps(reinterpret_cast<float*>(trace), t);
 }
 #endif
 
-inline void keepGreater4(__m128 v, float* best, std::int32_t* trace, __m128i index) {
-  const __m128 b = _mm_loadu_ps(best);
-  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(trace));
-  const __m128i better = _mm_castps_si128(_mm_cmpgt_ps(v, b));
-  _mm_storeu_ps(best, _mm_max_ps(v, b));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(trace),
-                   _mm_or_si128(_mm_and_si128(better, index), _mm_andnot_si128(better, t)));
+struct Lanes4 {
+  __m128 best = _mm_set1_ps(kNoResponse);
+  __m128 trace = _mm_setzero_ps();
+  void keep(__m128 v, __m128 index) {
+    const __m128 better = _mm_cmpgt_ps(v, best);
+    best = _mm_max_ps(v, best);
+    trace = _mm_or_ps(_mm_and_ps(better, index), _mm_andnot_ps(better, trace));
+  }
+};
+
+template <int kStep>
+inline __m128 load4(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_t i) {
+  if (kStep != 0) step = kStep;
+  const float* v = s.column + i * step + s.rowOff;
+  if (kStep == 1) return _mm_loadu_ps(v);
+  if (kStep == 2) return _mm_shuffle_ps(_mm_loadu_ps(v), _mm_loadu_ps(v + 4), 0x88);
+  return _mm_setr_ps(v[0], v[step], v[2 * step], v[3 * step]);
 }
 
-inline void keepGreater1(float v, float* best, std::int32_t* trace, std::int32_t index) {
-  const bool better = v > *best;
-  *best = better ? v : *best;
-  *trace = better ? index : *trace;
-}
+inline __m128 indexBits4(std::int32_t index) { return _mm_castsi128_ps(_mm_set1_epi32(index)); }
 
-// Position i reads values[i * step]; step 1 and 2 load whole vectors (step
-// 2 keeps the even lanes of two loads), other steps load lane by lane.
-void keepGreater(const float* values, std::ptrdiff_t step, float* __restrict best,
-                 std::int32_t* __restrict trace, std::int32_t count, std::int32_t index) {
-  std::int32_t i = 0;
+// Rows [low, end) where every shift reads inside the map: blocks of
+// vectors with the shifts in table order, then one position at a time.
+// kStep is the subsample when it is 1 or 2, and 0 for any other.
+template <int kStep>
+void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::int32_t low,
+                std::int32_t end, float* best, std::int32_t* trace) {
+  std::int32_t i = low;
+  // A step-2 vector of n positions reads 2n values, one past its last
+  // position's: it needs one more position inside the map.
+  if (kStep != 0) step = kStep;
+  const std::int32_t spare = kStep == 2 ? 1 : 0;
 #if defined(__AVX2__)
-  const __m256i index8 = _mm256_set1_epi32(index);
-  if (step == 1) {
-    for (; i + 8 <= count; i += 8) keepGreater8(_mm256_loadu_ps(values + i), best + i, trace + i, index8);
-  } else if (step == 2) {
-    // Lanes up to values[2i + 15]: the loop stops one vector short of the
-    // last position so that no load passes the last value read.
-    for (; i + 8 < count; i += 8) {
-      const __m256 low = _mm256_loadu_ps(values + 2 * i);
-      const __m256 high = _mm256_loadu_ps(values + 2 * i + 8);
-      const __m256 evens = _mm256_castpd_ps(_mm256_permute4x64_pd(
-          _mm256_castps_pd(_mm256_shuffle_ps(low, high, 0x88)), 0xD8));
-      keepGreater8(evens, best + i, trace + i, index8);
+  const bool swapped = kStep == 2;
+  for (; i + 16 + spare <= end; i += 16) {
+    Lanes8 a, b;
+    for (const ColumnShift& s : active) {
+      const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s.index));
+      a.keep(load8<kStep>(s, step, i), index);
+      b.keep(load8<kStep>(s, step, i + 8), index);
     }
+    store8(a, swapped, best + i, trace + i);
+    store8(b, swapped, best + i + 8, trace + i + 8);
+  }
+  for (; i + 8 + spare <= end; i += 8) {
+    Lanes8 a;
+    for (const ColumnShift& s : active) a.keep(load8<kStep>(s, step, i), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
+    store8(a, swapped, best + i, trace + i);
+  }
+#else
+  for (; i + 8 + spare <= end; i += 8) {
+    Lanes4 a, b;
+    for (const ColumnShift& s : active) {
+      const __m128 index = indexBits4(s.index);
+      a.keep(load4<kStep>(s, step, i), index);
+      b.keep(load4<kStep>(s, step, i + 4), index);
+    }
+    _mm_storeu_ps(best + i, a.best);
+    _mm_storeu_ps(reinterpret_cast<float*>(trace + i), a.trace);
+    _mm_storeu_ps(best + i + 4, b.best);
+    _mm_storeu_ps(reinterpret_cast<float*>(trace + i + 4), b.trace);
   }
 #endif
-  const __m128i index4 = _mm_set1_epi32(index);
-  if (step == 1) {
-    for (; i + 4 <= count; i += 4) keepGreater4(_mm_loadu_ps(values + i), best + i, trace + i, index4);
-  } else if (step == 2) {
-    for (; i + 4 < count; i += 4) {
-      const __m128 evens = _mm_shuffle_ps(_mm_loadu_ps(values + 2 * i), _mm_loadu_ps(values + 2 * i + 4), 0x88);
-      keepGreater4(evens, best + i, trace + i, index4);
-    }
-  } else {
-    for (; i + 4 <= count; i += 4) {
-      const float* v = values + i * step;
-      const __m128 gathered = _mm_setr_ps(v[0], v[step], v[2 * step], v[3 * step]);
-      keepGreater4(gathered, best + i, trace + i, index4);
-    }
+  for (; i + 4 + spare <= end; i += 4) {
+    Lanes4 a;
+    for (const ColumnShift& s : active) a.keep(load4<kStep>(s, step, i), indexBits4(s.index));
+    _mm_storeu_ps(best + i, a.best);
+    _mm_storeu_ps(reinterpret_cast<float*>(trace + i), a.trace);
   }
-  for (; i < count; ++i) keepGreater1(values[i * step], best + i, trace + i, index);
+  for (; i < end; ++i) {
+    float b = kNoResponse;
+    std::int32_t t = 0;
+    for (const ColumnShift& s : active) {
+      const float v = s.column[i * step + s.rowOff];
+      if (v > b) {
+        b = v;
+        t = s.index;
+      }
+    }
+    best[i] = b;
+    trace[i] = t;
+  }
+}
+
+// Rows [low, end) near the top or bottom, where some shifts fall outside.
+void poolEdge(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::int32_t low,
+              std::int32_t end, float* best, std::int32_t* trace) {
+  for (std::int32_t i = low; i < end; ++i) {
+    float b = kNoResponse;
+    std::int32_t t = 0;
+    for (const ColumnShift& s : active) {
+      if (i < s.iLow || i >= s.iEnd) continue;
+      const float v = s.column[i * step + s.rowOff];
+      if (v > b) {
+        b = v;
+        t = s.index;
+      }
+    }
+    best[i] = b;
+    trace[i] = t;
+  }
 }
 
 }  // namespace
@@ -85,31 +172,38 @@ void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTa
                  std::int32_t jBegin, std::int32_t jEnd) {
   const std::ptrdiff_t height = to.max1Height;
   const std::ptrdiff_t step = to.subsample;
-  // Rows go in blocks so that the SUM1 segments all shifts of a block read
-  // stay in the first-level cache while the block's shifts pass.
-  const std::int32_t blockRows = 128;
+  std::vector<ColumnShift> active;
+  active.reserve(numshift);
   for (std::int32_t j = jBegin; j < jEnd; ++j) {
     float* best = to.max1 + static_cast<std::ptrdiff_t>(j) * height;
     std::int32_t* trace = to.trace + static_cast<std::ptrdiff_t>(j) * height;
-    for (std::int32_t block = 0; block < to.max1Height; block += blockRows) {
-      const std::int32_t blockEnd = std::min(to.max1Height, block + blockRows);
-      for (std::int32_t i = block; i < blockEnd; ++i) {
-        best[i] = kNoResponse;
-        trace[i] = 0;
-      }
-      for (std::size_t k = 0; k < numshift; ++k) {
-        const PlacedShift& shift = shifts[k];
-        if (j < shift.jLow || j >= shift.jEnd) continue;
-        const std::int32_t low = std::max(block, shift.iLow);
-        const std::int32_t end = std::min(blockEnd, shift.iEnd);
-        if (low >= end) continue;
-        const std::ptrdiff_t col = static_cast<std::ptrdiff_t>(j) * step + shift.colOff;
-        // SUM1 element (i * subsample + rowOff, col) for MAX1 rows from low.
-        const float* first =
-            shift.source + col * to.sum1Height + (static_cast<std::ptrdiff_t>(low) * step + shift.rowOff);
-        keepGreater(first, step, best + low, trace + low, end - low, static_cast<std::int32_t>(k));
-      }
+    // The shifts that read inside the map in this column, in table order,
+    // and the rows where all of them do.
+    active.clear();
+    std::int32_t insideLow = 0;
+    std::int32_t insideEnd = to.max1Height;
+    for (std::size_t k = 0; k < numshift; ++k) {
+      const PlacedShift& shift = shifts[k];
+      if (j < shift.jLow || j >= shift.jEnd || shift.iLow >= shift.iEnd) continue;
+      const std::ptrdiff_t col = static_cast<std::ptrdiff_t>(j) * step + shift.colOff;
+      active.push_back({shift.source + col * to.sum1Height, shift.rowOff, shift.iLow, shift.iEnd,
+                        static_cast<std::int32_t>(k)});
+      insideLow = std::max(insideLow, shift.iLow);
+      insideEnd = std::min(insideEnd, shift.iEnd);
     }
+    if (insideLow >= insideEnd) {
+      poolEdge(active, step, 0, to.max1Height, best, trace);
+      continue;
+    }
+    poolEdge(active, step, 0, insideLow, best, trace);
+    if (step == 1) {
+      poolInside<1>(active, step, insideLow, insideEnd, best, trace);
+    } else if (step == 2) {
+      poolInside<2>(active, step, insideLow, insideEnd, best, trace);
+    } else {
+      poolInside<0>(active, step, insideLow, insideEnd, best, trace);
+    }
+    poolEdge(active, step, insideEnd, to.max1Height, best, trace);
   }
 }
 
