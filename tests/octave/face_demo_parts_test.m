@@ -218,3 +218,77 @@
 %!   both = [got{:}];
 %!   assert(any(both(:) == 0) && any(both(:) == 1));
 %! end
+
+## resize_image blurs only the pixels its interpolation reads and
+## interpolates them itself; it gives the bits of the whole-image blur
+## followed by interp2, for factors whose few read pixels are summed one by
+## one, factors that blur the whole image, no blur at 1 and above, and
+## images of two rows or columns.
+%!function out = resize_by_interp2(img, factor)
+%!  img = double(img);
+%!  if factor < 1
+%!    sigma = (1 / factor - 1) / 2;
+%!    reach = ceil(3 * sigma);
+%!    g = exp(-(-reach:reach) .^ 2 / (2 * sigma ^ 2));
+%!    g = g / sum(g);
+%!    [height, width] = size(img);
+%!    rows = min(max((1 - reach):(height + reach), 1), height);
+%!    cols = min(max((1 - reach):(width + reach), 1), width);
+%!    img = conv2(g, g, img(rows, cols), 'valid');
+%!  end
+%!  [height, width] = size(img);
+%!  r = min(max(((1:round(factor * height)) - 0.5) / factor + 0.5, 1), height);
+%!  c = min(max(((1:round(factor * width)) - 0.5) / factor + 0.5, 1), width);
+%!  [C, R] = meshgrid(c, r);
+%!  out = interp2(img, C, R, 'linear');
+%!endfunction
+%!test
+%! rand('state', 7);
+%! images = {rand(300, 211), rand(37, 53), rand(2, 9), rand(9, 2)};
+%! for i = 1:numel(images)
+%!   for factor = [0.03 0.0731 0.12 0.2449 0.5 0.77 0.999 1 1.3 2.4]
+%!     [height, width] = size(images{i});
+%!     if round(factor * height) >= 1 && round(factor * width) >= 1
+%!       assert(resize_image(images{i}, factor), resize_by_interp2(images{i}, factor));
+%!     end
+%!   end
+%! end
+
+## draw_box paints all its lines in one go, paint_pixels all three channels
+## through one index: the pixels of painting line by line and channel by
+## channel, for boxes inside, across and outside the picture, empty and
+## fractional ones, and thicknesses from none to wider than the box.
+%!function picture = paint_by_channel(picture, rows, cols, colour)
+%!  [height, width, ignored] = size(picture);
+%!  inside = rows >= 1 & rows <= height & cols >= 1 & cols <= width;
+%!  index = rows(inside) + (cols(inside) - 1) * height;
+%!  for c = 1:3
+%!    channel = picture(:, :, c);
+%!    channel(index) = colour(c);
+%!    picture(:, :, c) = channel;
+%!  end
+%!endfunction
+%!function picture = box_by_lines(picture, box, colour, thickness)
+%!  [top, bottom, left, right] = deal(round(box(1)) + 1, round(box(2)), round(box(3)) + 1, round(box(4)));
+%!  for d = 0:thickness - 1
+%!    picture = paint_by_channel(picture, (top:bottom)', repmat(left + d, bottom - top + 1, 1), colour);
+%!    picture = paint_by_channel(picture, (top:bottom)', repmat(right - d, bottom - top + 1, 1), colour);
+%!    picture = paint_by_channel(picture, repmat(top + d, right - left + 1, 1), (left:right)', colour);
+%!    picture = paint_by_channel(picture, repmat(bottom - d, right - left + 1, 1), (left:right)', colour);
+%!  end
+%!endfunction
+%!test
+%! rand('state', 3);
+%! picture = rand(40, 50, 3);
+%! boxes = [5 30 6 40; -3 10 -4 12; 35 60 45 70; 10 10 5 20; 12.4 20.6 3.5 9.49; -10 -2 3 8; 0 40 0 50];
+%! for thickness = [0 1 2 5 12]
+%!   for b = 1:rows(boxes)
+%!     assert(draw_box(picture, boxes(b, :), [0.2 1 0], thickness), ...
+%!            box_by_lines(picture, boxes(b, :), [0.2 1 0], thickness));
+%!   end
+%! end
+%! assert(draw_box(picture, boxes(1, :), [1 0 0]), box_by_lines(picture, boxes(1, :), [1 0 0], 3));
+%! rows = floor(rand(200, 1) * 60) - 5;
+%! cols = floor(rand(200, 1) * 70) - 5;
+%! assert(paint_pixels(picture, rows, cols, [1 0.5 0]), paint_by_channel(picture, rows, cols, [1 0.5 0]));
+%! assert(paint_pixels(picture, rows', cols', [1 0.5 0]), paint_by_channel(picture, rows', cols', [1 0.5 0]));
