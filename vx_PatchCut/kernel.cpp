@@ -7,9 +7,14 @@
 namespace vx::patch {
 namespace {
 
+// One zero patch per orientation and scale, each made in place: without
+// patches the patch size allocates nothing, however large it is.
 std::vector<FloatBuffer> zeroPatches(const CutParameters& p) {
   const auto count = static_cast<std::size_t>(p.numOrient) * static_cast<std::size_t>(p.numScale);
-  return std::vector<FloatBuffer>(count, FloatBuffer(p.patchRows, p.patchCols));
+  std::vector<FloatBuffer> patches;
+  patches.reserve(count);
+  for (std::size_t m = 0; m < count; ++m) patches.emplace_back(p.patchRows, p.patchCols);
+  return patches;
 }
 
 std::ptrdiff_t pixelCount(const CutParameters& p) {

@@ -138,7 +138,10 @@ void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_
       partial.clear();  // not enough memory for the partial counts: count in place
     }
   }
-  if (partial.empty()) {
+  if (interior == 0) {
+    // Nothing to count: a map of no elements may still have 2^31 columns,
+    // which the loops below would step through one by one.
+  } else if (partial.empty()) {
     for (const FloatMap& map : maps) {
       const float* m = map.data();
       for (std::int64_t y = border; y < colEnd; ++y) {

@@ -97,16 +97,24 @@ TEST(PatchCutEntry, SizesAreReadTruncatedAndNumScaleThroughSingle) {
 }
 
 TEST(PatchCutEntry, NoOrientationsOrScalesGiveAnEmptyCellArray) {
+  // Without patches the patch size allocates nothing, however large: a
+  // 2147483647 x 3 patch size once made the cut allocate one 25.8 GB patch.
   const Array maps = sourceCells(1, 2, 2, 2);
   const Array t = table({0});
-  for (const auto& [numOrient, numScale] : {std::pair{0.0, 3.0}, std::pair{2.0, 0.0}}) {
+  const double kHuge = 2147483647;
+  const struct {
+    double numOrient, numScale, patchRows, patchCols;
+  } kCases[] = {{0, 3, 1, 1}, {2, 0, 1, 1}, {0, 1, kHuge, kHuge}, {2, 0, kHuge, kHuge}};
+  for (const auto& c : kCases) {
     CutArgs a;
-    a.numOrient = numOrient;
-    a.numScale = numScale;
+    a.numOrient = c.numOrient;
+    a.numScale = c.numScale;
+    a.patchRows = c.patchRows;
+    a.patchCols = c.patchCols;
     const CallResult r = cut(maps, a, t, t);
-    ASSERT_TRUE(succeeded(r));
-    EXPECT_EQ(rowsOf(r.results[0].get()), static_cast<std::size_t>(numOrient));
-    EXPECT_EQ(colsOf(r.results[0].get()), static_cast<std::size_t>(numScale));
+    ASSERT_TRUE(succeeded(r)) << r.error;
+    EXPECT_EQ(rowsOf(r.results[0].get()), static_cast<std::size_t>(c.numOrient));
+    EXPECT_EQ(colsOf(r.results[0].get()), static_cast<std::size_t>(c.numScale));
   }
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "vx/edition.hpp"
@@ -162,6 +164,23 @@ TEST(AccumulateHistogram, EmptyInteriorOrNoMapsDividesEveryBinByZero) {
   accumulateHistogram(MapSet{}, 3, 3, 0, 1.0f, 2, none.data());
   EXPECT_TRUE(std::isnan(none[0]));
   EXPECT_EQ(none[1], std::numeric_limits<float>::infinity());
+}
+
+TEST(AccumulateHistogram, MapsOfNoElementsWithAHugeSideCountAtOnce) {
+  // 0 x 2147483647 and 2147483647 x 0 maps have no interior; counting used
+  // to step through every one of the 2^31 columns of the first (87 s for
+  // one call under the sanitizers).
+  float nothing = 0.0f;
+  for (const auto& [height, width] : {std::pair{0, 2147483647}, std::pair{2147483647, 0}}) {
+    const MapSet maps(4, FloatMap(&nothing, height, width));
+    Values hist = {0.0f, 2.0f};
+    const auto start = std::chrono::steady_clock::now();
+    accumulateHistogram(maps, height, width, 0, 1.0f, 2, hist.data());
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1)
+        << height << " x " << width;
+    EXPECT_TRUE(std::isnan(hist[0]));
+    EXPECT_EQ(hist[1], std::numeric_limits<float>::infinity());
+  }
 }
 
 TEST(AccumulateHistogram, SharedMapsAreCountedOncePerMap) {
