@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Fuzzes every module (or the ones named) for SECONDS each (default 60),
-# under the address and undefined-behaviour sanitizers, through our own host,
-# starting from the seed corpus in fuzz/corpus/<module>. The modules run side
-# by side, VX_FUZZ_JOBS at a time (default: the number of CPUs). Prints the
+# Fuzzes every module (or the ones named) under the address and
+# undefined-behaviour sanitizers, through our own host, starting from the
+# seed corpus in fuzz/corpus/<module>. The modules run side by side,
+# VX_FUZZ_JOBS at a time (default: the number of CPUs). Prints the
 # executions and findings of each module; fails when any module has a
-# finding, whose input is kept in <build>/findings/<module>/.
-#   bash tools/fuzz.sh [SECONDS] [vx_Module ...]
-# SECONDS 0 replays the seed corpus once, without new inputs: a run that
-# gives the same answer every time, as CI needs.
+# finding, whose input is kept in <build>/findings/<module>/ until that
+# module is fuzzed again.
+#   bash tools/fuzz.sh [SECONDS] [vx_Module ...]   fuzz SECONDS each (default 60)
+#   bash tools/fuzz.sh 0 [vx_Module ...]           replay the seed corpus once
+#   bash tools/fuzz.sh --runs=N [vx_Module ...]    N new inputs each, reproducibly
+# SECONDS grows <build>/corpus/<module> from run to run. --runs=N starts from
+# the seed corpus alone, with a fixed random seed and no reloading, so the
+# same tree tries the same inputs and gives the same answer every time, as
+# CI needs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
+runs=
+case "$seconds" in
+  --runs=*) runs=${seconds#--runs=}; seconds=0 ;;
+esac
 [ $# -gt 0 ] && shift
 build=${VX_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${VX_FUZZ_JOBS:-$(nproc)}
@@ -33,12 +42,25 @@ fi
 fuzz_one() {
   local module=$1
   local corpus="$build/corpus/$module" findings="$build/findings/$module"
+  # One worker per module; a run ends after `seconds`, after `runs` inputs,
+  # or at its first finding.
+  local limit=(-max_total_time="$seconds") fixed=()
+  if [ -n "$runs" ]; then
+    corpus="$build/corpus-runs/$module"
+    rm -rf "$corpus"
+    limit=(-runs="$runs" -seed=1 -reload=0)
+    # The coverage that steers the mutations must repeat too: the modules'
+    # thread count is fixed, and so are the addresses (where the host lets
+    # us), since the order of sorted pointers takes different branches.
+    fixed=(env VX_NUM_THREADS=4)
+    if setarch "$(uname -m)" -R true 2>/dev/null; then fixed+=(setarch "$(uname -m)" -R); fi
+  elif [ "$seconds" -eq 0 ]; then
+    limit=(-runs=0)
+  fi
+  rm -rf "$findings"
   mkdir -p "$corpus" "$findings" "$build/logs"
-  # One worker per module; a run ends after `seconds` or at its first finding.
-  local limit=(-max_total_time="$seconds")
-  [ "$seconds" -eq 0 ] && limit=(-runs=0)
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/fuzz/fuzz_$module" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 \
+    "${fixed[@]}" "$build/fuzz/fuzz_$module" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$module" \
     >"$build/logs/$module.log" 2>&1
 }
