@@ -8,7 +8,7 @@
 # module is fuzzed again.
 #   bash tools/fuzz.sh [SECONDS] [vx_Module ...]   fuzz SECONDS each (default 60)
 #   bash tools/fuzz.sh 0 [vx_Module ...]           replay the seed corpus once
-#   bash tools/fuzz.sh --runs=N [vx_Module ...]    N new inputs each, reproducibly
+#   bash tools/fuzz.sh --runs=N [vx_Module ...]    N inputs each (seeds first), reproducibly
 # SECONDS grows <build>/corpus/<module> from run to run. --runs=N starts from
 # the seed corpus alone, with a fixed random seed and no reloading, so the
 # same tree tries the same inputs and gives the same answer every time, as
