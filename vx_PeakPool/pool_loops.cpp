@@ -84,12 +84,19 @@ inline __m128 load4(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_t i)
 
 inline __m128 indexBits4(std::int32_t index) { return _mm_castsi128_ps(_mm_set1_epi32(index)); }
 
+// Asks for the values a block reads, one column further on: columns are
+// short runs that the hardware's stream detection picks up too late, so
+// each column's values are fetched while the one before is pooled.
+inline void fetchAhead(const float* values, std::ptrdiff_t count) {
+  for (std::ptrdiff_t o = 0; o < count; o += 16) _mm_prefetch(reinterpret_cast<const char*>(values + o), _MM_HINT_T0);
+}
+
 // Rows [low, end) where every shift reads inside the map: blocks of
 // vectors with the shifts in table order, then one position at a time.
 // kStep is the subsample when it is 1 or 2, and 0 for any other.
 template <int kStep>
-void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::int32_t low,
-                std::int32_t end, float* best, std::int32_t* trace) {
+void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::ptrdiff_t nextColumn,
+                std::int32_t low, std::int32_t end, float* best, std::int32_t* trace) {
   std::int32_t i = low;
   // A step-2 vector of n positions reads 2n values, one past its last
   // position's: it needs one more position inside the map.
@@ -101,6 +108,7 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
     Lanes8 a, b;
     for (const ColumnShift& s : active) {
       const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s.index));
+      fetchAhead(s.column + i * step + s.rowOff + nextColumn, 16 * step);
       a.keep(load8<kStep>(s, step, i), index);
       b.keep(load8<kStep>(s, step, i + 8), index);
     }
@@ -117,6 +125,7 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
     Lanes4 a, b;
     for (const ColumnShift& s : active) {
       const __m128 index = indexBits4(s.index);
+      fetchAhead(s.column + i * step + s.rowOff + nextColumn, 8 * step);
       a.keep(load4<kStep>(s, step, i), index);
       b.keep(load4<kStep>(s, step, i + 4), index);
     }
@@ -137,10 +146,9 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
     std::int32_t t = 0;
     for (const ColumnShift& s : active) {
       const float v = s.column[i * step + s.rowOff];
-      if (v > b) {
-        b = v;
-        t = s.index;
-      }
+      const bool better = v > b;
+      t = better ? s.index : t;
+      b = better ? v : b;
     }
     best[i] = b;
     trace[i] = t;
@@ -156,10 +164,10 @@ void poolEdge(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::
     for (const ColumnShift& s : active) {
       if (i < s.iLow || i >= s.iEnd) continue;
       const float v = s.column[i * step + s.rowOff];
-      if (v > b) {
-        b = v;
-        t = s.index;
-      }
+      // Selects rather than a branch: which shift wins is data, not pattern.
+      const bool better = v > b;
+      t = better ? s.index : t;
+      b = better ? v : b;
     }
     best[i] = b;
     trace[i] = t;
@@ -197,11 +205,11 @@ void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTa
     }
     poolEdge(active, step, 0, insideLow, best, trace);
     if (step == 1) {
-      poolInside<1>(active, step, insideLow, insideEnd, best, trace);
+      poolInside<1>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     } else if (step == 2) {
-      poolInside<2>(active, step, insideLow, insideEnd, best, trace);
+      poolInside<2>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     } else {
-      poolInside<0>(active, step, insideLow, insideEnd, best, trace);
+      poolInside<0>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     }
     poolEdge(active, step, insideEnd, to.max1Height, best, trace);
   }
