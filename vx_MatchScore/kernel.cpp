@@ -133,12 +133,11 @@ bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
   return false;
 }
 
-// Places one element over anchor columns [kBegin, kBegin + columns).
-PlacedElement placeElement(const TemplateElement& element, const ConstMapSet& max1Maps,
-                           std::int32_t numOrient, std::int32_t max1Height, std::int32_t max1Width,
-                           std::int32_t subsample, float elementOffset, std::int32_t sum2Height,
-                           std::int32_t kBegin, std::int32_t columns, std::int32_t* rowOf,
-                           std::int32_t* colOf) {
+// Places one element's rows: the anchor rows whose MAX1 row lies inside,
+// the same for every strip of anchor columns. rowOf holds sum2Height rows.
+PlacedElement placeRows(const TemplateElement& element, const ConstMapSet& max1Maps,
+                        std::int32_t numOrient, std::int32_t max1Height, std::int32_t subsample,
+                        float elementOffset, std::int32_t sum2Height, std::int32_t* rowOf) {
   PlacedElement placed;
   const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
   placed.map = max1.data();
@@ -167,12 +166,18 @@ PlacedElement placeElement(const TemplateElement& element, const ConstMapSet& ma
     placed.consecutive = placed.consecutive && rowOf[l] == placed.firstRow + (l - placed.rowLow);
   }
   placed.rowOf = rowOf;
+  return placed;
+}
+
+// Places a row-placed element over anchor columns [kBegin, kBegin + columns).
+void placeColumns(PlacedElement& placed, const TemplateElement& element, std::int32_t max1Width,
+                  std::int32_t subsample, std::int32_t kBegin, std::int32_t columns,
+                  std::int32_t* colOf) {
   for (std::int32_t k = 0; k < columns; ++k) {
     const Intermediate position = cellPosition(kBegin + k, subsample, element.col);
     colOf[k] = insideAfterTruncation(position, max1Width) ? static_cast<std::int32_t>(position) : -1;
   }
   placed.colOf = colOf;
-  return placed;
 }
 
 }  // namespace
@@ -203,19 +208,36 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   double updates = 0;
   for (const Template& t : templates) updates += static_cast<double>(t.size());
   updates *= static_cast<double>(sum2Height) * sum2Width;
-  parallelFor(count, 1, threadsFor(updates, kLeastUpdatesPerThread), [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
+  // Chunks of consecutive strips, mostly of one template, so that its rows
+  // are placed once per chunk; at least four chunks per thread keep the
+  // threads evenly loaded.
+  const int threads = threadsFor(updates, kLeastUpdatesPerThread);
+  const std::ptrdiff_t grain = std::max<std::ptrdiff_t>(1, std::min<std::ptrdiff_t>(strips, count / (4 * threads)));
+  parallelFor(count, grain, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    // A template's rows are placed once for all the strips of it in the
+    // chunk; only the columns are placed per strip.
+    std::vector<std::int32_t> rowOf;
     std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth));
+    std::vector<PlacedElement> placed;
+    std::size_t placedTemplate = templates.size();
     for (std::ptrdiff_t item = begin; item < end; ++item) {
       const auto t = static_cast<std::size_t>(item / strips);
+      const Template& elements = templates[t];
+      if (t != placedTemplate) {
+        rowOf.resize(elements.size() * static_cast<std::size_t>(sum2Height));
+        placed.clear();
+        for (std::size_t e = 0; e < elements.size(); ++e) {
+          placed.push_back(placeRows(elements[e], max1Maps, numOrient, max1Height, subsample,
+                                     elementOffset, sum2Height, rowOf.data() + e * sum2Height));
+        }
+        placedTemplate = t;
+      }
       const auto kBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
       const std::int32_t columns = std::min(stripWidth, sum2Width - kBegin);
       float* strip = sum2Maps[t].data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
-      for (const TemplateElement& element : templates[t]) {
-        const PlacedElement placed =
-            placeElement(element, max1Maps, numOrient, max1Height, max1Width, subsample,
-                         elementOffset, sum2Height, kBegin, columns, rowOf.data(), colOf.data());
-        addElement(placed, strip, sum2Height, columns);
+      for (std::size_t e = 0; e < elements.size(); ++e) {
+        placeColumns(placed[e], elements[e], max1Width, subsample, kBegin, columns, colOf.data());
+        addElement(placed[e], strip, sum2Height, columns);
       }
     }
   });

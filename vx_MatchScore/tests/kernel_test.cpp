@@ -121,14 +121,15 @@ TEST(ScoreTemplates, MapIndexOfTruncatesAndRejectsHugeValues) {
 }
 
 // Every thread count and instruction set gives the reference's bits, on
-// grids of one strip and of several, with consecutive and skipping rows.
+// grids of one strip and of several, short and tall, with consecutive and
+// skipping rows.
 TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<float> offset(-12.0f, 12.0f), weight(-2.0f, 3.0f), response(-1.0f, 50.0f);
   std::uniform_int_distribution<int> ori(0, 7), coin(0, 3);
   struct Case { int h, w, sub; };
   for (const Case c : {Case{23, 17, 1}, Case{30, 31, 3}, Case{9, 40, 2}, Case{5, 5, 7},
-                       Case{21, 300, 1}, Case{70, 200, 2}}) {
+                       Case{21, 300, 1}, Case{70, 200, 2}, Case{200, 30, 1}}) {
     std::vector<std::vector<float>> values(16, std::vector<float>(static_cast<std::size_t>(c.h * c.w)));
     ConstMapSet maps;
     for (auto& m : values) {
