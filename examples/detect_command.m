@@ -1,7 +1,8 @@
-function detect_command(images, top, pictureFolder, templateFile)
+function detect_command(images, top, pictureFolder, templateFile, outputFiles)
 % DETECT_COMMAND  The body of tools/detect.sh: detect_faces on each photo.
 %
 %   detect_command(images, top, pictureFolder, templateFile)
+%   detect_command(images, top, pictureFolder, templateFile, outputFiles)
 %
 % images is a cell of file names. For each, a line '# FILE: N detections
 % in T s' and then, best first, one line per detection, 'top bottom left
@@ -10,7 +11,10 @@ function detect_command(images, top, pictureFolder, templateFile)
 % (0: every one above the threshold). A picture of the photo with its
 % detections goes to pictureFolder, or beside the photo when that is empty.
 % The template is read from templateFile; when the file is missing it is
-% learned first (learn_face_template) and saved there.
+% learned first (learn_face_template) and saved there. With outputFiles (a
+% cell, one file name per image), each image's lines go to its own file
+% instead, written once the image is done, so that several processes can
+% share the photos and the lines still be printed in the photos' order.
 
   if ~exist(templateFile, 'file')
     fprintf('# learning the template into %s\n', templateFile);
@@ -21,13 +25,34 @@ function detect_command(images, top, pictureFolder, templateFile)
   for i = 1:numel(images)
     [rgb, grey] = read_photo(images{i});
     found = detect_faces(grey, template, struct('top', top));
-    fprintf('# %s: %d detections in %.2f s\n', images{i}, numel(found.scores), found.seconds);
-    fprintf('%d %d %d %d %.3f\n', [round(found.boxes), found.scores]');
+    lines = [sprintf('# %s: %d detections in %.2f s\n', images{i}, numel(found.scores), found.seconds), ...
+             sprintf('%d %d %d %d %.3f\n', [round(found.boxes), found.scores]')];
+    if nargin >= 5
+      write_text(outputFiles{i}, lines);
+    else
+      fputs(stdout, lines);
+    end
     [folder, name] = fileparts(images{i});
     if ~isempty(pictureFolder)
       folder = pictureFolder;
     end
     imwrite(detection_picture(rgb, found), fullfile(folder, [name '_faces.png']));
+  end
+end
+
+function write_text(file, text)
+% The text into the file, under a temporary name first, so that the file
+% appears whole or not at all.
+  partial = [file '.part'];
+  fid = fopen(partial, 'w');
+  if fid < 0
+    error('detect_command: cannot write %s', partial);
+  end
+  fputs(fid, text);
+  fclose(fid);
+  [ok, message] = rename(partial, file);
+  if ok ~= 0
+    error('detect_command: cannot rename %s: %s', partial, message);
   end
 end
 
