@@ -7,7 +7,7 @@ function found = detect_faces(image, template, options)
 % image is a grey or colour image (doubles in [0, 1], or integers); template
 % is the struct that learn_face_template saves: record, frame, settings.
 % options overrides fields of detect_settings (top, stepsPerOctave,
-% rotations, stretches, suppressRadius, scoreThreshold).
+% rotations, stretches, suppressRadius, scoreThreshold, windowPenalty).
 %
 % The steps:
 %   1. face sizes from the frame's height up to the photo's shorter side,
@@ -16,14 +16,19 @@ function found = detect_faces(image, template, options)
 %   2. at each resolution, SUM1 maps (response_maps), MAX1 maps (pool_maps)
 %      and the SUM2 map of every rotated and scaled copy (vx_MatchScore), at
 %      every position;
-%   3. the detections over all copies and resolutions, with neighbours
+%   3. each resolution's scores lowered by windowPenalty times the log of
+%      its number of anchors, so that resolutions compare fairly; the
+%      detections over all copies and resolutions, with neighbours
 %      suppressed (vx_MatchPeaks);
 %   4. each detection's anchor taken back to a box in the photo.
 %
 % found has boxes (n x 4, [top bottom left right], pixel k covering
-% [k - 1, k]), scores (n x 1), best first, at most options.top of them;
+% [k - 1, k]), scores (n x 1, after the penalty), best first, at most
+% options.top of them, and templateScores (the template's own, before it);
 % resolution, copy, rotation, stretch and factor of each (n x 1); sizes and
-% factors of the search; seconds, the time taken.
+% factors of the search, with each resolution's number of anchors (anchors)
+% and best template score over all copies (bestScores); seconds, the time
+% taken.
 
   started = tic;
   d = detect_settings();
@@ -59,8 +64,26 @@ function found = detect_faces(image, template, options)
     sum2(:, iR) = vx_MatchScore(p.numOrient, max1(:, 1), records, 1, 0);
   end
 
-  % 3. Detections over all copies and resolutions, best first.
-  detections = vx_MatchPeaks(sum2, d.suppressRadius, d.scoreThreshold);
+  % 3. Scores made comparable across resolutions: the best background score
+  % at a resolution grows with its number of anchors, by about
+  % d.windowPenalty per e-fold (measured on face-free photos,
+  % window_penalty.m), so each anchor's score loses that much. Only anchors
+  % whose own score reaches d.scoreThreshold compete; then the detections
+  % over all copies and resolutions, best first.
+  anchors = zeros(1, numel(factors));
+  penalties = zeros(1, numel(factors), 'single');
+  bestScores = zeros(1, numel(factors));
+  for iR = 1:numel(factors)
+    anchors(iR) = numel(sum2{1, iR});
+    bestScores(iR) = max(cellfun(@(map) max(map(:)), sum2(:, iR)));
+    penalties(iR) = d.windowPenalty * log(anchors(iR));
+    for t = 1:numel(records)
+      raw = sum2{t, iR};
+      sum2{t, iR} = raw - penalties(iR);
+      sum2{t, iR}(raw < d.scoreThreshold) = -Inf;
+    end
+  end
+  detections = vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single'));
   [ignored, order] = sort(detections(5, :), 'descend');
   if d.top > 0
     order = order(1:min(d.top, numel(order)));
@@ -76,7 +99,10 @@ function found = detect_faces(image, template, options)
   found.boxes = detection_box(detections(1, :), detections(2, :), found.factor, ...
                               found.stretch, frame, p.subsample);
   found.scores = detections(5, :)';
+  found.templateScores = found.scores + double(reshape(penalties(found.resolution), [], 1));
   found.sizes = sizes;
+  found.anchors = anchors;
+  found.bestScores = bestScores;
   found.factors = factors;
   found.seconds = toc(started);
 end

@@ -14,5 +14,8 @@ function d = detect_settings()
   d.suppressRadius = 12;   % detections at least this many cells of their
                            % own resolution apart (about half a face)
   d.scoreThreshold = 0;    % and with a positive log likelihood ratio
+  d.windowPenalty = 1.562; % score lost per e-fold of a resolution's anchors:
+                           % the slope of the best score over the number of
+                           % anchors on 12 face-free photos (window_penalty.m)
   d.top = 10;              % detections kept (0: all above the threshold)
 end

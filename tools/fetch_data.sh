@@ -2,8 +2,11 @@
 # Fetches the face demo's images into a cache folder outside the tree, once:
 #   lfw_subset.npy  200 grey 25 x 25 images (100 faces, then 100 non-faces)
 #   astronaut.png   a 512 x 512 colour photograph with one face
-# Both are data files of a Debian package; the package is downloaded (not
-# installed), only these two files are unpacked, and the package is removed.
+#   and 12 photographs without human faces (a cat, a cup, a rocket, a
+#   motorcycle, bricks, grass, gravel, coins, text, a page, stars, tissue),
+#   on which examples/window_penalty.m measures the detector's windowPenalty
+# All are data files of a Debian package; the package is downloaded (not
+# installed), only these files are unpacked, and the package is removed.
 # The folder is $VX_DATA_DIR, or ${XDG_CACHE_HOME:-$HOME/.cache}/vx-data;
 # the script prints it.
 set -euo pipefail
@@ -11,7 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 data=${VX_DATA_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vx-data}
 package=python3-skimage
 inside=usr/lib/python3/dist-packages/skimage/data
-files=(lfw_subset.npy astronaut.png)
+files=(lfw_subset.npy astronaut.png chelsea.png coffee.png rocket.jpg motorcycle_left.png
+       brick.png grass.png gravel.png coins.png text.png page.png hubble_deep_field.jpg ihc.png)
 
 have_all() {
   for f in "${files[@]}"; do [ -s "$data/$f" ] || return 1; done

@@ -16,6 +16,8 @@ class DetectSettings:
     stretches: tuple = (0.9, 1.0, 1.1)  # ... and scaled by these factors
     suppress_radius: int = 12        # detections this many cells of their resolution apart
     score_threshold: float = 0.0     # and with a positive log likelihood ratio
+    window_penalty: float = 1.562    # score lost per e-fold of a resolution's anchors
+                                     # (window_penalty.m, on face-free photos)
     top: int = 10                    # detections kept (0: all above the threshold)
 
 
@@ -36,8 +38,9 @@ def detect_faces(grey, template, d=DetectSettings()):
 
     template is a vx.faces.Template (record, frame, settings).  Returns a
     dict with boxes (n x 4, [top bottom left right], pixel k covering
-    [k - 1, k]), scores (n), resolution and copy (1-based), factor, rotation,
-    stretch of each, the search's sizes and factors, and seconds.
+    [k - 1, k]), scores (n, after the penalty) and template_scores (before
+    it), resolution and copy (1-based), factor, rotation, stretch of each,
+    the search's sizes, factors and anchors per resolution, and seconds.
     """
     started = time.perf_counter()
     p, frame = template.settings, template.frame
@@ -45,7 +48,8 @@ def detect_faces(grey, template, d=DetectSettings()):
     sizes, factors = search_factors(grey.shape[0], grey.shape[1], frame, d)
     records, warps = template_family(template.record, p.num_orient, d.rotations, d.stretches)
     columns, _ = score_resolutions(grey, factors, records, bank, p)
-    detections = match_peaks(columns, d.suppress_radius, d.score_threshold)
+    columns, penalties, anchors = penalise(columns, d)
+    detections = match_peaks(columns, d.suppress_radius, -float(np.finfo(np.float32).max))
     order = np.argsort(-detections[4], kind='stable')
     if d.top > 0:
         order = order[:d.top]
@@ -55,11 +59,33 @@ def detect_faces(grey, template, d=DetectSettings()):
     copy = detections[3].astype(int) + 1
     found = dict(resolution=resolution, copy=copy, factor=factors[resolution - 1],
                  rotation=warps[copy - 1, 0], stretch=warps[copy - 1, 1],
-                 scores=detections[4], sizes=sizes, factors=factors)
+                 scores=detections[4], sizes=sizes, factors=factors, anchors=anchors)
+    found['template_scores'] = detections[4] + penalties[resolution - 1].astype(np.float64)
     found['boxes'] = detection_boxes(detections[0], detections[1], found['factor'],
                                      found['stretch'], frame, p.subsample)
     found['seconds'] = time.perf_counter() - started
     return found
+
+
+def penalise(columns, d):
+    """Each resolution's SUM2 maps less d.window_penalty * log(its anchors), in single.
+
+    The best background score grows with a resolution's number of anchors,
+    so that much is taken off for the resolutions to compare fairly; anchors
+    whose own score is below d.score_threshold drop out (minus infinity).
+    """
+    anchors = np.array([np.asarray(column[0]).size for column in columns])
+    penalties = np.array([d.window_penalty * math.log(n) for n in anchors], np.float32)
+    penalised = []
+    for column, penalty in zip(columns, penalties):
+        maps = []
+        for raw in column:
+            raw = np.asarray(raw)
+            lowered = raw - penalty
+            lowered[raw < np.float32(d.score_threshold)] = -np.inf
+            maps.append(lowered)
+        penalised.append(maps)
+    return penalised, penalties, anchors
 
 
 def detection_boxes(l, k, factor, stretch, frame, s):

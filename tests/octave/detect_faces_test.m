@@ -13,7 +13,16 @@
 %! found = detect_faces(grey, template, struct('top', 0));
 %! assert(box_iou(found.boxes(1, :), truth) >= 0.5);
 %! assert(all(diff(found.scores) <= 0));
-%! assert(all(found.scores >= 0));
+%! ## Only anchors whose own score passes the threshold compete; each loses
+%! ## the penalty of its resolution's anchor count, and without the penalty
+%! ## the scores are the template's own.
+%! assert(all(found.templateScores >= 0));
+%! penalty = detect_settings().windowPenalty * log(found.anchors(found.resolution));
+%! assert(found.scores, found.templateScores - penalty(:), 1e-4);
+%! assert(all(found.bestScores(found.resolution)(:) >= found.templateScores - 1e-4));
+%! plain = detect_faces(grey, template, struct('top', 0, 'windowPenalty', 0));
+%! assert(plain.scores, plain.templateScores);
+%! assert(max(plain.scores), max(plain.bestScores), 1e-4);
 %! ## Face sizes from the 25-pixel frame up to the shorter side, coarsest first.
 %! assert(found.sizes([1 end]), [512 25], 1e-9);
 %! assert(found.factors(end), 1, 1e-12);
