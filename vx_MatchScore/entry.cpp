@@ -115,15 +115,19 @@ void matchScore(const vx::Entry& entry) {
     }
   }
 
-  // Held at once: the elements, a flag per map, one anchor row table per
-  // worker and the results, in which the sums accumulate.
+  // Held at once: the elements and, placed for the loops, their copies, a
+  // flag per map, one anchor row table per worker and the results, in which
+  // the sums accumulate.
   const double anchors = static_cast<double>(vx::subsampledExtent(max1.height, subsample)) *
                          vx::subsampledExtent(max1.width, subsample);
   vx::MemoryNeed need;
+  double numElements = 0;
   for (const vx::Template& elements : templates) {
     need.add(1, static_cast<double>(elements.size()), sizeof(vx::TemplateElement));
+    numElements += static_cast<double>(elements.size());
   }
-  need.add(1, mapCells.count, 1)
+  need.add(1, vx::score::placedTemplateBytes(static_cast<double>(templates.size()), numElements), 1)
+      .add(1, mapCells.count, 1)
       .add(static_cast<double>(templates.size()), anchors, sizeof(float))
       .add(vx::threadCount(), anchors > 0 ? vx::subsampledExtent(max1.height, subsample) + 64.0 : 0,
            sizeof(std::int32_t));

@@ -133,6 +133,11 @@ bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
   return false;
 }
 
+// A template's elements with their rows placed.
+struct PlacedTemplate {
+  std::vector<PlacedElement> elements;
+};
+
 // Places one element's rows: the anchor rows whose MAX1 row lies inside,
 // the same for every strip of anchor columns. rowOf holds sum2Height rows.
 PlacedElement placeRows(const TemplateElement& element, const ConstMapSet& max1Maps,
@@ -198,50 +203,59 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   if (sum2Height <= 0 || sum2Width <= 0 || templates.empty()) return std::nullopt;
 
   // Templates and strips of anchor columns are independent: each goes to a
-  // worker, which applies the template's elements in order to its strip
-  // while the strip stays in cache.
+  // worker, which applies the template's elements in order to its strip.
   const auto addElement =
       instructionSet() == InstructionSet::kAvx2 ? &avx2::addElement : &baseline::addElement;
   const std::int32_t stripWidth = std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
   const std::int32_t strips = (sum2Width + stripWidth - 1) / stripWidth;
-  const auto count = static_cast<std::ptrdiff_t>(templates.size()) * strips;
+  const auto numTemplates = static_cast<std::ptrdiff_t>(templates.size());
   double updates = 0;
   for (const Template& t : templates) updates += static_cast<double>(t.size());
   updates *= static_cast<double>(sum2Height) * sum2Width;
-  // Chunks of consecutive strips, mostly of one template, so that its rows
-  // are placed once per chunk; at least four chunks per thread keep the
-  // threads evenly loaded.
   const int threads = threadsFor(updates, kLeastUpdatesPerThread);
-  const std::ptrdiff_t grain = std::max<std::ptrdiff_t>(1, std::min<std::ptrdiff_t>(strips, count / (4 * threads)));
-  parallelFor(count, grain, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    // A template's rows are placed once for all the strips of it in the
-    // chunk; only the columns are placed per strip.
-    std::vector<std::int32_t> rowOf;
-    std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth));
-    std::vector<PlacedElement> placed;
-    std::size_t placedTemplate = templates.size();
-    for (std::ptrdiff_t item = begin; item < end; ++item) {
-      const auto t = static_cast<std::size_t>(item / strips);
-      const Template& elements = templates[t];
-      if (t != placedTemplate) {
-        rowOf.resize(elements.size() * static_cast<std::size_t>(sum2Height));
-        placed.clear();
-        for (std::size_t e = 0; e < elements.size(); ++e) {
-          placed.push_back(placeRows(elements[e], max1Maps, numOrient, max1Height, subsample,
-                                     elementOffset, sum2Height, rowOf.data() + e * sum2Height));
-        }
-        placedTemplate = t;
+
+  // Every element's rows are placed once: they are the same for every
+  // strip. An element whose MAX1 rows skip has its row table made again
+  // where it is used, so that one table per thread is held.
+  std::vector<PlacedTemplate> placedTemplates(templates.size());
+  parallelFor(numTemplates, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
+    for (std::ptrdiff_t t = begin; t < end; ++t) {
+      for (const TemplateElement& element : at(templates, t)) {
+        at(placedTemplates, t).elements.push_back(placeRows(element, max1Maps, numOrient, max1Height,
+                                                            subsample, elementOffset, sum2Height,
+                                                            rowOf.data()));
       }
-      const auto kBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
+    }
+  });
+
+  // Strip by strip, every template in turn: the templates of one strip
+  // read the same stretch of the MAX1 maps, which stays in cache for them.
+  parallelFor(numTemplates * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
+    std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth));
+    for (std::ptrdiff_t item = begin; item < end; ++item) {
+      const std::ptrdiff_t t = item % numTemplates;
+      const auto kBegin = static_cast<std::int32_t>(item / numTemplates) * stripWidth;
       const std::int32_t columns = std::min(stripWidth, sum2Width - kBegin);
-      float* strip = sum2Maps[t].data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
+      float* strip = at(sum2Maps, t).data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
+      const std::vector<TemplateElement>& elements = at(templates, t);
       for (std::size_t e = 0; e < elements.size(); ++e) {
-        placeColumns(placed[e], elements[e], max1Width, subsample, kBegin, columns, colOf.data());
-        addElement(placed[e], strip, sum2Height, columns);
+        PlacedElement placed = at(placedTemplates, t).elements[e];
+        if (!placed.consecutive) {
+          placed = placeRows(elements[e], max1Maps, numOrient, max1Height, subsample, elementOffset,
+                             sum2Height, rowOf.data());
+        }
+        placeColumns(placed, elements[e], max1Width, subsample, kBegin, columns, colOf.data());
+        addElement(placed, strip, sum2Height, columns);
       }
     }
   });
   return std::nullopt;
+}
+
+double placedTemplateBytes(double numTemplates, double numElements) {
+  return numTemplates * sizeof(PlacedTemplate) + numElements * sizeof(PlacedElement);
 }
 
 ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,

@@ -45,6 +45,10 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
                            const std::vector<Template>& templates, std::int32_t subsample,
                            float elementOffset);
 
+// Bytes the scoring holds besides the elements and the sums: every element
+// placed for the loops, per template.
+double placedTemplateBytes(double numTemplates, double numElements);
+
 // The scoring of scoreTemplates into zero-filled maps the caller provides,
 // one per template, each sum2Height x sum2Width. Returns the guard's report
 // when it fired (the maps then hold partial sums and are not a result).
