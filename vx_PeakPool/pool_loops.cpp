@@ -51,6 +51,17 @@ inline __m256 load8(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_t i)
                         v[6 * step], v[7 * step]);
 }
 
+// The same positions for the last block of a run: step 2 keeps the odd
+// lanes of two loads that start one value early, in the same order, so no
+// value past the last position's is read; the caller keeps the first
+// position above the run's start, so the value before it lies in the map.
+template <int kStep>
+inline __m256 loadLast8(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_t i) {
+  if (kStep != 2) return load8<kStep>(s, step, i);
+  const float* v = s.column + i * 2 + s.rowOff;
+  return _mm256_shuffle_ps(_mm256_loadu_ps(v - 1), _mm256_loadu_ps(v + 7), 0xDD);
+}
+
 inline void store8(const Lanes8& lanes, bool swapped, float* best, std::int32_t* trace) {
   __m256 b = lanes.best;
   __m256 t = lanes.trace;
@@ -80,6 +91,13 @@ inline __m128 load4(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_t i)
   if (kStep == 1) return _mm_loadu_ps(v);
   if (kStep == 2) return _mm_shuffle_ps(_mm_loadu_ps(v), _mm_loadu_ps(v + 4), 0x88);
   return _mm_setr_ps(v[0], v[step], v[2 * step], v[3 * step]);
+}
+
+template <int kStep>
+inline __m128 loadLast4(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_t i) {
+  if (kStep != 2) return load4<kStep>(s, step, i);
+  const float* v = s.column + i * 2 + s.rowOff;
+  return _mm_shuffle_ps(_mm_loadu_ps(v - 1), _mm_loadu_ps(v + 3), 0xDD);
 }
 
 inline __m128 indexBits4(std::int32_t index) { return _mm_castsi128_ps(_mm_set1_epi32(index)); }
@@ -140,6 +158,25 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
     for (const ColumnShift& s : active) a.keep(load4<kStep>(s, step, i), indexBits4(s.index));
     _mm_storeu_ps(best + i, a.best);
     _mm_storeu_ps(reinterpret_cast<float*>(trace + i), a.trace);
+  }
+  // The rows left over go as one last block ending at the run's end; it
+  // overlaps rows already pooled, which it writes again with the same bits.
+#if defined(__AVX2__)
+  if (i < end && end - 8 >= low + spare) {
+    const std::int32_t last = end - 8;
+    Lanes8 a;
+    for (const ColumnShift& s : active) a.keep(loadLast8<kStep>(s, step, last), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
+    store8(a, swapped, best + last, trace + last);
+    i = end;
+  }
+#endif
+  if (i < end && end - 4 >= low + spare) {
+    const std::int32_t last = end - 4;
+    Lanes4 a;
+    for (const ColumnShift& s : active) a.keep(loadLast4<kStep>(s, step, last), indexBits4(s.index));
+    _mm_storeu_ps(best + last, a.best);
+    _mm_storeu_ps(reinterpret_cast<float*>(trace + last), a.trace);
+    i = end;
   }
   for (; i < end; ++i) {
     float b = kNoResponse;
