@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "thread_count.hpp"
 #include "vx_MatchPeaks/kernel.hpp"
 
 namespace {
@@ -75,5 +76,51 @@ void BM_searchDetectionsReference(benchmark::State& state) {
   state.counters["detections"] = static_cast<double>(detections.size());
 }
 BENCHMARK(BM_searchDetectionsReference)->Arg(192)->Arg(96)->Unit(benchmark::kMillisecond);
+
+// The big calls of the thread-scaling figures: 5 templates at 4
+// resolutions onto a 1024 x 1024 reference grid, at the thread count given
+// as the argument; items are cell updates (reference cells x maps). The
+// cell-by-cell form is the yardstick of the collapse.
+constexpr int kBigSide = 1024;
+
+void BM_collapseCellByCell(benchmark::State& state) {
+  static const Pyramid p(kBigSide);
+  for (auto _ : state) {
+    auto grid = vx::peaks::collapseCellByCell(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+    benchmark::DoNotOptimize(grid.bestScore.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBigSide * kBigSide *
+                          static_cast<std::int64_t>(p.maps.size()));
+}
+BENCHMARK(BM_collapseCellByCell)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_collapseOntoReferenceBig(benchmark::State& state) {
+  static const Pyramid p(kBigSide);
+  const vx::bench::ThreadCountScope threads(state.range(0));
+  for (auto _ : state) {
+    auto grid = vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+    benchmark::DoNotOptimize(grid.bestScore.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBigSide * kBigSide *
+                          static_cast<std::int64_t>(p.maps.size()));
+}
+BENCHMARK(BM_collapseOntoReferenceBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search over 2^20 reference cells, half of them at or above the
+// threshold of 50, with detections 12 cells apart: its time is mostly the
+// candidate sort.
+void BM_searchDetectionsBig(benchmark::State& state) {
+  static const Pyramid p(kBigSide);
+  static const vx::peaks::ReferenceGrid grid =
+      vx::peaks::collapseCellByCell(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+  const vx::bench::ThreadCountScope threads(state.range(0));
+  std::vector<vx::peaks::PeakDetection> detections;
+  for (auto _ : state) {
+    vx::peaks::searchDetections(grid, p.heights, 12, 50.0f, detections);
+    benchmark::DoNotOptimize(detections.data());
+  }
+  state.counters["detections"] = static_cast<double>(detections.size());
+}
+BENCHMARK(BM_searchDetectionsBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

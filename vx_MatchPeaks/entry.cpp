@@ -85,14 +85,15 @@ void matchPeaks(const vx::Entry& entry) {
   entry.requireAtLeast(kSuppressRadius, "suppressRadius", suppressRadius, 1);
 
   // Held at once: the reference grid (best score, template and resolution
-  // per cell), its row and column tables, the search order and suppression
-  // marks, and at most one detection per cell (list, packing and result).
+  // per cell), every resolution's row and column tables, the search order
+  // (twice while its sorted slices merge) and suppression marks, and at most
+  // one detection per cell (list, packing and result).
   const double gridHeight = vx::at(resHeight, nR - 1);
   const double gridWidth = vx::at(resWidth, nR - 1);
   const double gridCells = gridHeight * gridWidth;
   vx::MemoryNeed need;
-  need.add(1, gridCells, sizeof(float) + 2 * sizeof(std::int32_t) + sizeof(std::ptrdiff_t) + 1)
-      .add(1, gridHeight + gridWidth, sizeof(std::int32_t))
+  need.add(1, gridCells, sizeof(float) + 2 * sizeof(std::int32_t) + 2 * sizeof(std::ptrdiff_t) + 1)
+      .add(static_cast<double>(nR), gridHeight + gridWidth, sizeof(std::int32_t))
       .add(1, gridCells, sizeof(vx::peaks::PeakDetection) + 10 * sizeof(float));
   entry.requireMemory(need);
 

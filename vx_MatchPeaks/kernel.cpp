@@ -4,10 +4,19 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
+
+#include "vx/parallel.hpp"
+#include "vx_MatchPeaks/collapse_loops.hpp"
 
 namespace vx::peaks {
 namespace {
+
+// Below this many cell updates (or sorted candidates) per thread a call
+// stays on fewer threads: starting one costs more than that much work.
+constexpr double kLeastUpdatesPerThread = 1 << 15;
 
 std::string format(const char* pattern, ...) {
   char text[512];
@@ -106,9 +115,10 @@ class Search {
 
 }  // namespace
 
-ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
-                                    const std::vector<std::int32_t>& resHeight,
-                                    const std::vector<std::int32_t>& resWidth, const Console& console) {
+namespace {
+
+ReferenceGrid emptyGrid(std::int32_t nR, const std::vector<std::int32_t>& resHeight,
+                        const std::vector<std::int32_t>& resWidth) {
   ReferenceGrid grid;
   grid.height = resHeight[static_cast<std::size_t>(nR - 1)];
   grid.width = resWidth[static_cast<std::size_t>(nR - 1)];
@@ -116,7 +126,15 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
   grid.bestScore.assign(cells, kNoScore);
   grid.bestTemplate.assign(cells, -1);
   grid.bestResolution.assign(cells, -1);
+  return grid;
+}
 
+}  // namespace
+
+ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
+                                 const std::vector<std::int32_t>& resHeight,
+                                 const std::vector<std::int32_t>& resWidth, const Console& console) {
+  ReferenceGrid grid = emptyGrid(nR, resHeight, resWidth);
   std::vector<std::int32_t> rowOf(static_cast<std::size_t>(grid.height));
   std::vector<std::int32_t> colOf(static_cast<std::size_t>(grid.width));
   for (std::int32_t iR = 0; iR < nR; ++iR) {
@@ -156,29 +174,160 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
   return grid;
 }
 
+ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
+                                    const std::vector<std::int32_t>& resHeight,
+                                    const std::vector<std::int32_t>& resWidth, const Console& console) {
+  ReferenceGrid grid = emptyGrid(nR, resHeight, resWidth);
+  const std::int32_t H = grid.height;
+  const std::int32_t W = grid.width;
+  // Each resolution's row and column tables, formed as the plain form forms them.
+  std::vector<std::int32_t> rowOf(static_cast<std::size_t>(nR) * static_cast<std::size_t>(H));
+  std::vector<std::int32_t> colOf(static_cast<std::size_t>(nR) * static_cast<std::size_t>(W));
+  std::vector<char> direct(static_cast<std::size_t>(nR), 1);
+  for (std::int32_t iR = 0; iR < nR; ++iR) {
+    const std::int32_t h = resHeight[static_cast<std::size_t>(iR)];
+    const std::int32_t w = resWidth[static_cast<std::size_t>(iR)];
+    const float ratio = sizeRatio(h, H);
+    std::int32_t* rows = rowOf.data() + static_cast<std::ptrdiff_t>(iR) * H;
+    std::int32_t* cols = colOf.data() + static_cast<std::ptrdiff_t>(iR) * W;
+    for (std::int32_t y = 0; y < H; ++y) {
+      rows[y] = resolutionCell(y, ratio, h);
+      if (rows[y] != y) direct[static_cast<std::size_t>(iR)] = 0;
+    }
+    for (std::int32_t x = 0; x < W; ++x) cols[x] = resolutionCell(x, ratio, w);
+  }
+
+  // Strips of reference columns are independent: every cell still sees the
+  // maps in the plain order (resolution, then template), and a strip's three
+  // grids stay in cache while all maps pass. A value above 1000 must print
+  // in the plain form's order, on the calling thread: such a call is made
+  // again by the plain form, which prints as it goes.
+  const auto keepBetter = instructionSet() == InstructionSet::kAvx2 ? &avx2::keepBetter : &baseline::keepBetter;
+  const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(W, 16384 / H));
+  const std::int32_t strips = (W + stripWidth - 1) / stripWidth;
+  const double updates = static_cast<double>(H) * W * nT * nR;
+  std::vector<char> loud(static_cast<std::size_t>(strips), 0);
+  parallelFor(strips, 1, threadsFor(updates, kLeastUpdatesPerThread), [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    for (std::ptrdiff_t strip = begin; strip < end; ++strip) {
+      const std::int32_t xBegin = static_cast<std::int32_t>(strip) * stripWidth;
+      const std::int32_t xEnd = std::min(W, xBegin + stripWidth);
+      bool anyLoud = false;
+      for (std::int32_t iR = 0; iR < nR; ++iR) {
+        const std::int32_t* rows = rowOf.data() + static_cast<std::ptrdiff_t>(iR) * H;
+        const std::int32_t* cols = colOf.data() + static_cast<std::ptrdiff_t>(iR) * W;
+        const std::int32_t h = resHeight[static_cast<std::size_t>(iR)];
+        for (std::int32_t iT = 0; iT < nT; ++iT) {
+          const float* map = sum2Maps[static_cast<std::size_t>(iR * nT + iT)].data();
+          for (std::int32_t x = xBegin; x < xEnd; ++x) {
+            const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(x) * H;
+            ReferenceColumn to;
+            to.bestScore = grid.bestScore.data() + k;
+            to.bestTemplate = grid.bestTemplate.data() + k;
+            to.bestResolution = grid.bestResolution.data() + k;
+            to.height = H;
+            const float* column = map + static_cast<std::ptrdiff_t>(cols[x]) * h;
+            anyLoud = keepBetter(column, rows, direct[static_cast<std::size_t>(iR)] != 0, to, iT, iR) || anyLoud;
+          }
+        }
+      }
+      loud[static_cast<std::size_t>(strip)] = anyLoud ? 1 : 0;
+    }
+  });
+  if (console && std::find(loud.begin(), loud.end(), 1) != loud.end()) {
+    return collapseCellByCell(sum2Maps, nT, nR, resHeight, resWidth, console);
+  }
+  return grid;
+}
+
+namespace {
+
+// Sorts `items` by `before` (a strict total order): on one thread at once;
+// on several, in slices on workers, then merged pairwise, which gives the
+// same list because no two items are equivalent.
+template <typename Item, typename Before>
+void sortInSlices(std::vector<Item>& items, const Before& before) {
+  const auto n = static_cast<std::ptrdiff_t>(items.size());
+  const int threads = threadsFor(static_cast<double>(n), kLeastUpdatesPerThread);
+  if (threads <= 1) {
+    std::sort(items.begin(), items.end(), before);
+    return;
+  }
+  const std::ptrdiff_t slice = (n + threads - 1) / threads;
+  parallelFor(threads, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    for (std::ptrdiff_t c = begin; c < end; ++c) {
+      const std::ptrdiff_t first = std::min(n, c * slice);
+      std::sort(items.begin() + first, items.begin() + std::min(n, first + slice), before);
+    }
+  });
+  std::vector<Item> merged(items.size());
+  for (std::ptrdiff_t width = slice; width < n; width *= 2) {
+    const std::ptrdiff_t pairs = (n + 2 * width - 1) / (2 * width);
+    parallelFor(pairs, 1, static_cast<int>(std::min<std::ptrdiff_t>(pairs, threads)),
+                [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                  for (std::ptrdiff_t p = begin; p < end; ++p) {
+                    const auto first = items.begin() + p * 2 * width;
+                    const auto middle = items.begin() + std::min(n, p * 2 * width + width);
+                    const auto last = items.begin() + std::min(n, (p + 1) * 2 * width);
+                    std::merge(first, middle, middle, last, merged.begin() + p * 2 * width, before);
+                  }
+                });
+    items.swap(merged);
+  }
+}
+
+// A score (never NaN) as an unsigned key whose order is the score's, higher
+// scores giving lower keys; -0 and +0, equal scores, give the same key.
+std::uint32_t descendingKey(float score) {
+  const float canonical = score == 0.0f ? 0.0f : score;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &canonical, sizeof bits);
+  const std::uint32_t ascending = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+  return ~ascending;
+}
+
+// The candidates a search may pick, ordered by score, higher first, equal
+// scores in scan order. Cells that kept kNoScore are never chosen, and the
+// walk stops at the first cell below the threshold, after which every cell
+// is below it too: neither kind enters the order. Grids of up to 2^32 cells
+// sort one 64-bit key per cell (score key, then cell), which orders as the
+// comparison does and reads no score while sorting.
+std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float scoreThreshold) {
+  const auto chosen = [&](std::size_t k) { return score[k] > kNoScore && !(score[k] < scoreThreshold); };
+  std::vector<std::uint64_t> order;
+  order.reserve(score.size());
+  if (score.size() <= (std::size_t{1} << 32)) {
+    for (std::size_t k = 0; k < score.size(); ++k) {
+      if (chosen(k)) order.push_back(std::uint64_t{descendingKey(score[k])} << 32 | k);
+    }
+    sortInSlices(order, std::less<std::uint64_t>());
+    for (std::uint64_t& key : order) key &= 0xffffffffu;  // the cell alone
+    return order;
+  }
+  for (std::size_t k = 0; k < score.size(); ++k) {
+    if (chosen(k)) order.push_back(k);
+  }
+  sortInSlices(order, [&score](std::uint64_t a, std::uint64_t b) {
+    const float sa = score[a];
+    const float sb = score[b];
+    return sa > sb || (!(sb > sa) && a < b);
+  });
+  return order;
+}
+
+}  // namespace
+
 void searchDetections(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
                       std::int32_t suppressRadius, float scoreThreshold,
                       std::vector<PeakDetection>& detections) {
   Search search(grid, resHeight, suppressRadius, detections);
-  // A cell that kept kNoScore can never be chosen; the rest in the order the
-  // rescan would pick them: higher score first, equal scores in scan order.
-  std::vector<std::ptrdiff_t> order;
-  order.reserve(grid.bestScore.size());
-  for (std::size_t k = 0; k < grid.bestScore.size(); ++k) {
-    if (grid.bestScore[k] > kNoScore) order.push_back(static_cast<std::ptrdiff_t>(k));
-  }
   const std::vector<float>& score = grid.bestScore;
-  std::sort(order.begin(), order.end(), [&score](std::ptrdiff_t a, std::ptrdiff_t b) {
-    const float sa = score[static_cast<std::size_t>(a)];
-    const float sb = score[static_cast<std::size_t>(b)];
-    return sa > sb || (!(sb > sa) && a < b);
-  });
+  const std::vector<std::uint64_t> order = candidateOrder(score, scoreThreshold);
   // Suppression only grows, so the first unsuppressed cell in this order is
   // the one the rescan would find, and the walk never goes back.
   for (std::size_t p = 0;; ++p) {
-    while (p < order.size() && search.suppressed(order[p])) ++p;
+    while (p < order.size() && search.suppressed(static_cast<std::ptrdiff_t>(order[p]))) ++p;
     if (p == order.size()) return;
-    const std::ptrdiff_t k = order[p];
+    const auto k = static_cast<std::ptrdiff_t>(order[p]);
     if (score[static_cast<std::size_t>(k)] < scoreThreshold) return;
     search.detect(k);
   }

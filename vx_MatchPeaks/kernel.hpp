@@ -50,6 +50,13 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
                                     const std::vector<std::int32_t>& resHeight,
                                     const std::vector<std::int32_t>& resWidth, const Console& console);
 
+// The same grid cell by cell in map order, each value checked as it is
+// read: the plain form of step 1, kept as the reference of the one above,
+// which runs it itself when a value above 1000 is to be printed.
+ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
+                                 const std::vector<std::int32_t>& resHeight,
+                                 const std::vector<std::int32_t>& resWidth, const Console& console);
+
 // Step 2, the greedy search: the candidate cells ordered once by score, then
 // scan order, and walked past suppressed cells. `detections` is emptied
 // first. Requires suppressRadius >= 1.

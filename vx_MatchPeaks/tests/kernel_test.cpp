@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/run_settings.hpp"
 #include "vx_MatchPeaks/kernel.hpp"
 
 namespace vx::peaks {
@@ -229,6 +231,104 @@ TEST(MatchPeaksSearch, FastSearchGivesTheRescansDetections) {
     total += fast.size();
   }
   EXPECT_GT(total, 5000u);  // the cases do find many detections
+}
+
+// Random scores from a few levels (many ties), NaN and kNoScore.
+void fillRandom(Scene& s, std::uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> level(0, 40), pick(0, 99);
+  for (auto& map : s.values) {
+    for (float& v : map) {
+      const int p = pick(gen);
+      v = p < 3 ? kNaN : p < 6 ? kNoScore : static_cast<float>(level(gen)) * 0.25f - 2.0f;
+    }
+  }
+}
+
+bool sameGrid(const ReferenceGrid& a, const ReferenceGrid& b) {
+  return a.height == b.height && a.width == b.width && a.bestTemplate == b.bestTemplate &&
+         a.bestResolution == b.bestResolution && a.bestScore.size() == b.bestScore.size() &&
+         std::memcmp(a.bestScore.data(), b.bestScore.data(), a.bestScore.size() * sizeof(float)) == 0;
+}
+
+// Reference grids of heights off the vector widths, coarser and finer
+// resolutions (gathered rows) and the reference's own (direct rows), up to
+// hundreds of strips: the same grid as cell by cell under every setting.
+TEST(MatchPeaksCollapse, EveryThreadCountAndInstructionSetGivesTheCellByCellGrid) {
+  struct Case {
+    std::int32_t nT;
+    std::vector<std::int32_t> h, w;
+  };
+  const std::vector<Case> cases = {
+      {1, {1}, {1}},
+      {2, {13, 7}, {5, 3}},
+      {3, {40, 97, 61}, {300, 2400, 1500}},
+      {2, {5, 203}, {900, 700}},
+      {4, {31, 17, 9}, {2000, 1800, 1300}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    Scene s(cases[c].nT, cases[c].h, cases[c].w);
+    fillRandom(s, static_cast<std::uint32_t>(c));
+    const ReferenceGrid plain = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths, nullptr);
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      ASSERT_TRUE(sameGrid(s.grid(), plain)) << setting << ", case " << c;
+    });
+  }
+}
+
+// A value above 1000 somewhere in a large call: the lines come in the cell
+// by cell order under every setting, and the grid is the same.
+TEST(MatchPeaksConsole, LinesOfALargeCallComeInMapOrder) {
+  Scene s(2, {50, 97}, {1200, 2400});
+  fillRandom(s, 7);
+  s.at(1, 0, 30, 1000) = 1234.5f;
+  s.at(0, 1, 3, 183) = 2000.0f;
+  s.at(0, 1, 90, 5) = 1e6f;
+  std::vector<std::string> expected;
+  const ReferenceGrid plain = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths,
+                                                 [&](const std::string& line) { expected.push_back(line); });
+  ASSERT_GE(expected.size(), 6u);
+  vx::testing::forEachRunSetting([&](const std::string& setting) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(sameGrid(s.grid(&lines), plain)) << setting;
+    EXPECT_EQ(lines, expected) << setting;
+  });
+}
+
+// Searches long enough for the candidate order to be sorted in slices on
+// workers and merged. Radius 1 at scale 1 makes every cell at or above the
+// threshold a detection at its own place, so the detections are the cells
+// in score order, ties in scan order; radius 12 is checked against the
+// rescan.
+TEST(MatchPeaksSearch, EveryThreadCountGivesTheSameOrderOfDetections) {
+  Scene s(3, {97}, {2400});
+  fillRandom(s, 11);
+  const ReferenceGrid grid = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths, nullptr);
+  for (const float threshold : {-3.0f, 4.0f, kNaN}) {
+    std::vector<std::ptrdiff_t> cells;
+    for (std::size_t k = 0; k < grid.bestScore.size(); ++k) {
+      if (grid.bestScore[k] > kNoScore && !(grid.bestScore[k] < threshold)) cells.push_back(static_cast<std::ptrdiff_t>(k));
+    }
+    std::stable_sort(cells.begin(), cells.end(), [&](std::ptrdiff_t a, std::ptrdiff_t b) {
+      return grid.bestScore[static_cast<std::size_t>(a)] > grid.bestScore[static_cast<std::size_t>(b)];
+    });
+    ASSERT_GT(cells.size(), 100000u);
+    std::vector<PeakDetection> rescan;
+    searchDetectionsReference(grid, s.heights, 12, threshold, rescan);
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      std::vector<PeakDetection> every;
+      searchDetections(grid, s.heights, 1, threshold, every);
+      ASSERT_EQ(every.size(), cells.size()) << setting;
+      for (std::size_t p = 0; p < cells.size(); ++p) {
+        const auto k = static_cast<std::int32_t>(cells[p]);
+        ASSERT_EQ(every[p].row, static_cast<float>(k % grid.height)) << setting << ", detection " << p;
+        ASSERT_EQ(every[p].col, static_cast<float>(k / grid.height)) << setting << ", detection " << p;
+      }
+      std::vector<PeakDetection> apart;
+      searchDetections(grid, s.heights, 12, threshold, apart);
+      ASSERT_TRUE(sameBits(apart, rescan)) << setting << ": " << apart.size() << " vs " << rescan.size();
+    });
+  }
 }
 
 }  // namespace
