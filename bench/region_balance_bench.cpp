@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "thread_count.hpp"
 #include "vx_RegionBalance/kernel.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ struct BalanceFixture {
 template <void (*Divide)(const vx::MapSet&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t, double)>
 void runBalance(benchmark::State& state) {
-  BalanceFixture f;
+  static BalanceFixture f;
   for (auto _ : state) {
     state.PauseTiming();
     f.refill();
@@ -48,5 +49,12 @@ void BM_divideByLocalMeanReference(benchmark::State& state) {
   runBalance<vx::balance::divideByLocalMeanReference>(state);
 }
 BENCHMARK(BM_divideByLocalMeanReference)->Unit(benchmark::kMillisecond);
+
+// The same call at the thread count given as the argument.
+void BM_divideByLocalMeanThreads(benchmark::State& state) {
+  const vx::bench::ThreadCountScope threads(state.range(0));
+  runBalance<vx::balance::divideByLocalMean>(state);
+}
+BENCHMARK(BM_divideByLocalMeanThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "vx/edition.hpp"
+#include "vx/parallel.hpp"
+#include "vx_RegionBalance/balance_loops.hpp"
+#include "vx_RegionBalance/balance_steps.hpp"
 
 namespace vx::balance {
 namespace {
@@ -38,38 +42,29 @@ Interior interiorOf(std::int32_t mapHeight, std::int32_t mapWidth, std::int32_t 
   return in;
 }
 
-// The four-term integral update ((up + left) - upLeft) + s: every operation
-// rounded to single in the default edition, one rounding at the end in the
-// 32-bit edition.
-float integralUpdate(float up, float left, float upLeft, float s) {
-  const Intermediate v = ((static_cast<Intermediate>(up) + static_cast<Intermediate>(left)) -
-                          static_cast<Intermediate>(upLeft)) +
-                         static_cast<Intermediate>(s);
-  return static_cast<float>(v);
-}
+}  // namespace
 
-// The window sum ((a - b) - c) + d from the integral values at the window's
-// lower-right corner a, above it b, left of it c and above-left d. The
-// 32-bit edition keeps it in double for the divisions that follow.
-Intermediate windowSum(float a, float b, float c, float d) {
-  return ((static_cast<Intermediate>(a) - static_cast<Intermediate>(b)) -
-          static_cast<Intermediate>(c)) +
-         static_cast<Intermediate>(d);
-}
+namespace {
 
-// The mean: the window sum widened to double, divided by the window's rows,
-// then its columns, then the map count, each in double; rounded to single.
-float meanOf(Intermediate sum, std::int32_t halfRows, std::int32_t halfCols, std::int32_t numMaps) {
-  const double rows = 2.0 * static_cast<double>(halfRows) + 1.0;
-  const double cols = 2.0 * static_cast<double>(halfCols) + 1.0;
-  const double mean = ((static_cast<double>(sum) / rows) / cols) / static_cast<double>(numMaps);
-  return static_cast<float>(mean);
-}
+// Below this many element operations per thread a pass stays on fewer
+// threads: starting one costs more than that much work.
+constexpr double kLeastWorkPerThread = 1 << 15;
+// Elements per chunk of the element-wise passes.
+constexpr std::ptrdiff_t kElementsPerChunk = 1 << 14;
 
-// The divisor at one position: its local mean when that (widened) is above
-// floorValue, otherwise floorValue rounded to single.
-float divisorOf(float localMean, double floorValue) {
-  return static_cast<double>(localMean) > floorValue ? localMean : static_cast<float>(floorValue);
+// Whether the first `count` elements of two of the first numMaps maps
+// overlap without starting at the same element. Maps that repeat one data
+// exactly still see every element's operations in map order when elements
+// are split among workers; any other overlap stays on the calling thread.
+bool mapsOverlapUnevenly(const MapSet& maps, std::int32_t numMaps, std::ptrdiff_t count) {
+  std::vector<const float*> starts;
+  for (std::int32_t k = 0; k < numMaps; ++k) starts.push_back(maps[static_cast<std::size_t>(k)].data());
+  std::sort(starts.begin(), starts.end(), std::less<const float*>());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  for (std::size_t m = 1; m < starts.size(); ++m) {
+    if (std::less<const float*>()(starts[m], starts[m - 1] + count)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,22 +76,39 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   const Interior in = interiorOf(mapHeight, mapWidth, margin, halfRows, halfCols);
   if (in.empty) return;
 
+  const bool avx2 = instructionSet() == InstructionSet::kAvx2;
+  const auto addMap = avx2 ? &avx2::addMap : &baseline::addMap;
+  const auto meanColumn = avx2 ? &avx2::meanColumn : &baseline::meanColumn;
+  const auto divisors = avx2 ? &avx2::divisors : &baseline::divisors;
+  const auto divideMap = avx2 ? &avx2::divideMap : &baseline::divideMap;
+
   const std::ptrdiff_t height = mapHeight;
   const std::ptrdiff_t count = height * static_cast<std::ptrdiff_t>(mapWidth);
+  // Element-wise passes go to workers in chunks of elements; each element
+  // still sees the maps in map order.
+  const std::ptrdiff_t chunks = (count + kElementsPerChunk - 1) / kElementsPerChunk;
+  const int threads = mapsOverlapUnevenly(maps, numMaps, count)
+                          ? 1
+                          : threadsFor(static_cast<double>(count) * numMaps, kLeastWorkPerThread);
+  const auto overChunks = [&](const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& pass) {
+    parallelFor(chunks, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+      const std::ptrdiff_t first = begin * kElementsPerChunk;
+      pass(first, std::min(count, end * kElementsPerChunk) - first);
+    });
+  };
 
-  // Sum map, map by map: each position still adds the maps in map order.
-  // The working maps never share memory with the caller's maps, which lets
-  // the element-wise passes run several elements at a time (each element
-  // still gets the same single operation).
+  // Sum map: each position adds the maps in map order onto 0. The working
+  // maps never share memory with the caller's maps.
   std::vector<float> work(static_cast<std::size_t>(count), 0.0f);
-  for (std::int32_t k = 0; k < numMaps; ++k) {
-    const float* __restrict m = maps[static_cast<std::size_t>(k)].data();
-    float* __restrict s = work.data();
-    for (std::ptrdiff_t i = 0; i < count; ++i) s[i] = s[i] + m[i];
-  }
+  overChunks([&](std::ptrdiff_t first, std::ptrdiff_t n) {
+    for (std::int32_t k = 0; k < numMaps; ++k) {
+      addMap(work.data() + first, maps[static_cast<std::size_t>(k)].data() + first, n);
+    }
+  });
 
   // Integral map with one leading row and column of zeros: entry
   // (r + 1) + (q + 1) * stride holds I(r, q), and I at row or column -1 is 0.
+  // Each value needs the one above and the one to its left: one thread.
   const std::ptrdiff_t stride = height + 1;
   std::vector<float> integral(static_cast<std::size_t>(stride * (mapWidth + 1)), 0.0f);
   for (std::ptrdiff_t q = 0; q < mapWidth; ++q) {
@@ -114,22 +126,40 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
     }
   }
 
-  // The sum map is spent; its storage now holds the local means.
+  // The sum map is spent; its storage now holds the local means, column by
+  // column on workers. Each column's largest mean is the first strictly
+  // greater one in row order, and the columns' are combined in column
+  // order, which keeps the plain scan's first largest value (its sign
+  // included, should it be zero).
   std::vector<float>& localMean = work;
   const std::ptrdiff_t h = halfRows;
   const std::ptrdiff_t w = halfCols;
-  float maxMean = kLowestMean;
-  for (std::ptrdiff_t q = in.colFirst; q < in.colEnd; ++q) {
-    // Integral columns q + w and q - w - 1, rows r + h and r - h - 1.
-    const float* right = integral.data() + (q + w + 1) * stride;
-    const float* leftOf = integral.data() + (q - w) * stride;
-    float* means = localMean.data() + q * height;
-    for (std::ptrdiff_t r = in.rowFirst; r < in.rowEnd; ++r) {
-      const Intermediate sum = windowSum(right[r + h + 1], right[r - h], leftOf[r + h + 1], leftOf[r - h]);
-      const float mean = meanOf(sum, halfRows, halfCols, numMaps);
-      means[r] = mean;
-      if (mean > maxMean) maxMean = mean;
+  const std::ptrdiff_t interiorCols = in.colEnd - in.colFirst;
+  std::vector<float> columnMax(static_cast<std::size_t>(interiorCols), kLowestMean);
+  const std::ptrdiff_t colsPerChunk = std::max<std::ptrdiff_t>(1, kElementsPerChunk / height);
+  parallelFor((interiorCols + colsPerChunk - 1) / colsPerChunk, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    for (std::ptrdiff_t c = begin * colsPerChunk; c < std::min(interiorCols, end * colsPerChunk); ++c) {
+      const std::ptrdiff_t q = in.colFirst + c;
+      MeanColumn column;
+      column.right = integral.data() + (q + w + 1) * stride;
+      column.leftOf = integral.data() + (q - w) * stride;
+      column.means = localMean.data() + q * height;
+      column.rowFirst = in.rowFirst;
+      column.rowEnd = in.rowEnd;
+      column.halfRows = h;
+      column.halfCols = halfCols;
+      column.numMaps = numMaps;
+      meanColumn(column);
+      float best = kLowestMean;
+      for (std::ptrdiff_t r = in.rowFirst; r < in.rowEnd; ++r) {
+        if (column.means[r] > best) best = column.means[r];
+      }
+      columnMax[static_cast<std::size_t>(c)] = best;
     }
+  });
+  float maxMean = kLowestMean;
+  for (const float best : columnMax) {
+    if (best > maxMean) maxMean = best;
   }
 
   // Border: rows above and below the interior repeat its first and last
@@ -148,15 +178,14 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
     std::copy(lastColumn, lastColumn + height, localMean.data() + q * height);
   }
 
-  // Division: one divisor per position, shared by all maps.
+  // Division: one divisor per position, shared by all maps, which are
+  // divided in map order.
   const double floorValue = static_cast<double>(maxMean) * floorRatio;
-  std::vector<float>& divisor = work;
-  for (std::ptrdiff_t i = 0; i < count; ++i) divisor[i] = divisorOf(localMean[i], floorValue);
-  for (std::int32_t k = 0; k < numMaps; ++k) {
-    float* __restrict m = maps[static_cast<std::size_t>(k)].data();
-    const float* __restrict d = divisor.data();
-    for (std::ptrdiff_t i = 0; i < count; ++i) m[i] = m[i] / d[i];
-  }
+  overChunks([&](std::ptrdiff_t first, std::ptrdiff_t n) {
+    float* divisor = work.data() + first;
+    divisors(divisor, n, floorValue);
+    for (std::int32_t k = 0; k < numMaps; ++k) divideMap(maps[static_cast<std::size_t>(k)].data() + first, divisor, n);
+  });
 }
 
 void divideByLocalMeanReference(const MapSet& maps, std::int32_t numMaps, std::int32_t mapHeight,
@@ -200,8 +229,10 @@ void divideByLocalMeanReference(const MapSet& maps, std::int32_t numMaps, std::i
   const std::int32_t h = halfRows;
   const std::int32_t w = halfCols;
   float maxMean = kLowestMean;
-  for (std::int32_t r = in.rowFirst; r < in.rowEnd; ++r) {
-    for (std::int32_t q = in.colFirst; q < in.colEnd; ++q) {
+  // Column by column, in memory order: maxMean keeps the first of equal
+  // largest means, which tells a largest mean of -0 from one of +0.
+  for (std::int32_t q = in.colFirst; q < in.colEnd; ++q) {
+    for (std::int32_t r = in.rowFirst; r < in.rowEnd; ++r) {
       const Intermediate s = windowSum(at(r + h, q + w), at(r - h - 1, q + w), at(r + h, q - w - 1),
                                        at(r - h - 1, q - w - 1));
       localMean(r, q) = meanOf(s, halfRows, halfCols, numMaps);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vx/edition.hpp"
+#include "tests/support/run_settings.hpp"
 #include "vx_RegionBalance/kernel.hpp"
 
 namespace vx::balance {
@@ -235,33 +236,69 @@ TEST(DivideByLocalMean, EachEditionFollowsItsOwnRoundingWhereTheyDifferInTheLast
   }
 }
 
+// Against the reference under every thread count and instruction set: maps
+// off the vector widths, repeated cells, and maps large enough to be split
+// among workers; values of mixed signs and one NaN.
 TEST(DivideByLocalMean, FastFormMatchesTheReferenceBitForBit) {
   struct Case { int h, w, numMaps, margin, hr, hc; double floorRatio; bool repeat; };
   const std::vector<Case> cases = {
       {33, 29, 4, 1, 2, 3, 0.2, false}, {16, 40, 3, 0, 1, 1, 0.0, false},
       {20, 17, 2, 3, 0, 5, 0.9, true},  {64, 64, 16, 3, 5, 5, 0.1, false},
       {7, 50, 1, 0, 3, 0, 1.5, false},  {9, 9, 5, 2, 1, 1, -0.5, true},
+      {301, 263, 5, 3, 5, 5, 0.1, true}, {45, 2000, 3, 0, 2, 7, 0.3, false},
   };
   std::mt19937 gen(11);
   std::uniform_real_distribution<float> u(-0.5f, 4.0f);
   for (const Case& c : cases) {
-    std::vector<Values> fast(static_cast<std::size_t>(c.numMaps), Values(static_cast<std::size_t>(c.h * c.w)));
-    for (auto& m : fast)
+    std::vector<Values> original(static_cast<std::size_t>(c.numMaps), Values(static_cast<std::size_t>(c.h * c.w)));
+    for (auto& m : original)
       for (float& v : m) v = u(gen) * u(gen) * 1000.0f;
-    fast[0][5] = std::numeric_limits<float>::quiet_NaN();
-    std::vector<Values> ref = fast;
+    original[0][5] = std::numeric_limits<float>::quiet_NaN();
     const auto setOf = [&](std::vector<Values>& maps) {
       MapSet set = viewsOf(maps, c.h, c.w);
       if (c.repeat) set[1] = set[0];  // a repeated cell
       return set;
     };
-    divideByLocalMean(setOf(fast), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
+    std::vector<Values> ref = original;
     divideByLocalMeanReference(setOf(ref), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
-    for (int k = 0; k < c.numMaps; ++k) {
-      ASSERT_TRUE(sameBits(fast[k], ref[k])) << "case " << c.h << "x" << c.w << " map " << k;
-      ASSERT_FALSE(sameBits(fast[k], Values(fast[k].size(), 0.0f)));
-    }
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      std::vector<Values> fast = original;
+      divideByLocalMean(setOf(fast), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
+      for (int k = 0; k < c.numMaps; ++k) {
+        ASSERT_TRUE(sameBits(fast[k], ref[k])) << setting << ", case " << c.h << "x" << c.w << " map " << k;
+        // The data of a repeated cell's own map is not among the maps.
+        if (!(c.repeat && k == 1)) {
+          ASSERT_FALSE(sameBits(fast[k], original[k])) << setting;
+        }
+      }
+    });
   }
+}
+
+// When the largest local mean is zero, its sign is that of the first zero
+// mean in memory order (column by column), whichever thread finds it; the
+// divisors are then that zero, and a negative element over +0 becomes -inf.
+// A sum of one tiniest negative value over four maps rounds to a mean of -0.
+TEST(DivideByLocalMean, ALargestMeanOfZeroKeepsTheSignOfTheFirstInMemoryOrder) {
+  const int h = 150, w = 1000, numMaps = 4;
+  const float tiniest = std::numeric_limits<float>::denorm_min();
+  std::vector<Values> original(numMaps, Values(static_cast<std::size_t>(h * w), -tiniest));  // means -tiniest
+  const auto setMean = [&](int r, int q, int negatives) {
+    for (int k = 0; k < numMaps; ++k) original[k][static_cast<std::size_t>(r + q * h)] = k < negatives ? -tiniest : 0.0f;
+  };
+  setMean(h - 3, 1, 0);      // +0: the first zero column by column
+  setMean(h - 2, 1, 1);      // -0 later in the same column
+  setMean(1, 2, 1);          // -0: the first zero row by row
+  setMean(1, w / 2, 1);      // -0 in later columns, at the start of each
+  setMean(1, w - 2, 1);
+  vx::testing::forEachRunSetting([&](const std::string& setting) {
+    std::vector<Values> maps = original;
+    divideByLocalMean(viewsOf(maps, h, w), numMaps, h, w, 1, 0, 0, 0.5);
+    for (std::size_t i = 0; i < maps[0].size(); ++i) {
+      if (original[0][i] == 0.0f) continue;
+      ASSERT_EQ(maps[0][i], -std::numeric_limits<float>::infinity()) << setting << ", element " << i;
+    }
+  });
 }
 
 }  // namespace
