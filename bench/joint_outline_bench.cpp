@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "thread_count.hpp"
 #include "vx_JointOutline/kernel.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
@@ -121,6 +122,22 @@ void BM_selectElements(benchmark::State& state) {
   state.counters["elements"] = f.ctx.numSelected;
 }
 BENCHMARK(BM_selectElements)->Unit(benchmark::kMillisecond);
+
+// The same call at the thread count given as the argument: each step's
+// refreshes of the 8 images go to workers.
+void BM_selectElementsThreads(benchmark::State& state) {
+  static LearningFixture f;
+  const vx::bench::ThreadCountScope threads(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.restore();
+    state.ResumeTiming();
+    vx::learn::selectElements(f.ctx);
+    benchmark::DoNotOptimize(f.outs[1].data());
+  }
+  state.counters["elements"] = f.ctx.numSelected;
+}
+BENCHMARK(BM_selectElementsThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One step's arg-max over the 16 summed maps, in memory order and in the
 // literal row, column, orientation order.

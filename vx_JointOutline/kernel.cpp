@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "vx/edition.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::learn {
 namespace {
@@ -136,7 +139,37 @@ ShiftBest shiftSearch(const LearnContext& ctx, std::int32_t i, std::int32_t o, C
   return result;
 }
 
-void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord x, Coord y) {
+namespace {
+
+// The MAX1 cells whose shifts may reach the pixels an element at SUM1 pixel
+// (x, y) inhibits, clipped to the candidate range (inclusive bounds).
+struct RefreshWindow {
+  Coord rowLow = 0;
+  Coord rowHigh = -1;
+  Coord colLow = 0;
+  Coord colHigh = -1;
+  std::int64_t cells() const {
+    return rowLow > rowHigh || colLow > colHigh ? 0 : (rowHigh - rowLow + 1) * (colHigh - colLow + 1);
+  }
+};
+
+RefreshWindow refreshWindow(const LearnContext& ctx, Coord x, Coord y) {
+  const Coord reach2h = 2 * Coord{ctx.halfSize};
+  const Coord reach = ctx.shiftReach;
+  RefreshWindow w;
+  w.rowLow = std::max(ctx.rowStart, floorQuotient(x - reach2h, ctx.subsample) - reach + 1);
+  w.rowHigh = std::min(ctx.rowEnd, floorQuotient(x + reach2h, ctx.subsample) + reach);
+  w.colLow = std::max(ctx.colStart, floorQuotient(y - reach2h, ctx.subsample) - reach + 1);
+  w.colHigh = std::min(ctx.colEnd, floorQuotient(y + reach2h, ctx.subsample) + reach);
+  return w;
+}
+
+// The refresh of one image: `report(text)` receives the diagnostics and
+// `correct(b, q, value, old)` each change of a cell of orientation b, which
+// the summed MAX1 maps must follow. Touches only image i's maps.
+template <typename Report, typename Correct>
+void refreshImage(const LearnContext& ctx, std::int32_t i, std::int32_t u, Coord x, Coord y,
+                  const Report& report, const Correct& correct) {
   const Coord reach2h = 2 * Coord{ctx.halfSize};
   const std::ptrdiff_t side = static_cast<std::ptrdiff_t>(2 * reach2h + 1);
 
@@ -160,11 +193,7 @@ void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord 
 
   // Phase 2: the MAX1 cells whose shifts may reach the inhibited pixels,
   // clipped to the candidate range.
-  const Coord reach = ctx.shiftReach;
-  const Coord rowLow = std::max(ctx.rowStart, floorQuotient(x - reach2h, ctx.subsample) - reach + 1);
-  const Coord rowHigh = std::min(ctx.rowEnd, floorQuotient(x + reach2h, ctx.subsample) + reach);
-  const Coord colLow = std::max(ctx.colStart, floorQuotient(y - reach2h, ctx.subsample) - reach + 1);
-  const Coord colHigh = std::min(ctx.colEnd, floorQuotient(y + reach2h, ctx.subsample) + reach);
+  const RefreshWindow window = refreshWindow(ctx, x, y);
 
   // Phase 3: recompute the cells whose supplying pixel was wiped out.
   const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(ctx.max1Height) * ctx.max1Width;
@@ -175,17 +204,16 @@ void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord 
     const bool mapInSet = e >= 0 && e < maps;
     float* max1 = mapInSet ? ctx.max1Maps[static_cast<std::size_t>(e)].data() : nullptr;
     std::int32_t* trace = mapInSet ? ctx.max1Trace[static_cast<std::size_t>(e)].data() : nullptr;
-    float* sums = ctx.sumMax1[static_cast<std::size_t>(b)].data();
     const std::int32_t* shiftRow = ctx.shiftRow[static_cast<std::size_t>(b)];
     const std::int32_t* shiftCol = ctx.shiftCol[static_cast<std::size_t>(b)];
     const std::int32_t* shiftOri = ctx.shiftOri[static_cast<std::size_t>(b)];
-    for (Coord row = rowLow; row <= rowHigh; ++row) {
+    for (Coord row = window.rowLow; row <= window.rowHigh; ++row) {
       const Coord rowOffset = row * ctx.subsample - x;  // J - X before the shift
-      for (Coord col = colLow; col <= colHigh; ++col) {
+      for (Coord col = window.colLow; col <= window.colHigh; ++col) {
         const std::ptrdiff_t q = cellIndex(ctx, row, col);
         const bool cellInMap = q >= 0 && q < cells;
-        if (!cellInMap) print(ctx, "error ! aaa\n");
-        if (!mapInSet) print(ctx, "error ! bbb\n");
+        if (!cellInMap) report("error ! aaa\n");
+        if (!mapInSet) report("error ! bbb\n");
         if (!cellInMap || !mapInSet) continue;  // nothing to read there
 
         const float old = max1[q];
@@ -193,8 +221,8 @@ void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord 
         if (s < 0 || s >= ctx.numshift) {
           char line[64];
           std::snprintf(line, sizeof line, "shift=%d, numshift=%d\n", s, ctx.numshift);
-          print(ctx, "error ! sss\n");
-          print(ctx, line);
+          report("error ! sss\n");
+          report(line);
           continue;  // the shift tables have no entry s: the cell keeps its values
         }
 
@@ -210,10 +238,21 @@ void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord 
         const ShiftBest found = shiftSearch(ctx, i, b, row * ctx.subsample, col * ctx.subsample);
         trace[q] = found.index;
         max1[q] = found.value;
-        sums[q] = correctedSum(found.value, old, sums[q]);
+        correct(b, q, found.value, old);
       }
     }
   }
+}
+
+}  // namespace
+
+void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord x, Coord y) {
+  refreshImage(
+      ctx, i, u, x, y, [&ctx](const std::string& text) { print(ctx, text); },
+      [&ctx](std::int32_t b, std::ptrdiff_t q, float value, float old) {
+        float* sums = ctx.sumMax1[static_cast<std::size_t>(b)].data();
+        sums[q] = correctedSum(value, old, sums[q]);
+      });
 }
 
 void drawElement(const LearnContext& ctx, const FloatMap& drawing, std::int32_t o, Coord x, Coord y,
@@ -296,8 +335,174 @@ Lookup lookupTables(const LearnContext& ctx, float mean) {
   return out;
 }
 
+namespace {
+
+// Below this much work per thread (shift reads a step's refreshes may make)
+// a step stays on fewer threads: starting one costs more than that.
+constexpr double kLeastWorkPerThread = 1 << 15;
+// The most sum corrections held for all images of one step: the refresh
+// runs on workers only when its buffers fit within this.
+constexpr std::int64_t kMostHeldCorrections = std::int64_t{1} << 20;
+
+// One image's refresh at one step, chosen on the calling thread.
+struct ImageStep {
+  std::int32_t image = 0;
+  std::int32_t ori = 0;  // the acting orientation u
+  Coord x = 0;
+  Coord y = 0;
+  float value = 0.0f;    // the image's MAX1 value at the chosen cell
+};
+
+struct SumCorrection {
+  std::ptrdiff_t cell = 0;
+  std::int32_t ori = 0;
+  float value = 0.0f;
+  float old = 0.0f;
+};
+
+// Whether any two images' maps (SUM1, MAX1, trace, drawing) share memory:
+// then each image's refresh may see another's writes, and the images stay
+// on the calling thread in order.
+bool imagesShareMemory(const LearnContext& ctx) {
+  struct Span {
+    std::uintptr_t begin, end;
+    std::int32_t image;
+  };
+  std::vector<Span> spans;
+  const auto add = [&spans](const void* data, std::size_t bytes, std::int32_t image) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    if (bytes > 0) spans.push_back({begin, begin + bytes, image});
+  };
+  const auto pixels = static_cast<std::size_t>(ctx.mapHeight) * static_cast<std::size_t>(ctx.mapWidth);
+  const auto cells = static_cast<std::size_t>(ctx.max1Height) * static_cast<std::size_t>(ctx.max1Width);
+  for (std::int32_t i = 0; i < ctx.numImage; ++i) {
+    for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
+      const std::size_t e = imageMap(ctx, i, o);
+      add(ctx.sum1Maps[e].data(), pixels * sizeof(float), i);
+      add(ctx.max1Maps[e].data(), cells * sizeof(float), i);
+      add(ctx.max1Trace[e].data(), cells * sizeof(std::int32_t), i);
+    }
+    add(ctx.instanceDrawings[static_cast<std::size_t>(i)].data(), pixels * sizeof(float), i);
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  std::uintptr_t reach = 0;
+  std::int32_t reachImage = -1;
+  for (const Span& span : spans) {
+    if (span.begin < reach && span.image != reachImage) return true;
+    if (span.end > reach) {
+      reach = span.end;
+      reachImage = span.image;
+    }
+  }
+  // Spans of one image may overlap each other; a later image's span that
+  // starts inside an earlier image's reach was found above, since the reach
+  // is kept by the span that ends last.
+  return false;
+}
+
+// Whether every trace in the candidate range names a shift. The refresh
+// then never prints: its cells lie in the MAX1 grid, its maps in the sets,
+// and the traces it writes name shifts too.
+bool tracesNameShifts(const LearnContext& ctx) {
+  if (ctx.numshift < 1) return false;
+  for (const IntMap& trace : ctx.max1Trace) {
+    for (Coord col = ctx.colStart; col <= ctx.colEnd; ++col) {
+      for (Coord row = ctx.rowStart; row <= ctx.rowEnd; ++row) {
+        const std::int32_t s = trace[cellIndex(ctx, row, col)];
+        if (s < 0 || s >= ctx.numshift) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The most cells a refresh window holds: along each axis the floors of
+// x - 2h and x + 2h lie at most 4h / subsample + 1 apart, widened by the
+// reach on both sides (and one cell more against rounding of the single
+// quotients), and never more than the candidate range.
+std::int64_t mostWindowCells(const LearnContext& ctx) {
+  const std::int64_t across = 4 * std::int64_t{ctx.halfSize} / ctx.subsample + 3 + 2 * std::int64_t{ctx.shiftReach};
+  const std::int64_t rows = std::max<std::int64_t>(0, std::min<std::int64_t>(across, ctx.rowEnd - ctx.rowStart + 1));
+  const std::int64_t cols = std::max<std::int64_t>(0, std::min<std::int64_t>(across, ctx.colEnd - ctx.colStart + 1));
+  return rows * cols;
+}
+
+// Per-image buffers of sum corrections, for refreshes on workers: the
+// summed MAX1 maps are corrected afterwards on the calling thread, image by
+// image in order, as the refreshes in turn would correct them. Empty when
+// the images must stay on the calling thread.
+class ParallelRefresh {
+ public:
+  explicit ParallelRefresh(const LearnContext& ctx) {
+    if (threadCount() < 2 || ctx.numImage < 2 || ctx.numOrient < 1) return;
+    perImage_ = mostWindowCells(ctx) * ctx.numOrient;
+    if (perImage_ < 1 || perImage_ * ctx.numImage > kMostHeldCorrections) return;
+    if (imagesShareMemory(ctx) || !tracesNameShifts(ctx)) return;
+    try {
+      corrections_.resize(static_cast<std::size_t>(perImage_ * ctx.numImage));
+      held_.resize(static_cast<std::size_t>(ctx.numImage));
+    } catch (const std::bad_alloc&) {
+      corrections_.clear();  // then the images run in turn, as without threads
+      held_.clear();
+    }
+  }
+
+  bool possible() const { return !corrections_.empty(); }
+
+  // Runs the step's refreshes on workers when that is possible and worth it;
+  // returns false, having changed nothing, otherwise.
+  bool run(LearnContext& ctx, const std::vector<ImageStep>& steps) {
+    if (corrections_.empty() || steps.size() < 2) return false;
+    double work = 0.0;
+    for (const ImageStep& step : steps) {
+      const std::int64_t cells = refreshWindow(ctx, step.x, step.y).cells();
+      if (cells * ctx.numOrient > perImage_) return false;
+      work += static_cast<double>(cells) * ctx.numOrient * ctx.numshift;
+    }
+    const int threads = std::min(threadsFor(work, kLeastWorkPerThread), static_cast<int>(steps.size()));
+    if (threads < 2) return false;
+    parallelFor(static_cast<std::ptrdiff_t>(steps.size()), 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+      for (std::ptrdiff_t n = begin; n < end; ++n) {
+        const ImageStep& step = steps[static_cast<std::size_t>(n)];
+        SumCorrection* out = corrections_.data() + perImage_ * step.image;
+        std::int64_t& count = held_[static_cast<std::size_t>(step.image)];
+        count = 0;
+        drawElement(ctx, ctx.instanceDrawings[static_cast<std::size_t>(step.image)], step.ori, step.x, step.y,
+                    std::sqrt(step.value));
+        // Never called: the traces name shifts (see tracesNameShifts).
+        const auto silent = [](const std::string&) {};
+        refreshImage(ctx, step.image, step.ori, step.x, step.y, silent,
+                     [&](std::int32_t b, std::ptrdiff_t q, float value, float old) {
+                       out[count++] = SumCorrection{q, b, value, old};
+                     });
+      }
+    });
+    for (const ImageStep& step : steps) {
+      const SumCorrection* in = corrections_.data() + perImage_ * step.image;
+      const std::int64_t count = held_[static_cast<std::size_t>(step.image)];
+      for (std::int64_t c = 0; c < count; ++c) {
+        float* sums = ctx.sumMax1[static_cast<std::size_t>(in[c].ori)].data();
+        sums[in[c].cell] = correctedSum(in[c].value, in[c].old, sums[in[c].cell]);
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::int64_t perImage_ = 0;
+  std::vector<SumCorrection> corrections_;
+  std::vector<std::int64_t> held_;
+};
+
+}  // namespace
+
 void selectElements(LearnContext& ctx) {
   prepareLearning(ctx);
+  // Images whose refresh may run on workers, apart from one another; set
+  // up before the first step changes anything.
+  std::vector<ImageStep> steps;
+  steps.reserve(static_cast<std::size_t>(std::max(ctx.numImage, 0)));
+  ParallelRefresh parallel(ctx);
   const float images = static_cast<float>(ctx.numImage);
   std::int32_t k = 0;
   for (;;) {
@@ -318,8 +523,18 @@ void selectElements(LearnContext& ctx) {
     const Coord centreCol = c.col * ctx.subsample;
     drawElement(ctx, ctx.templateDrawing, c.ori, centreRow, centreCol, std::sqrt(mean));
 
+    // Each image's own maps say whether and where it takes part. When no
+    // image's refresh touches another's maps, all are read first and the
+    // refreshes may run on workers; otherwise each image is read just
+    // before its refresh, in order.
     const std::ptrdiff_t q = cellIndex(ctx, c.row, c.col);
     const auto ori = static_cast<std::size_t>(c.ori);
+    steps.clear();
+    const auto refreshInTurn = [&ctx](const ImageStep& step) {
+      drawElement(ctx, ctx.instanceDrawings[static_cast<std::size_t>(step.image)], step.ori, step.x, step.y,
+                  std::sqrt(step.value));
+      inhibitAndRefresh(ctx, step.image, step.ori, step.x, step.y);
+    };
     for (std::int32_t i = 0; i < ctx.numImage; ++i) {
       const std::size_t e = imageMap(ctx, i, c.ori);
       const float m = ctx.max1Maps[e][q];
@@ -327,11 +542,16 @@ void selectElements(LearnContext& ctx) {
       if (!(m > 0.0f)) continue;
       // A trace that names no shift gives no place in this image: skipped.
       if (s < 0 || s >= ctx.numshift) continue;
-      const std::int32_t u = ctx.shiftOri[ori][s];
-      const Coord x = centreRow + ctx.shiftRow[ori][s];
-      const Coord y = centreCol + ctx.shiftCol[ori][s];
-      drawElement(ctx, ctx.instanceDrawings[static_cast<std::size_t>(i)], u, x, y, std::sqrt(m));
-      inhibitAndRefresh(ctx, i, u, x, y);
+      const ImageStep step{i, ctx.shiftOri[ori][s], centreRow + ctx.shiftRow[ori][s],
+                           centreCol + ctx.shiftCol[ori][s], m};
+      if (parallel.possible()) {
+        steps.push_back(step);
+      } else {
+        refreshInTurn(step);
+      }
+    }
+    if (!steps.empty() && !parallel.run(ctx, steps)) {
+      for (const ImageStep& step : steps) refreshInTurn(step);
     }
 
     ++k;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vx/edition.hpp"
+#include "tests/support/run_settings.hpp"
 #include "vx_JointOutline/kernel.hpp"
 
 namespace vx::learn {
@@ -744,6 +745,121 @@ TEST(LearnSelect, TraceOutsideTheTablesAtTheChosenCellSkipsThatImage) {
   EXPECT_EQ(l.s1(1, 0, 8, 8), 0.0f);
   EXPECT_EQ(l.drawn(l.inst[1], 8, 8), std::sqrt(2.0f));
   EXPECT_EQ(l.console, "");
+}
+
+// A learning call big enough for its refreshes to run on workers: 7
+// images, 8 orientations, subsample 1, h = 3, L = 2, 27 shifts per
+// orientation (one row and column either way, the orientation and its two
+// neighbours), inhibition that wipes out the acting orientation and its
+// neighbours near the element and halves the rest, MAX1 maps and traces
+// from the module's own search.
+Learning bigLearning(std::uint32_t seed) {
+  Learning l(8, 7, 60, 52, 1, 3, 2);
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (auto& m : l.sum1)
+    for (float& v : m) v = u(gen) < 0.05f ? 0.0f : u(gen);
+  for (int o = 0; o < 8; ++o) {
+    l.shiftRow[o].clear();
+    l.shiftCol[o].clear();
+    l.shiftOri[o].clear();
+    for (int d : {7, 0, 1})
+      for (int dc = -1; dc <= 1; ++dc)
+        for (int dr = -1; dr <= 1; ++dr) {
+          l.shiftRow[o].push_back(dr);
+          l.shiftCol[o].push_back(dc);
+          l.shiftOri[o].push_back((o + d) % 8);
+        }
+  }
+  const int side = 13;
+  for (int a = 0; a < 8; ++a)
+    for (int b = 0; b < 8; ++b) {
+      const int d = (a - b + 8) % 8;
+      auto& f = l.inhibition[static_cast<std::size_t>(a + 8 * b)];
+      for (int k = 0; k < side * side; ++k) {
+        const int dr = k % side - 6, dc = k / side - 6;
+        f[k] = (d <= 1 || d == 7) && dr * dr + dc * dc <= 16 ? 0.0f : 0.5f;
+      }
+    }
+  l.means = {0.0f, 2.0f, 7.0f};
+  l.lambdas = {0.0f, 1.0f, 3.0f};
+  l.logZs = {0.0f, 0.5f, 2.0f};
+  for (auto& out : l.outs) out.assign(30, 99.0f);
+  l.ctx.numElement = 30;
+  LearnContext& ctx = l.bind();
+  ctx.max1Height = l.mh;
+  ctx.max1Width = l.mw;
+  for (int i = 0; i < 7; ++i)
+    for (int o = 0; o < 8; ++o)
+      for (int col = 1; col <= l.mw; ++col)
+        for (int row = 1; row <= l.mh; ++row) {
+          const ShiftBest best = shiftSearch(ctx, i, o, row, col);
+          l.m1(i, o, row, col) = best.value;
+          l.tr(i, o, row, col) = best.index;
+        }
+  return l;
+}
+
+// Everything a learning call changes or reports.
+struct Outcome {
+  std::vector<std::vector<float>> sum1, max1, inst, sums;
+  std::vector<std::vector<std::int32_t>> trace;
+  std::vector<float> outs, tmpl;
+  double numSelected;
+  std::string console;
+  explicit Outcome(const Learning& l)
+      : sum1(l.sum1), max1(l.max1), inst(l.inst), trace(l.trace), tmpl(l.tmpl),
+        numSelected(l.ctx.numSelected), console(l.console) {
+    for (const auto& out : l.outs) outs.insert(outs.end(), out.begin(), out.end());
+    for (const auto& map : l.ctx.sumMax1) sums.emplace_back(map.data(), map.data() + map.count());
+  }
+  // Bit for bit: every float compared through its bytes (NaN included).
+  bool operator==(const Outcome& o) const {
+    const auto same = [](const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t m = 0; m < a.size(); ++m) {
+        if (a[m].size() != b[m].size() || std::memcmp(a[m].data(), b[m].data(), a[m].size() * sizeof(float)) != 0)
+          return false;
+      }
+      return true;
+    };
+    return same(sum1, o.sum1) && same(max1, o.max1) && same(inst, o.inst) && same(sums, o.sums) &&
+           same({outs}, {o.outs}) && same({tmpl}, {o.tmpl}) && trace == o.trace &&
+           numSelected == o.numSelected && console == o.console;
+  }
+};
+
+// The whole selection under every thread count and instruction set gives
+// what the images in turn give (one thread): plain maps; images whose maps
+// share one array (which must stay in turn); and a trace naming no shift,
+// whose diagnostics must come in the same order.
+TEST(LearnSelect, EveryThreadCountGivesTheImagesInTurnBitForBit) {
+  enum Variant { kPlain, kSharedMaps, kBadTrace };
+  for (const Variant variant : {kPlain, kSharedMaps, kBadTrace}) {
+    const auto run = [&] {
+      Learning l = bigLearning(5);
+      if (variant == kBadTrace) l.tr(3, 2, 30, 30) = 99;
+      l.bind();
+      if (variant == kSharedMaps) {
+        // Image 4's cells hold image 1's arrays, as after {A, A} in the host.
+        for (int o = 0; o < 8; ++o) {
+          l.ctx.sum1Maps[l.e(4, o)] = l.ctx.sum1Maps[l.e(1, o)];
+          l.ctx.max1Maps[l.e(4, o)] = l.ctx.max1Maps[l.e(1, o)];
+          l.ctx.max1Trace[l.e(4, o)] = l.ctx.max1Trace[l.e(1, o)];
+        }
+      }
+      selectElements(l.ctx);
+      return Outcome(l);
+    };
+    setenv("VX_NUM_THREADS", "1", 1);
+    const Outcome inTurn = run();
+    unsetenv("VX_NUM_THREADS");
+    ASSERT_GT(inTurn.numSelected, 5.0) << variant;
+    EXPECT_EQ(inTurn.console.empty(), variant != kBadTrace) << variant;
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      EXPECT_TRUE(run() == inTurn) << setting << ", variant " << variant;
+    });
+  }
 }
 
 }  // namespace
