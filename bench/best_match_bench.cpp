@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "thread_count.hpp"
 #include "vx_BestMatch/kernel.hpp"
 
 namespace {
@@ -57,5 +58,20 @@ void BM_findBestMatchesReference(benchmark::State& state) {
   state.counters["detections"] = static_cast<double>(detections.size());
 }
 BENCHMARK(BM_findBestMatchesReference)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The subsample-1 call at the thread count given as the argument.
+void BM_findBestMatchesThreads(benchmark::State& state) {
+  static const Sum2Family f;
+  const vx::bench::ThreadCountScope threads(state.range(0));
+  const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(0.1f, 20);
+  std::vector<vx::max2::Max2Detection> detections;
+  for (auto _ : state) {
+    auto r = vx::max2::findBestMatches(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours, shifts,
+                                       f.sizes.data(), 1, detections);
+    benchmark::DoNotOptimize(r.max2Maps.data());
+  }
+  state.counters["detections"] = static_cast<double>(detections.size());
+}
+BENCHMARK(BM_findBestMatchesThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

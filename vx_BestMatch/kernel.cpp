@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "vx/parallel.hpp"
 
 namespace vx::max2 {
 namespace {
@@ -161,10 +164,31 @@ void windowedMaximumReference(const ConstMapSet& sum2Maps, std::int32_t sum2Heig
   }
 }
 
+// Below this many shift reads per thread phase 1 stays on fewer threads;
+// and it stays on one when each thread's window cells would pass this many
+// bytes (they are held once without threads).
+constexpr double kLeastReadsPerThread = 1 << 15;
+constexpr double kMostCellBytesPerThread = 16.0 * (1 << 20);
+
+// What one run of anchors (one template, one strip of anchor columns) left
+// for the anchors after it: `leading` anchors at its start that no shift
+// improved before any anchor of the run did (they carry the winner from
+// before the run), and the winner at its end when some shift improved.
+struct RunSummary {
+  std::ptrdiff_t leading = 0;
+  bool improved = false;
+  std::int32_t shift = 0;
+  std::int32_t templ = 0;
+};
+
 // Phase 1 through the axes: shift a * n + b reads row rowCell(y, b) and
 // column colCell(x, a), each formed once per template from the same single
 // operands; the shifts are visited in the same order, a outer and b inner,
-// and a column outside the map skips its n shifts at once.
+// and a column outside the map skips its n shifts at once. Templates and
+// strips of anchor columns go to workers. The winner carried from one
+// anchor to the next is settled afterwards: each run leaves its leading
+// anchors for the calling thread, which gives them the winner the anchors
+// before them in scan order left.
 void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::int32_t sum2Width,
                      const RelativeShifts& shifts, const std::int32_t* sizeTemplates, std::int32_t subsample,
                      BestMatchResult& result) {
@@ -173,52 +197,88 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
   const std::int32_t h = result.max2Height;
   const std::int32_t w = result.max2Width;
   const auto un = static_cast<std::size_t>(n);
-  std::vector<std::int32_t> rowCell(static_cast<std::size_t>(h) * un);
-  std::vector<std::int32_t> colCell(static_cast<std::size_t>(w) * un);
-  Winner winner;
-  for (std::int32_t t = 0; t < nT; ++t) {
-    winner.startTemplate(t);
-    const float sF = static_cast<float>(sizeTemplates[t]);
-    for (std::int32_t b = 0; b < n; ++b) {
-      // Shift b (a = 0) has rowShift axis[b]; shift a * n (b = 0) has colShift axis[a].
-      const double rowOffset = windowOffset(at(shifts.rowShift, b), sF);
-      const double colOffset = windowOffset(at(shifts.colShift, std::int64_t{b} * n), sF);
-      for (std::int32_t y = 0; y < h; ++y) {
-        at(rowCell, std::int64_t{y} * n + b) =
-            windowCell(rowOffset, static_cast<float>(y * subsample));
-      }
-      for (std::int32_t x = 0; x < w; ++x) {
-        at(colCell, std::int64_t{x} * n + b) =
-            windowCell(colOffset, static_cast<float>(x * subsample));
-      }
-    }
-    const ConstFloatMap& sum2 = at(sum2Maps, t);
-    FloatBuffer& max2 = at(result.max2Maps, t);
-    IntBuffer& argShift = at(result.argShift, t);
-    IntBuffer& argTemplate = at(result.argTemplate, t);
-    std::ptrdiff_t k = 0;
-    for (std::int32_t x = 0; x < w; ++x) {
-      const std::int32_t* cols = colCell.data() + std::ptrdiff_t{x} * n;
-      for (std::int32_t y = 0; y < h; ++y, ++k) {
-        const std::int32_t* rows = rowCell.data() + std::ptrdiff_t{y} * n;
-        float best = kNoMatch;
-        for (std::int32_t a = 0; a < n; ++a) {
-          const std::int32_t j = cols[a];
-          if (j < 0 || j >= sum2Width) continue;
-          const float* column = sum2.data() + static_cast<std::ptrdiff_t>(j) * sum2Height;
-          for (std::int32_t b = 0; b < n; ++b) {
-            const std::int32_t i = rows[b];
-            if (i >= 0 && i < sum2Height && column[i] > best) {
-              best = column[i];
-              winner = {true, a * n + b, t};
-            }
+  const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(w, 4096 / h));
+  const std::int32_t strips = (w + stripWidth - 1) / stripWidth;
+  const double reads = static_cast<double>(nT) * h * w * static_cast<double>(n) * n;
+  const double cellBytes = (static_cast<double>(h) + stripWidth) * n * sizeof(std::int32_t);
+  const int threads = cellBytes > kMostCellBytesPerThread ? 1 : threadsFor(reads, kLeastReadsPerThread);
+  std::vector<RunSummary> runs(static_cast<std::size_t>(nT) * static_cast<std::size_t>(strips));
+
+  parallelFor(static_cast<std::ptrdiff_t>(runs.size()), 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    std::vector<std::int32_t> rowCell(static_cast<std::size_t>(h) * un);
+    std::vector<std::int32_t> colCell(static_cast<std::size_t>(stripWidth) * un);
+    std::int32_t rowsOf = -1;  // the template rowCell holds
+    for (std::ptrdiff_t item = begin; item < end; ++item) {
+      const auto t = static_cast<std::int32_t>(item / strips);
+      const std::int32_t xBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
+      const std::int32_t xEnd = std::min(w, xBegin + stripWidth);
+      const float sF = static_cast<float>(sizeTemplates[t]);
+      for (std::int32_t b = 0; b < n; ++b) {
+        // Shift b (a = 0) has rowShift axis[b]; shift a * n (b = 0) has colShift axis[a].
+        if (rowsOf != t) {
+          const double rowOffset = windowOffset(at(shifts.rowShift, b), sF);
+          for (std::int32_t y = 0; y < h; ++y) {
+            at(rowCell, std::int64_t{y} * n + b) = windowCell(rowOffset, static_cast<float>(y * subsample));
           }
         }
-        max2[k] = best;
-        argShift[k] = winner.shift;
-        argTemplate[k] = winner.templ;
+        const double colOffset = windowOffset(at(shifts.colShift, std::int64_t{b} * n), sF);
+        for (std::int32_t x = xBegin; x < xEnd; ++x) {
+          at(colCell, std::int64_t{x - xBegin} * n + b) = windowCell(colOffset, static_cast<float>(x * subsample));
+        }
       }
+      rowsOf = t;
+      const float* sum2 = at(sum2Maps, t).data();
+      float* max2 = at(result.max2Maps, t).data();
+      std::int32_t* argShift = at(result.argShift, t).data();
+      std::int32_t* argTemplate = at(result.argTemplate, t).data();
+      RunSummary run;
+      std::ptrdiff_t k = static_cast<std::ptrdiff_t>(xBegin) * h;
+      for (std::int32_t x = xBegin; x < xEnd; ++x) {
+        const std::int32_t* cols = colCell.data() + std::ptrdiff_t{x - xBegin} * n;
+        for (std::int32_t y = 0; y < h; ++y, ++k) {
+          const std::int32_t* rows = rowCell.data() + std::ptrdiff_t{y} * n;
+          float best = kNoMatch;
+          for (std::int32_t a = 0; a < n; ++a) {
+            const std::int32_t j = cols[a];
+            if (j < 0 || j >= sum2Width) continue;
+            const float* column = sum2 + static_cast<std::ptrdiff_t>(j) * sum2Height;
+            for (std::int32_t bb = 0; bb < n; ++bb) {
+              const std::int32_t i = rows[bb];
+              if (i >= 0 && i < sum2Height && column[i] > best) {
+                best = column[i];
+                run.improved = true;
+                run.shift = a * n + bb;
+                run.templ = t;
+              }
+            }
+          }
+          max2[k] = best;
+          if (!run.improved) {
+            ++run.leading;  // settled on the calling thread
+            continue;
+          }
+          argShift[k] = run.shift;
+          argTemplate[k] = run.templ;
+        }
+      }
+      runs[static_cast<std::size_t>(item)] = run;
     }
+  });
+
+  // Runs in scan order (template, then strip): leading anchors take the
+  // winner carried so far, which is shift 0 and their own template until
+  // some anchor improved.
+  Winner winner;
+  for (std::size_t item = 0; item < runs.size(); ++item) {
+    const auto t = static_cast<std::int32_t>(item / static_cast<std::size_t>(strips));
+    winner.startTemplate(t);
+    const RunSummary& run = runs[item];
+    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(item % static_cast<std::size_t>(strips)) * stripWidth * h;
+    std::int32_t* argShift = at(result.argShift, t).data() + first;
+    std::int32_t* argTemplate = at(result.argTemplate, t).data() + first;
+    std::fill(argShift, argShift + run.leading, winner.shift);
+    std::fill(argTemplate, argTemplate + run.leading, winner.templ);
+    if (run.improved) winner = {true, run.shift, run.templ};
   }
 }
 

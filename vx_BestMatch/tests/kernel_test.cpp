@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/run_settings.hpp"
 #include "vx_BestMatch/kernel.hpp"
 
 namespace vx::max2 {
@@ -508,6 +509,60 @@ TEST(BestMatch, FastReferenceAndLiteralFormsAgreeOnRandomFamilies) {
   EXPECT_EQ(agreeing, kFamilies);
   EXPECT_GT(touchedByRoundedProduct, kFamilies / 20);
   EXPECT_GT(detections, 1000u);
+}
+
+// Families big enough for phase 1 to run on workers in many strips, against
+// the shift-by-shift reference under every thread count and instruction
+// set. Whole templates and long runs of columns that no shift improves
+// (NaN, -1e10) make anchors carry the winner across strips and templates,
+// also from before the first improvement anywhere.
+TEST(BestMatch, EveryThreadCountGivesTheReferenceBitForBit) {
+  struct Case {
+    std::int32_t h, w, subsample;
+    float range;
+    std::vector<std::int32_t> sizes;
+    std::vector<int> quietColumns;  // per template: columns from 0 that hold no value to win
+  };
+  const std::vector<Case> cases = {
+      {30, 400, 1, 0.1f, {20, 20, 13, 26}, {0, 0, 0, 0}},
+      {31, 420, 1, 0.1f, {20, 19, 21, 20}, {420, 300, 0, 420}},
+      {97, 260, 2, 0.15f, {10, 7, 12}, {130, 260, 41}},
+  };
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int> level(0, 6), pick(0, 99);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Case& k = cases[c];
+    const auto nT = static_cast<std::int32_t>(k.sizes.size());
+    std::vector<std::vector<float>> values(static_cast<std::size_t>(nT));
+    std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(nT));
+    for (std::int32_t t = 0; t < nT; ++t) {
+      for (std::int32_t col = 0; col < k.w; ++col)
+        for (std::int32_t row = 0; row < k.h; ++row) {
+          const int p = pick(gen);
+          const bool quiet = col < k.quietColumns[static_cast<std::size_t>(t)];
+          at(values, t).push_back(quiet ? (p % 2 ? kNaN : kNoMatch)
+                                        : p < 3 ? kNaN : static_cast<float>(level(gen)));
+        }
+      at(lists, t).push_back((t + 1) % nT);
+    }
+    const Family f(k.h, k.w, values, k.sizes, lists);
+    ConstMapSet maps;
+    std::vector<NeighbourList> neighbours;
+    for (std::int32_t t = 0; t < nT; ++t) {
+      maps.emplace_back(at(f.values, t).data(), k.h, k.w);
+      neighbours.push_back({at(f.lists, t).data(), 1});
+    }
+    const RelativeShifts shifts = buildRelativeShifts(k.range, k.sizes[0]);
+    std::vector<Max2Detection> plainList;
+    const BestMatchResult plain =
+        findBestMatchesReference(maps, k.h, k.w, neighbours, shifts, k.sizes.data(), k.subsample, plainList);
+    vx::testing::forEachRunSetting([&](const std::string& setting) {
+      std::vector<Max2Detection> fastList;
+      const BestMatchResult fast =
+          findBestMatches(maps, k.h, k.w, neighbours, shifts, k.sizes.data(), k.subsample, fastList);
+      EXPECT_TRUE(sameResults(fast, fastList, plain, plainList)) << setting << ", case " << c;
+    });
+  }
 }
 
 }  // namespace
