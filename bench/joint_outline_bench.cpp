@@ -14,8 +14,9 @@ namespace {
 // module (3 along, 1 orientation to either side: 21 shifts); MAX1 maps and
 // traces pooled in the learning module's own convention; inhibition wipes
 // out the element's own and the two neighbouring orientations within 2h.
+template <int Images = 8, int Sub = 2, int Half = 3>
 struct LearningFixture {
-  static constexpr int kImages = 8, kOrients = 16, kSize = 128, kSub = 2, kHalf = 3, kReach = 2;
+  static constexpr int kImages = Images, kOrients = 16, kSize = 128, kSub = Sub, kHalf = Half, kReach = 2;
   std::vector<std::vector<float>> sum1, max1, inhibition, symbols, drawings;
   std::vector<std::vector<std::int32_t>> trace;
   std::vector<vx::pool::ShiftTable> shifts;
@@ -111,7 +112,7 @@ struct LearningFixture {
 };
 
 void BM_selectElements(benchmark::State& state) {
-  LearningFixture f;
+  LearningFixture<> f;
   for (auto _ : state) {
     state.PauseTiming();
     f.restore();
@@ -123,10 +124,12 @@ void BM_selectElements(benchmark::State& state) {
 }
 BENCHMARK(BM_selectElements)->Unit(benchmark::kMillisecond);
 
-// The same call at the thread count given as the argument: each step's
-// refreshes of the 8 images go to workers.
-void BM_selectElementsThreads(benchmark::State& state) {
-  static LearningFixture f;
+// The same call at the thread count given as the argument, and a bigger one
+// (32 images, subsample 1, h = 4: refresh windows of 23 x 23 cells): each
+// step's refreshes of the images go to workers when they are worth it.
+template <typename Fixture>
+void runSelectElements(benchmark::State& state) {
+  static Fixture f;
   const vx::bench::ThreadCountScope threads(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -137,19 +140,22 @@ void BM_selectElementsThreads(benchmark::State& state) {
   }
   state.counters["elements"] = f.ctx.numSelected;
 }
+void BM_selectElementsThreads(benchmark::State& state) { runSelectElements<LearningFixture<>>(state); }
 BENCHMARK(BM_selectElementsThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_selectElementsBig(benchmark::State& state) { runSelectElements<LearningFixture<32, 1, 4>>(state); }
+BENCHMARK(BM_selectElementsBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One step's arg-max over the 16 summed maps, in memory order and in the
 // literal row, column, orientation order.
 void BM_bestCandidate(benchmark::State& state) {
-  LearningFixture f;
+  LearningFixture<> f;
   vx::learn::prepareLearning(f.ctx);
   for (auto _ : state) benchmark::DoNotOptimize(vx::learn::bestCandidate(f.ctx));
 }
 BENCHMARK(BM_bestCandidate)->Unit(benchmark::kMicrosecond);
 
 void BM_bestCandidateReference(benchmark::State& state) {
-  LearningFixture f;
+  LearningFixture<> f;
   vx::learn::prepareLearning(f.ctx);
   for (auto _ : state) benchmark::DoNotOptimize(vx::learn::bestCandidateReference(f.ctx));
 }

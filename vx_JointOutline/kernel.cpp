@@ -337,9 +337,10 @@ Lookup lookupTables(const LearnContext& ctx, float mean) {
 
 namespace {
 
-// Below this much work per thread (shift reads a step's refreshes may make)
-// a step stays on fewer threads: starting one costs more than that.
-constexpr double kLeastWorkPerThread = 1 << 15;
+// Below this much work per thread (shift reads a step's refreshes may make,
+// of which only the wiped-out cells' are made) a step stays on fewer
+// threads: a thread is started for every step, and that costs more.
+constexpr double kLeastWorkPerThread = 1 << 17;
 // The most sum corrections held for all images of one step: the refresh
 // runs on workers only when its buffers fit within this.
 constexpr std::int64_t kMostHeldCorrections = std::int64_t{1} << 20;
