@@ -34,7 +34,10 @@ ScoreResult makeResult(std::int32_t max1Height, std::int32_t max1Width, std::siz
   ScoreResult result;
   result.sum2Height = subsampledExtent(max1Height, subsample);
   result.sum2Width = subsampledExtent(max1Width, subsample);
-  result.sum2Maps.assign(count, FloatBuffer(result.sum2Height, result.sum2Width));
+  // Each map made in place: copying one made map into each would touch
+  // every page twice.
+  result.sum2Maps.resize(count);
+  for (FloatBuffer& map : result.sum2Maps) map = FloatBuffer(result.sum2Height, result.sum2Width);
   return result;
 }
 
@@ -123,12 +126,9 @@ bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
       used[static_cast<std::size_t>(*mapIndexOf(element, numOrient))] = 1;
     }
   }
+  const auto anyAbove = instructionSet() == InstructionSet::kAvx2 ? &avx2::anyAbove : &baseline::anyAbove;
   for (std::size_t m = 0; m < max1Maps.size(); ++m) {
-    if (!used[m]) continue;
-    const float* values = max1Maps[m].data();
-    bool above = false;
-    for (std::ptrdiff_t n = 0; n < max1Maps[m].count(); ++n) above |= values[n] > kGuardLimit;
-    if (above) return true;
+    if (used[m] && anyAbove(max1Maps[m].data(), max1Maps[m].count(), kGuardLimit)) return true;
   }
   return false;
 }

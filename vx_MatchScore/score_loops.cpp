@@ -3,6 +3,8 @@
 // lanes leaves each sum's rounding as it is.
 #include "vx_MatchScore/score_loops.hpp"
 
+#include <immintrin.h>
+
 #include <cstddef>
 
 namespace vx::score::VX_LOOPS {
@@ -59,6 +61,26 @@ void addElement(const PlacedElement& e, float* strip, std::int32_t sum2Height, s
     }
     subtractPenalty(s, e.rowHigh, sum2Height, e.penalty);
   }
+}
+
+bool anyAbove(const float* values, std::ptrdiff_t count, float limit) {
+  // Packed comparisons are false for NaN, as the scalar one is.
+  std::ptrdiff_t n = 0;
+  bool above = false;
+#if defined(__AVX2__)
+  __m256 seen8 = _mm256_setzero_ps();
+  const __m256 limit8 = _mm256_set1_ps(limit);
+  for (; n + 8 <= count; n += 8) {
+    seen8 = _mm256_or_ps(seen8, _mm256_cmp_ps(_mm256_loadu_ps(values + n), limit8, _CMP_GT_OQ));
+  }
+  above = _mm256_movemask_ps(seen8) != 0;
+#endif
+  __m128 seen4 = _mm_setzero_ps();
+  const __m128 limit4 = _mm_set1_ps(limit);
+  for (; n + 4 <= count; n += 4) seen4 = _mm_or_ps(seen4, _mm_cmpgt_ps(_mm_loadu_ps(values + n), limit4));
+  above = above || _mm_movemask_ps(seen4) != 0;
+  for (; n < count; ++n) above = above || values[n] > limit;
+  return above;
 }
 
 }  // namespace vx::score::VX_LOOPS

@@ -2,6 +2,7 @@
 // vx_add_module's LOOPS); the kernel picks one set per call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vx/edition.hpp"
@@ -30,10 +31,12 @@ struct PlacedElement {
 
 // Adds one element's term to SUM2 columns [0, columns) of a strip whose
 // columns are sum2Height apart; colOf is indexed from the strip's start.
+// anyAbove says whether any of `count` values is above `limit`.
 #define VX_DECLARE_SCORE_LOOPS(set)                                                          \
   namespace set {                                                                            \
   void addElement(const PlacedElement& element, float* strip, std::int32_t sum2Height,        \
                   std::int32_t columns);                                                     \
+  bool anyAbove(const float* values, std::ptrdiff_t count, float limit);                     \
   }
 VX_DECLARE_SCORE_LOOPS(baseline)
 VX_DECLARE_SCORE_LOOPS(avx2)

@@ -160,15 +160,23 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
             << setting << ": template " << t;
       }
     });
-    // The guard reports the same first element and anchor in both forms.
-    values[3][static_cast<std::size_t>(c.h * c.w / 2)] = 20000.0f;
-    const ScoreResult fastGuard = scoreTemplates(maps, 8, c.h, c.w, templates, 1, 0.3f);
-    const ScoreResult refGuard = scoreTemplatesReference(maps, 8, c.h, c.w, templates, 1, 0.3f);
-    ASSERT_EQ(fastGuard.guard.has_value(), refGuard.guard.has_value());
-    if (refGuard.guard) {
-      EXPECT_EQ(fastGuard.guard->iRow, refGuard.guard->iRow);
-      EXPECT_EQ(fastGuard.guard->iCol, refGuard.guard->iCol);
-      EXPECT_EQ(fastGuard.guard->s2value, refGuard.guard->s2value);
+    // The guard reports the same first element and anchor in both forms,
+    // for a value inside a map and for one in its last place.
+    for (const int at : {c.h * c.w / 2, c.h * c.w - 1}) {
+      float& value = values[3][static_cast<std::size_t>(at)];
+      const float kept = value;
+      value = 20000.0f;
+      const ScoreResult refGuard = scoreTemplatesReference(maps, 8, c.h, c.w, templates, 1, 0.3f);
+      vx::testing::forEachRunSetting([&](const std::string& setting) {
+        const ScoreResult fastGuard = scoreTemplates(maps, 8, c.h, c.w, templates, 1, 0.3f);
+        ASSERT_EQ(fastGuard.guard.has_value(), refGuard.guard.has_value()) << setting << ": value at " << at;
+        if (refGuard.guard) {
+          EXPECT_EQ(fastGuard.guard->iRow, refGuard.guard->iRow) << setting;
+          EXPECT_EQ(fastGuard.guard->iCol, refGuard.guard->iCol) << setting;
+          EXPECT_EQ(fastGuard.guard->s2value, refGuard.guard->s2value) << setting;
+        }
+      });
+      value = kept;
     }
   }
 }
