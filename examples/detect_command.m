@@ -59,16 +59,26 @@ end
 function picture = detection_picture(rgb, found)
 % The photo with the detections drawn, the best in green with thick lines,
 % the next four in yellow, the rest in thin red lines, worst first so that
-% the better ones lie on top.
-  picture = rgb;
+% the better ones lie on top: all boxes in one go, where they cross the
+% later box's colour wins (paint_pixels).
   thickness = max(2, round(min(size(rgb, 1), size(rgb, 2)) / 200));
-  for i = numel(found.scores):-1:1
-    if i == 1
-      picture = draw_box(picture, found.boxes(i, :), [0 1 0], 2 * thickness);
-    elseif i <= 5
-      picture = draw_box(picture, found.boxes(i, :), [1 1 0], thickness);
-    else
-      picture = draw_box(picture, found.boxes(i, :), [1 0 0], 1);
-    end
+  n = numel(found.scores);
+  if n == 0
+    picture = rgb;
+    return;
   end
+  [rows, cols, colours] = deal(cell(n, 1));
+  for i = n:-1:1
+    if i == 1
+      [colour, width] = deal([0 1 0], 2 * thickness);
+    elseif i <= 5
+      [colour, width] = deal([1 1 0], thickness);
+    else
+      [colour, width] = deal([1 0 0], 1);
+    end
+    [rows{i}, cols{i}] = box_pixels(found.boxes(i, :), width);
+    colours{i} = repmat(colour, numel(rows{i}), 1);
+  end
+  order = n:-1:1;
+  picture = paint_pixels(rgb, vertcat(rows{order}), vertcat(cols{order}), vertcat(colours{order}));
 end

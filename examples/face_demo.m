@@ -165,17 +165,14 @@ function picture = detection_picture(rgb, found, truth, p)
   picture = rgb;
   picture = draw_box(picture, truth, [0 0.4 1]);
   picture = draw_box(picture, found.box, [0 1 0]);
+  % Every bar in one go: each is the pixels along its line, and those one
+  % below and one to the right.
   reach = p.halfSize * p.subsample * found.stretch / found.factor;
   along = linspace(-reach, reach, ceil(4 * reach) + 1);
-  for e = 1:numel(found.elements.row)
-    t = found.elements.ori(e) * pi / p.numOrient;
-    rows = found.elements.row(e) + along * cos(t);
-    cols = found.elements.col(e) + along * sin(t);
-    for d = [0 1]
-      picture = paint_pixels(picture, floor(rows) + 1 + d, floor(cols) + 1, [1 0 0]);
-      picture = paint_pixels(picture, floor(rows) + 1, floor(cols) + 1 + d, [1 0 0]);
-    end
-  end
+  t = found.elements.ori(:) * pi / p.numOrient;
+  rows = floor(found.elements.row(:) + along .* cos(t)) + 1;
+  cols = floor(found.elements.col(:) + along .* sin(t)) + 1;
+  picture = paint_pixels(picture, [rows(:); rows(:) + 1; rows(:)], [cols(:); cols(:); cols(:) + 1], [1 0 0]);
   picture = with_legend(picture, {[0 0.4 1], 'FACE BOX'; [0 1 0], 'DETECTION'; [1 0 0], 'ELEMENTS'});
 end
 

@@ -16,10 +16,10 @@ function [sum1, histogram] = response_maps(images, bank, p)
 % (vx_ValueBins, in place, all images in one call).
 
   n = numel(images);
-  sum1 = cell(bank.numOrient, n);
+  sum1 = sum1_maps(images, bank);
+  [height, width] = size(sum1{1});
   for i = 1:n
-    maps = sum1_maps(images{i}, bank);
-    [height, width] = size(maps{1});
+    maps = sum1(:, i);
     vx_RegionBalance(height, width, bank.numOrient, p.margin, p.normHalf, p.normHalf, ...
                      maps, p.floorRatio);
     sum1(:, i) = maps;

@@ -15,14 +15,30 @@ bash "$root/tools/build.sh"
 data=$(bash "$root/tools/fetch_data.sh")
 echo "images in $data"
 export VX_DATA_DIR=$data
+mkdir -p "$pictures"
+# The face benchmark's held-back half (examples/face_benchmark.txt) runs
+# beside the demo: it learns the template into $template first (the same
+# function, data and settings as the demo's learning, so the same template)
+# and evaluates with it. Its lines are printed after the demo's.
+benchmark=$(mktemp -d)
+trap 'wait; rm -rf "$benchmark"' EXIT
+{
+  octave-cli --no-gui --norc --quiet --no-window-system --eval "
+    addpath('$build/octave/edition64'); addpath('$root/examples');
+    learn_face_template('$template');" &&
+  VX_SKIP_BUILD=1 VX_TEMPLATE=$template bash "$root/tools/evaluate.sh" --half 2 --pictures "$pictures/benchmark"
+} > "$benchmark/lines" 2> "$benchmark/errors" &
+evaluation=$!
 octave-cli --no-gui --norc --quiet --no-window-system --eval "
   addpath('$build/octave/edition64'); addpath('$root/examples');
   pool_and_score_demo;
   fprintf('\n');
-  face_demo('$pictures', '$template');" 2> >(grep -v 'ignoring const execution_exception' >&2)
-# The face benchmark's held-back half (examples/face_benchmark.txt) with the
-# template just learned.
+  face_demo('$pictures');" 2> >(grep -v 'ignoring const execution_exception' >&2)
 echo
 echo "face benchmark, held-back half (tools/evaluate.sh --half 2):"
-VX_SKIP_BUILD=1 VX_TEMPLATE=$template bash "$root/tools/evaluate.sh" --half 2 --pictures "$pictures/benchmark"
+status=0
+wait "$evaluation" || status=$?
+cat "$benchmark/lines"
+grep -v 'ignoring const execution_exception' "$benchmark/errors" >&2 || true
+[ "$status" -eq 0 ] || exit "$status"
 echo "main job done in $(( $(date +%s) - start )) s; pictures in $pictures"

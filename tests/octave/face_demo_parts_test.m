@@ -257,7 +257,9 @@
 ## draw_box paints all its lines in one go, paint_pixels all three channels
 ## through one index: the pixels of painting line by line and channel by
 ## channel, for boxes inside, across and outside the picture, empty and
-## fractional ones, and thicknesses from none to wider than the box.
+## fractional ones, and thicknesses from none to wider than the box; and
+## many boxes of their own colours in one call, as the detect command's
+## picture paints them.
 %!function picture = paint_by_channel(picture, rows, cols, colour)
 %!  [height, width, ignored] = size(picture);
 %!  inside = rows >= 1 & rows <= height & cols >= 1 & cols <= width;
@@ -292,3 +294,41 @@
 %! cols = floor(rand(200, 1) * 70) - 5;
 %! assert(paint_pixels(picture, rows, cols, [1 0.5 0]), paint_by_channel(picture, rows, cols, [1 0.5 0]));
 %! assert(paint_pixels(picture, rows', cols', [1 0.5 0]), paint_by_channel(picture, rows', cols', [1 0.5 0]));
+%! ## Crossing boxes of several colours in one call: where they cross, the
+%! ## later box's colour, as when they are drawn one after the other.
+%! colours = [1 0 0; 0 1 0; 0 0 1; 1 1 0; 0 1 1; 1 0 1; 0.5 0.5 0.5];
+%! [rows, cols, each] = deal([]);
+%! expected = picture;
+%! for b = 1:size(boxes, 1)
+%!   [r, c] = box_pixels(boxes(b, :), b);
+%!   rows = [rows; r];
+%!   cols = [cols; c];
+%!   each = [each; repmat(colours(b, :), numel(r), 1)];
+%!   expected = box_by_lines(expected, boxes(b, :), colours(b, :), b);
+%! end
+%! assert(paint_pixels(picture, rows, cols, each), expected);
+
+## sum1_maps filters a cell of images as one stack: each image's maps are
+## the bits of filtering it on its own, for images with a bright edge (which
+## the stack would carry into its neighbour if the rows were wrong), one
+## image, and a single image passed without a cell.
+%!function sum1 = sum1_alone(img, bank)
+%!  h = bank.halfWidth;
+%!  [height, width] = size(img);
+%!  padded = double(img(min(max((1 - h):(height + h), 1), height), min(max((1 - h):(width + h), 1), width)));
+%!  sum1 = cell(bank.numOrient, 1);
+%!  for o = 1:bank.numOrient
+%!    sum1{o} = single(conv2(padded, bank.even{o}, 'valid') .^ 2 + conv2(padded, bank.odd{o}, 'valid') .^ 2);
+%!  end
+%!endfunction
+%!test
+%! rand('state', 11);
+%! bank = oriented_filters(6, 2, 3, 1.2);
+%! images = {rand(13, 17), uint8(255 * rand(13, 17)), [ones(1, 17); zeros(12, 17)], [zeros(12, 17); 9 * ones(1, 17)]};
+%! got = sum1_maps(images, bank);
+%! assert(size(got), [6 4]);
+%! for i = 1:numel(images)
+%!   assert(got(:, i), sum1_alone(images{i}, bank));
+%! end
+%! assert(sum1_maps(images(2), bank), sum1_alone(images{2}, bank));
+%! assert(sum1_maps(images{3}, bank), sum1_alone(images{3}, bank));
