@@ -49,10 +49,11 @@ fuzz_one() {
     corpus="$build/corpus-runs/$module"
     rm -rf "$corpus"
     limit=(-runs="$runs" -seed=1 -reload=0)
-    # The coverage that steers the mutations must repeat too: the modules'
-    # thread count is fixed, and so are the addresses (where the host lets
-    # us), since the order of sorted pointers takes different branches.
-    fixed=(env VX_NUM_THREADS=4)
+    # The coverage that steers the mutations must repeat too: the modules
+    # run on the calling thread (how often a worker's loop turns depends on
+    # timing), and the addresses are fixed where the host lets us (the order
+    # of sorted pointers takes different branches).
+    fixed=(env VX_NUM_THREADS=1)
     if setarch "$(uname -m)" -R true 2>/dev/null; then fixed+=(setarch "$(uname -m)" -R); fi
   elif [ "$seconds" -eq 0 ]; then
     limit=(-runs=0)
