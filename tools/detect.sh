@@ -54,7 +54,7 @@ run() {
   local first=$1 step=$2 lines=$3 list="" files="" i
   for ((i = first; i < ${#quoted[@]}; i += step)); do
     list+="${quoted[i]},"
-    files+="'$lines/$i.txt',"
+    files+="'${lines//\'/\'\'}/$i.txt',"
   done
   [ -n "$lines" ] && files=", {${files%,}}" || files=""
   octave-cli --no-gui --norc --quiet --no-window-system --eval "
