@@ -33,6 +33,11 @@
 %
 %   Changed in place: nothing.
 %
+%   Environment: VX_NUM_THREADS, a positive whole number, caps the threads a
+%   call uses (default: the CPUs the process may run on; 1 runs on the
+%   calling thread alone).
+%   The results are the same bits whatever it holds.
+%
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_BestMatch:class     a neighbour list is not int32:
 %                               "warning !! int32 data type required.";

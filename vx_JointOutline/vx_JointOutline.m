@@ -63,6 +63,11 @@
 %   (as after b = a) is read as it was when the call began. The map sets are read image-fastest, while vx_PeakPool returns
 %   them orientation-fastest: rearrange the cells between the two calls.
 %
+%   Environment: VX_NUM_THREADS, a positive whole number, caps the threads a
+%   call uses (default: the CPUs the process may run on; 1 runs on the
+%   calling thread alone).
+%   The results are the same bits whatever it holds.
+%
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_JointOutline:class     a map set holds another class:
 %                                  "warning !! single precision required."

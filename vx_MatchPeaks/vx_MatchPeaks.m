@@ -23,6 +23,11 @@
 %   Changed in place: nothing. A SUM2 value above 1000 prints two lines on
 %   the console and the call goes on.
 %
+%   Environment: VX_NUM_THREADS, a positive whole number, caps the threads a
+%   call uses (default: the CPUs the process may run on; 1 runs on the
+%   calling thread alone); VX_SIMD=sse2 keeps the loops to the SSE2 baseline.
+%   The results are the same bits whatever either holds.
+%
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_MatchPeaks:class     a SUM2 map is not single:
 %                                "warning !! single precision required."

@@ -31,6 +31,11 @@
 %   seen by the caller, so pass full single arrays. Complex and sparse
 %   arrays, which Octave also converts, are refused.
 %
+%   Environment: VX_NUM_THREADS, a positive whole number, caps the threads a
+%   call uses (default: the CPUs the process may run on; 1 runs on the
+%   calling thread alone); VX_SIMD=sse2 keeps the loops to the SSE2 baseline.
+%   The results are the same bits whatever either holds.
+%
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_RegionBalance:class     a map is not single:
 %                                   "warning !! single precision required."
