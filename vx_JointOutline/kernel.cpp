@@ -338,9 +338,10 @@ Lookup lookupTables(const LearnContext& ctx, float mean) {
 namespace {
 
 // Below this much work per thread (shift reads a step's refreshes may make,
-// of which only the wiped-out cells' are made) a step stays on fewer
-// threads: a thread is started for every step, and that costs more.
-constexpr double kLeastWorkPerThread = 1 << 17;
+// of which only the wiped-out cells' are made; about 3 ms of one core) a
+// step stays on fewer threads: threads are started for every step, and on a
+// busy machine a started thread may wait that long for a core.
+constexpr double kLeastWorkPerThread = 1 << 20;
 // The most sum corrections held for all images of one step: the refresh
 // runs on workers only when its buffers fit within this.
 constexpr std::int64_t kMostHeldCorrections = std::int64_t{1} << 20;

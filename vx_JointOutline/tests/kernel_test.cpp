@@ -747,14 +747,15 @@ TEST(LearnSelect, TraceOutsideTheTablesAtTheChosenCellSkipsThatImage) {
   EXPECT_EQ(l.console, "");
 }
 
-// A learning call big enough for its refreshes to run on workers: 7
-// images, 8 orientations, subsample 1, h = 3, L = 2, 27 shifts per
+// A learning call big enough for its refreshes to run on several workers:
+// 24 images, 8 orientations, subsample 1, h = 5, L = 3, 27 shifts per
 // orientation (one row and column either way, the orientation and its two
 // neighbours), inhibition that wipes out the acting orientation and its
 // neighbours near the element and halves the rest, MAX1 maps and traces
 // from the module's own search.
 Learning bigLearning(std::uint32_t seed) {
-  Learning l(8, 7, 60, 52, 1, 3, 2);
+  const int images = 24, h = 5;
+  Learning l(8, images, 72, 64, 1, h, 3);
   std::mt19937 gen(seed);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   for (auto& m : l.sum1)
@@ -771,25 +772,25 @@ Learning bigLearning(std::uint32_t seed) {
           l.shiftOri[o].push_back((o + d) % 8);
         }
   }
-  const int side = 13;
+  const int side = 4 * h + 1;
   for (int a = 0; a < 8; ++a)
     for (int b = 0; b < 8; ++b) {
       const int d = (a - b + 8) % 8;
       auto& f = l.inhibition[static_cast<std::size_t>(a + 8 * b)];
       for (int k = 0; k < side * side; ++k) {
-        const int dr = k % side - 6, dc = k / side - 6;
-        f[k] = (d <= 1 || d == 7) && dr * dr + dc * dc <= 16 ? 0.0f : 0.5f;
+        const int dr = k % side - 2 * h, dc = k / side - 2 * h;
+        f[k] = (d <= 1 || d == 7) && dr * dr + dc * dc <= 3 * h * h ? 0.0f : 0.5f;
       }
     }
   l.means = {0.0f, 2.0f, 7.0f};
   l.lambdas = {0.0f, 1.0f, 3.0f};
   l.logZs = {0.0f, 0.5f, 2.0f};
-  for (auto& out : l.outs) out.assign(30, 99.0f);
-  l.ctx.numElement = 30;
+  for (auto& out : l.outs) out.assign(12, 99.0f);
+  l.ctx.numElement = 12;
   LearnContext& ctx = l.bind();
   ctx.max1Height = l.mh;
   ctx.max1Width = l.mw;
-  for (int i = 0; i < 7; ++i)
+  for (int i = 0; i < images; ++i)
     for (int o = 0; o < 8; ++o)
       for (int col = 1; col <= l.mw; ++col)
         for (int row = 1; row <= l.mh; ++row) {
