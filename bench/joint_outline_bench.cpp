@@ -111,8 +111,9 @@ struct LearningFixture {
   }
 };
 
-void BM_selectElements(benchmark::State& state) {
-  LearningFixture<> f;
+// Learning calls from the fixture's starting maps, restored outside the timing.
+template <typename Fixture>
+void runSelection(benchmark::State& state, Fixture& f) {
   for (auto _ : state) {
     state.PauseTiming();
     f.restore();
@@ -121,6 +122,11 @@ void BM_selectElements(benchmark::State& state) {
     benchmark::DoNotOptimize(f.outs[1].data());
   }
   state.counters["elements"] = f.ctx.numSelected;
+}
+
+void BM_selectElements(benchmark::State& state) {
+  LearningFixture<> f;
+  runSelection(state, f);
 }
 BENCHMARK(BM_selectElements)->Unit(benchmark::kMillisecond);
 
@@ -131,14 +137,7 @@ template <typename Fixture>
 void runSelectElements(benchmark::State& state) {
   static Fixture f;
   const vx::bench::ThreadCountScope threads(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.restore();
-    state.ResumeTiming();
-    vx::learn::selectElements(f.ctx);
-    benchmark::DoNotOptimize(f.outs[1].data());
-  }
-  state.counters["elements"] = f.ctx.numSelected;
+  runSelection(state, f);
 }
 void BM_selectElementsThreads(benchmark::State& state) { runSelectElements<LearningFixture<>>(state); }
 BENCHMARK(BM_selectElementsThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
