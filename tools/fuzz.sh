@@ -41,31 +41,35 @@ fi
 
 fuzz_one() {
   local module=$1
-  local corpus="$build/corpus/$module" findings="$build/findings/$module"
+  local corpus="corpus/$module" findings="findings/$module"
+  local launch=(env ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1)
   # One worker per module; a run ends after `seconds`, after `runs` inputs,
   # or at its first finding.
-  local limit=(-max_total_time="$seconds") fixed=()
+  local limit=(-max_total_time="$seconds")
   if [ -n "$runs" ]; then
-    corpus="$build/corpus-runs/$module"
-    rm -rf "$corpus"
+    corpus="corpus-runs/$module"
     limit=(-runs="$runs" -seed=1 -reload=0)
-    # The coverage that steers the mutations must repeat too: the modules
-    # run on the calling thread (how often a worker's loop turns depends on
-    # timing), and the addresses are fixed where the host lets us (the order
-    # of sorted pointers takes different branches).
-    fixed=(env VX_NUM_THREADS=1)
-    if setarch "$(uname -m)" -R true 2>/dev/null; then fixed+=(setarch "$(uname -m)" -R); fi
+    # The coverage that steers the mutations must repeat too. It follows
+    # the order of sorted pointers (the entries' aliasing checks), so the
+    # addresses are fixed where the host lets us, and with them the
+    # environment and the arguments, whose size moves the stack and the
+    # heap. The modules run on the calling thread: how often a worker's
+    # loop turns depends on timing.
+    launch=(env -i PATH=/usr/bin:/bin "${launch[@]:1}" VX_NUM_THREADS=1)
+    if setarch "$(uname -m)" -R true 2>/dev/null; then launch+=(setarch "$(uname -m)" -R); fi
   elif [ "$seconds" -eq 0 ]; then
     limit=(-runs=0)
   fi
+  # Paths relative to the build folder: the same length wherever it lies.
+  cd "$build"
+  if [ -n "$runs" ]; then rm -rf "$corpus"; fi
   rm -rf "$findings"
-  mkdir -p "$corpus" "$findings" "$build/logs"
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "${fixed[@]}" "$build/fuzz/fuzz_$module" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/fuzz/corpus/$module" \
-    >"$build/logs/$module.log" 2>&1
+  mkdir -p "$corpus" "$findings" logs
+  "${launch[@]}" "fuzz/fuzz_$module" "${limit[@]}" -timeout=60 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "seeds/$module" >"logs/$module.log" 2>&1
 }
 
+ln -sfn "$root/fuzz/corpus" "$build/seeds"
 running=0
 for module in "${modules[@]}"; do
   fuzz_one "$module" &
