@@ -100,6 +100,11 @@ inline __m128 loadLast4(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_
   return _mm_shuffle_ps(_mm_loadu_ps(v - 1), _mm_loadu_ps(v + 3), 0xDD);
 }
 
+inline void store4(const Lanes4& lanes, float* best, std::int32_t* trace) {
+  _mm_storeu_ps(best, lanes.best);
+  _mm_storeu_ps(reinterpret_cast<float*>(trace), lanes.trace);
+}
+
 inline __m128 indexBits4(std::int32_t index) { return _mm_castsi128_ps(_mm_set1_epi32(index)); }
 
 // Asks for the values a block reads, one column further on: columns are
@@ -107,6 +112,26 @@ inline __m128 indexBits4(std::int32_t index) { return _mm_castsi128_ps(_mm_set1_
 // each column's values are fetched while the one before is pooled.
 inline void fetchAhead(const float* values, std::ptrdiff_t count) {
   for (std::ptrdiff_t o = 0; o < count; o += 16) _mm_prefetch(reinterpret_cast<const char*>(values + o), _MM_HINT_T0);
+}
+
+// Rows [low, end) one at a time: near the top or bottom, where some shifts
+// fall outside, and runs too short for a vector block.
+void poolRows(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::int32_t low,
+              std::int32_t end, float* best, std::int32_t* trace) {
+  for (std::int32_t i = low; i < end; ++i) {
+    float b = kNoResponse;
+    std::int32_t t = 0;
+    for (const ColumnShift& s : active) {
+      if (i < s.iLow || i >= s.iEnd) continue;
+      const float v = s.column[i * step + s.rowOff];
+      // Selects rather than a branch: which shift wins is data, not pattern.
+      const bool better = v > b;
+      t = better ? s.index : t;
+      b = better ? v : b;
+    }
+    best[i] = b;
+    trace[i] = t;
+  }
 }
 
 // Rows [low, end) where every shift reads inside the map: blocks of
@@ -147,17 +172,14 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
       a.keep(load4<kStep>(s, step, i), index);
       b.keep(load4<kStep>(s, step, i + 4), index);
     }
-    _mm_storeu_ps(best + i, a.best);
-    _mm_storeu_ps(reinterpret_cast<float*>(trace + i), a.trace);
-    _mm_storeu_ps(best + i + 4, b.best);
-    _mm_storeu_ps(reinterpret_cast<float*>(trace + i + 4), b.trace);
+    store4(a, best + i, trace + i);
+    store4(b, best + i + 4, trace + i + 4);
   }
 #endif
   for (; i + 4 + spare <= end; i += 4) {
     Lanes4 a;
     for (const ColumnShift& s : active) a.keep(load4<kStep>(s, step, i), indexBits4(s.index));
-    _mm_storeu_ps(best + i, a.best);
-    _mm_storeu_ps(reinterpret_cast<float*>(trace + i), a.trace);
+    store4(a, best + i, trace + i);
   }
   // The rows left over go as one last block ending at the run's end; it
   // overlaps rows already pooled, which it writes again with the same bits.
@@ -174,41 +196,10 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
     const std::int32_t last = end - 4;
     Lanes4 a;
     for (const ColumnShift& s : active) a.keep(loadLast4<kStep>(s, step, last), indexBits4(s.index));
-    _mm_storeu_ps(best + last, a.best);
-    _mm_storeu_ps(reinterpret_cast<float*>(trace + last), a.trace);
+    store4(a, best + last, trace + last);
     i = end;
   }
-  for (; i < end; ++i) {
-    float b = kNoResponse;
-    std::int32_t t = 0;
-    for (const ColumnShift& s : active) {
-      const float v = s.column[i * step + s.rowOff];
-      const bool better = v > b;
-      t = better ? s.index : t;
-      b = better ? v : b;
-    }
-    best[i] = b;
-    trace[i] = t;
-  }
-}
-
-// Rows [low, end) near the top or bottom, where some shifts fall outside.
-void poolEdge(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::int32_t low,
-              std::int32_t end, float* best, std::int32_t* trace) {
-  for (std::int32_t i = low; i < end; ++i) {
-    float b = kNoResponse;
-    std::int32_t t = 0;
-    for (const ColumnShift& s : active) {
-      if (i < s.iLow || i >= s.iEnd) continue;
-      const float v = s.column[i * step + s.rowOff];
-      // Selects rather than a branch: which shift wins is data, not pattern.
-      const bool better = v > b;
-      t = better ? s.index : t;
-      b = better ? v : b;
-    }
-    best[i] = b;
-    trace[i] = t;
-  }
+  poolRows(active, step, i, end, best, trace);
 }
 
 }  // namespace
@@ -237,10 +228,10 @@ void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTa
       insideEnd = std::min(insideEnd, shift.iEnd);
     }
     if (insideLow >= insideEnd) {
-      poolEdge(active, step, 0, to.max1Height, best, trace);
+      poolRows(active, step, 0, to.max1Height, best, trace);
       continue;
     }
-    poolEdge(active, step, 0, insideLow, best, trace);
+    poolRows(active, step, 0, insideLow, best, trace);
     if (step == 1) {
       poolInside<1>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     } else if (step == 2) {
@@ -248,7 +239,7 @@ void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTa
     } else {
       poolInside<0>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     }
-    poolEdge(active, step, insideEnd, to.max1Height, best, trace);
+    poolRows(active, step, insideEnd, to.max1Height, best, trace);
   }
 }
 
