@@ -56,7 +56,8 @@ nice -n 10 bash "$before/tools/build.sh" > "$work/build-before.log" 2>&1 ||
 nice -n 10 bash "$root/tools/build.sh" > "$work/build-now.log" 2>&1 ||
   { tail -20 "$work/build-now.log"; exit 1; }
 
-# One main job into $work/<label>.<round>; prints its wall time in seconds.
+# One main job into $work/<label>.<round>; prints its wall time and the CPU
+# time (user + system) of all its processes, in seconds.
 run() {
   local tree=$1 out=$work/$2.$3 start end
   rm -rf "$out"
@@ -66,7 +67,11 @@ run() {
     bash "$tree/tools/main.sh" > "$out/stdout" 2> "$out/stderr" ||
     { echo "the $2 main job failed:" >&2; tail -20 "$out/stderr" >&2; exit 1; }
   end=$(date +%s.%N)
-  echo "$start $end" | awk '{printf "%.1f", $2 - $1}'
+  # The second line of 'times' is this shell's finished children: the job.
+  times > "$out/times"
+  echo "$start $end $(sed -n 2p "$out/times")" |
+    awk '{gsub(/[ms]/, " ", $3); gsub(/[ms]/, " ", $4); split($3, u, " "); split($4, s, " ");
+          printf "%.1f %.1f\n", $2 - $1, u[1] * 60 + u[2] + s[1] * 60 + s[2]}'
 }
 
 # The lines a run printed from the demo on, with its folders, times and
@@ -106,15 +111,20 @@ same() {
 
 befores=()
 nows=()
+beforeCpu=()
+nowCpu=()
 echo "load at start: $(uptime)"
 for ((r = 1; r <= rounds; r++)); do
   if (( r % 2 )); then order="before now"; else order="now before"; fi
   for label in $order; do
     if [ "$label" = before ]; then tree=$before; else tree=$root; fi
-    seconds=$(run "$tree" "$label" "$r")
-    [ "$label" = before ] && befores+=("$seconds") || nows+=("$seconds")
+    read -r seconds cpu < <(run "$tree" "$label" "$r")
+    [ -n "$cpu" ] || exit 1
+    if [ "$label" = before ]; then befores+=("$seconds"); beforeCpu+=("$cpu")
+    else nows+=("$seconds"); nowCpu+=("$cpu"); fi
     [ "$label.$r" = before.1 ] || same "$work/before.1" "$work/$label.$r"
-    printf 'round %d  %-6s %7.1f s   load %s\n' "$r" "$label" "$seconds" "$(uptime | sed 's/.*average: //')"
+    printf 'round %d  %-6s %7.1f s wall %7.1f s CPU   load %s\n' "$r" "$label" "$seconds" "$cpu" \
+      "$(uptime | sed 's/.*average: //')"
   done
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -122,4 +132,7 @@ b=$(median "${befores[@]}")
 n=$(median "${nows[@]}")
 echo "same lines, template and pictures in every run"
 echo "medians of $rounds rounds: before $b s, now $n s, ratio $(echo "$b $n" | awk '{printf "%.2f", $1 / $2}')x"
+b=$(median "${beforeCpu[@]}")
+n=$(median "${nowCpu[@]}")
+echo "CPU time, medians: before $b s, now $n s, ratio $(echo "$b $n" | awk '{printf "%.2f", $1 / $2}')x"
 echo "load at end: $(uptime)"
