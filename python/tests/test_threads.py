@@ -33,12 +33,14 @@ def test_calls_of_one_module_from_many_threads_match_serial_calls(rng):
 
 def test_the_interpreter_and_other_modules_run_while_a_module_works(rng, monkeypatch):
     monkeypatch.setenv("VX_NUM_THREADS", "1")  # a long call: no worker threads inside it
-    sum1 = [rng.random((400, 400), dtype=np.float32) for _ in range(16)]
+    # Long enough (about half a second on one thread) that a call of the same
+    # module started during it is seen waiting however fast pooling gets.
+    sum1 = [rng.random((800, 800), dtype=np.float32) for _ in range(16)]
     started, finished = threading.Event(), threading.Event()
 
     def long_call():
         started.set()
-        vx.call("vx_PeakPool", 16, sum1, 4, 2, 1)
+        vx.call("vx_PeakPool", 16, sum1, 8, 2, 1)
         finished.set()
 
     worker = threading.Thread(target=long_call)
@@ -61,7 +63,7 @@ def test_the_interpreter_and_other_modules_run_while_a_module_works(rng, monkeyp
     alone = time.perf_counter()
     vx.call("vx_PeakPool", 4, small, 1, 0, 1)
     alone = time.perf_counter() - alone
-    first = threading.Thread(target=vx.call, args=("vx_PeakPool", 16, sum1, 4, 2, 1))
+    first = threading.Thread(target=vx.call, args=("vx_PeakPool", 16, sum1, 8, 2, 1))
     first.start()
     longest = 0.0
     while first.is_alive() and not (longest > 0.05 and longest > 10 * alone):
