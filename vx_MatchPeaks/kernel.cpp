@@ -295,7 +295,7 @@ std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float
   const auto chosen = [&](std::size_t k) { return score[k] > kNoScore && !(score[k] < scoreThreshold); };
   std::vector<std::uint64_t> order;
   order.reserve(score.size());
-  if (score.size() <= (std::size_t{1} << 32)) {
+  if (std::uint64_t{score.size()} <= (std::uint64_t{1} << 32)) {  // always so where size_t has 32 bits
     for (std::size_t k = 0; k < score.size(); ++k) {
       if (chosen(k)) order.push_back(std::uint64_t{descendingKey(score[k])} << 32 | k);
     }
