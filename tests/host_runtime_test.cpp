@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "test_support.hpp"
 #include "vx/maps.hpp"
 
@@ -65,6 +67,23 @@ TEST(HostRuntime, SharedDataIsSeenThroughEveryVariable) {
   const Array c = a.clone();
   static_cast<float*>(mxGetData(c.get()))[0] = 9;
   EXPECT_EQ(singlesOf(a.get())[0], 1);
+}
+
+// A new array reads as zeros also where a destroyed array's memory is handed
+// out again: a small one from the heap, a large one from pages of its own
+// and then from the heap.
+TEST(HostRuntime, NewArraysReadAsZerosWhereverTheirMemoryComesFrom) {
+  for (const mwSize count : {mwSize{6}, mwSize{1} << 18}) {
+    for (int round = 0; round < 3; ++round) {
+      const mwSize dims[] = {count, 1};
+      mxArray* array = mxCreateNumericArray(2, dims, mxSINGLE_CLASS, mxREAL);
+      auto* values = static_cast<float*>(mxGetData(array));
+      EXPECT_EQ(std::count(values, values + count, 0.0f), static_cast<std::ptrdiff_t>(count))
+          << count << " values, round " << round;
+      std::fill(values, values + count, 3.0f);
+      mxDestroyArray(array);
+    }
+  }
 }
 
 TEST(HostRuntime, MissingModuleIsReported) {

@@ -101,14 +101,23 @@ std::int32_t truncatedScore(float max2Value) {
 
 namespace {
 
+// The maps are zero-filled, or left unset for a phase 1 that writes every
+// anchor of every map.
+template <typename... Fill>
 BestMatchResult makeResult(std::int32_t nT, std::int32_t sum2Height, std::int32_t sum2Width,
-                           std::int32_t subsample) {
+                           std::int32_t subsample, Fill... fill) {
   BestMatchResult result;
   result.max2Height = subsampledExtent(sum2Height, subsample);
   result.max2Width = subsampledExtent(sum2Width, subsample);
-  result.max2Maps.assign(static_cast<std::size_t>(nT), FloatBuffer(result.max2Height, result.max2Width));
-  result.argShift.assign(static_cast<std::size_t>(nT), IntBuffer(result.max2Height, result.max2Width));
-  result.argTemplate.assign(static_cast<std::size_t>(nT), IntBuffer(result.max2Height, result.max2Width));
+  const auto count = static_cast<std::size_t>(nT);
+  result.max2Maps.reserve(count);
+  result.argShift.reserve(count);
+  result.argTemplate.reserve(count);
+  for (std::size_t t = 0; t < count; ++t) {
+    result.max2Maps.emplace_back(result.max2Height, result.max2Width, fill...);
+    result.argShift.emplace_back(result.max2Height, result.max2Width, fill...);
+    result.argTemplate.emplace_back(result.max2Height, result.max2Width, fill...);
+  }
   return result;
 }
 
@@ -353,8 +362,10 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
                                 const std::vector<NeighbourList>& neighbourTemplates,
                                 const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
                                 std::int32_t subsample, std::vector<Max2Detection>& detections) {
+  // Phase 1 writes every anchor's maximum, and its winner either on the
+  // worker or, for a run's leading anchors, when the runs are settled.
   BestMatchResult result =
-      makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height, sum2Width, subsample);
+      makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height, sum2Width, subsample, kUnset);
   // No anchor: empty maps and no detection, whatever the shifts.
   if (result.max2Height == 0 || result.max2Width == 0) {
     detections.clear();

@@ -61,8 +61,6 @@ PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t m
 
 // Below this many shift-position updates a thread costs more than it saves.
 constexpr double kLeastUpdatesPerThread = 1 << 15;
-// Below this many result cells a thread costs more than its zero-fill.
-constexpr double kLeastCellsPerThread = 1 << 16;
 
 float shiftAngle(std::int32_t iOri, std::int32_t numOrient) {
   // Default edition: product and quotient each rounded to single. 32-bit
@@ -231,18 +229,16 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
   result.max1Width = subsampledExtent(mapWidth, subsample);
   const std::int32_t numMaps = numScale * numOrient;
   if (numMaps > 0) result.shiftTables = orientationShiftTables(numOrient, alongSpan, oriSpan);
-  // The maps are made (and their pages zero-filled) on the pooling's
-  // threads: one thread filling them all would take as long as the pooling.
-  result.max1Maps.resize(static_cast<std::size_t>(numMaps));
-  result.max1Trace.resize(static_cast<std::size_t>(numMaps));
-  const double cells = static_cast<double>(result.max1Height) * result.max1Width;
-  parallelFor(numMaps, 1, threadsFor(cells * numMaps, kLeastCellsPerThread),
-              [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-                for (std::ptrdiff_t m = begin; m < end; ++m) {
-                  at(result.max1Maps, m) = FloatBuffer(result.max1Height, result.max1Width);
-                  at(result.max1Trace, m) = IntBuffer(result.max1Height, result.max1Width);
-                }
-              });
+  // The pooling writes every position of every map (each column's rows go
+  // through the edge rows, the inside blocks and the rows left over), so the
+  // maps are made unset and their pages are first touched by the pooling's
+  // threads, each in the columns it pools.
+  result.max1Maps.reserve(static_cast<std::size_t>(numMaps));
+  result.max1Trace.reserve(static_cast<std::size_t>(numMaps));
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    result.max1Maps.emplace_back(result.max1Height, result.max1Width, kUnset);
+    result.max1Trace.emplace_back(result.max1Height, result.max1Width, kUnset);
+  }
   MapSet max1;
   IntMapSet trace;
   for (auto& map : result.max1Maps) max1.push_back(map.view());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -18,7 +19,10 @@
 // The numeric data of one or more arrays: the host's own buffer, or memory
 // lent by whoever made the array (see vx::Array::borrowing).
 struct Payload {
-  std::vector<unsigned char> owned;
+  struct Release {
+    void operator()(unsigned char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<unsigned char, Release> owned;
   unsigned char* bytes = nullptr;
   std::size_t size = 0;
 };
@@ -48,10 +52,17 @@ namespace {
 thread_local CallState* currentCall = nullptr;
 std::atomic<std::size_t> liveArrays{0};
 
+// New arrays read as zeros. The bytes come from calloc, which hands out
+// fresh pages without writing them (they are zero already), so a large
+// array's pages are first touched by whoever writes it, a module's worker
+// threads for instance, and not all on the calling thread.
 std::shared_ptr<Payload> ownedPayload(std::size_t size) {
   auto payload = std::make_shared<Payload>();
-  payload->owned.assign(size, 0);
-  payload->bytes = payload->owned.data();
+  if (size != 0) {
+    payload->owned.reset(static_cast<unsigned char*>(std::calloc(size, 1)));
+    if (!payload->owned) throw std::bad_alloc();
+  }
+  payload->bytes = payload->owned.get();
   payload->size = size;
   return payload;
 }

@@ -10,6 +10,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vx {
@@ -46,7 +51,35 @@ class MapView {
   std::int32_t width_ = 0;
 };
 
-// A map that owns its values, zero-filled when made.
+// An allocator whose elements made without a value are left unset (default
+// initialised), so that a vector of numbers can be sized without a fill.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Asks for a MapBuffer whose values are left unset: for a kernel that writes
+// every value before any is read, so that no page is touched twice (the
+// kernel's threads take the first touch instead of the thread making it).
+struct Unset {};
+inline constexpr Unset kUnset{};
+
+// A map that owns its values, zero-filled when made unless made Unset.
 template <typename T>
 class MapBuffer {
  public:
@@ -55,13 +88,24 @@ class MapBuffer {
       : height_(height > 0 ? height : 0), width_(width > 0 ? width : 0) {
     values_.assign(static_cast<std::size_t>(height_) * static_cast<std::size_t>(width_), T{});
   }
+  MapBuffer(std::int32_t height, std::int32_t width, Unset)
+      : height_(height > 0 ? height : 0), width_(width > 0 ? width : 0) {
+    static_assert(std::is_trivially_default_constructible_v<T>, "unset values must be plain numbers");
+    values_.resize(static_cast<std::size_t>(height_) * static_cast<std::size_t>(width_));
+#ifndef NDEBUG
+    // Checked builds set every bit (a NaN, or -1), so that a value the
+    // kernel leaves unwritten shows in the tests' comparisons.
+    if (!values_.empty()) std::memset(values_.data(), 0xFF, values_.size() * sizeof(T));
+#endif
+  }
 
   std::int32_t height() const { return height_; }
   std::int32_t width() const { return width_; }
   std::ptrdiff_t count() const { return static_cast<std::ptrdiff_t>(values_.size()); }
   T* data() { return values_.data(); }
   const T* data() const { return values_.data(); }
-  const std::vector<T>& values() const { return values_; }
+  // A copy of the values in linear order, for comparing a whole map.
+  std::vector<T> values() const { return std::vector<T>(values_.begin(), values_.end()); }
 
   MapView<T> view() { return MapView<T>(values_.data(), height_, width_); }
   MapView<const T> view() const { return MapView<const T>(values_.data(), height_, width_); }
@@ -71,7 +115,7 @@ class MapBuffer {
   const T& operator()(std::int32_t row, std::int32_t col) const { return view()(row, col); }
 
  private:
-  std::vector<T> values_;
+  std::vector<T, UnsetAllocator<T>> values_;
   std::int32_t height_ = 0;
   std::int32_t width_ = 0;
 };
