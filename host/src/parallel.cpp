@@ -3,6 +3,10 @@
 #if defined(__linux__)
 #include <sched.h>
 #endif
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -66,6 +70,115 @@ class ChunkRun {
   std::exception_ptr failure_;
 };
 
+#if !defined(_WIN32)
+// Worker stacks kept from one run to the next. When a thread whose stack the
+// thread library made ends, the library gives the stack's used pages back,
+// and each time every CPU that ran the process is interrupted to flush its
+// address cache; with a dozen workers per parallel section that costs more
+// than a small call's whole work. A stack handed to the library is left as
+// it is, so the workers run on stacks of this cache.
+class StackCache {
+ public:
+  static constexpr std::size_t kStackBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kGuardBytes = std::size_t{64} << 10;
+
+  ~StackCache() {
+    for (void* stack : free_) munmap(static_cast<char*>(stack) - kGuardBytes, kStackBytes + kGuardBytes);
+  }
+  // A stack of kStackBytes above a guard that no access may pass; null when
+  // none can be had.
+  void* take() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        void* stack = free_.back();
+        free_.pop_back();
+        return stack;
+      }
+    }
+    void* block = mmap(nullptr, kStackBytes + kGuardBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    if (mprotect(block, kGuardBytes, PROT_NONE) != 0) {
+      munmap(block, kStackBytes + kGuardBytes);
+      return nullptr;
+    }
+    return static_cast<char*>(block) + kGuardBytes;
+  }
+  // Keeps a stack whose thread has been joined. A stack that cannot be kept
+  // is let go.
+  void give(void* stack) noexcept {
+    std::lock_guard<std::mutex> lock(mutex_);
+    try {
+      free_.push_back(stack);
+    } catch (...) {
+      munmap(static_cast<char*>(stack) - kGuardBytes, kStackBytes + kGuardBytes);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<void*> free_;
+};
+
+StackCache& stacks() {
+  static StackCache cache;
+  return cache;
+}
+
+void* runChunks(void* run) {
+  static_cast<ChunkRun*>(run)->work();
+  return nullptr;
+}
+
+// Runs `run` on the calling thread and up to `helpers` started threads, and
+// joins them.
+void runOnWorkers(ChunkRun& run, std::ptrdiff_t helpers) {
+  struct Started {
+    pthread_t thread;
+    void* stack;
+  };
+  std::vector<Started> started;
+  started.reserve(static_cast<std::size_t>(helpers));
+  for (std::ptrdiff_t w = 0; w < helpers; ++w) {
+    // A thread that cannot be started leaves its share to the others.
+    void* stack = stacks().take();
+    if (stack == nullptr) break;
+    pthread_attr_t attributes;
+    bool made = pthread_attr_init(&attributes) == 0;
+    pthread_t thread{};
+    made = made && pthread_attr_setstack(&attributes, stack, StackCache::kStackBytes) == 0 &&
+           pthread_create(&thread, &attributes, runChunks, &run) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!made) {
+      stacks().give(stack);
+      break;
+    }
+    started.push_back({thread, stack});
+  }
+  run.work();
+  for (const Started& worker : started) {
+    pthread_join(worker.thread, nullptr);
+    stacks().give(worker.stack);
+  }
+}
+#else
+void runOnWorkers(ChunkRun& run, std::ptrdiff_t helpers) {
+  std::vector<std::thread> started;
+  started.reserve(static_cast<std::size_t>(helpers));
+  for (std::ptrdiff_t w = 0; w < helpers; ++w) {
+    // A thread that cannot be started leaves its share to the others.
+    try {
+      started.emplace_back([&run] { run.work(); });
+    } catch (...) {
+      break;
+    }
+  }
+  run.work();
+  for (std::thread& worker : started) worker.join();
+}
+#endif
+
 }  // namespace
 
 int threadCount() {
@@ -103,18 +216,7 @@ void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain, int threads,
     return;
   }
   ChunkRun run(count, grain, body);
-  std::vector<std::thread> started;
-  started.reserve(static_cast<std::size_t>(workers - 1));
-  for (std::ptrdiff_t w = 1; w < workers; ++w) {
-    // A thread that cannot be started leaves its share to the others.
-    try {
-      started.emplace_back([&run] { run.work(); });
-    } catch (...) {
-      break;
-    }
-  }
-  run.work();
-  for (std::thread& worker : started) worker.join();
+  runOnWorkers(run, workers - 1);
   run.rethrowFailure();
 }
 
