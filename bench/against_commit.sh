@@ -32,5 +32,5 @@ for round in $(seq "$rounds"); do
   done
 done
 echo "== this tree: probes and big calls   ($(uptime | sed 's/.*load/load/'))"
-"$new" --benchmark_filter='streamProbe|inCacheScoreProbe|poolMax1MapsBig|scoreTemplatesBig' \
+"$new" --benchmark_filter='streamProbe|inCacheScoreProbe|poolMax1MapsBig|poolIntoHostMapsBig|scoreTemplatesBig' \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '^BM.*median'

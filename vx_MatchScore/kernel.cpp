@@ -206,13 +206,19 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   // worker, which applies the template's elements in order to its strip.
   const auto addElement =
       instructionSet() == InstructionSet::kAvx2 ? &avx2::addElement : &baseline::addElement;
-  const std::int32_t stripWidth = std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
-  const std::int32_t strips = (sum2Width + stripWidth - 1) / stripWidth;
   const auto numTemplates = static_cast<std::ptrdiff_t>(templates.size());
   double updates = 0;
   for (const Template& t : templates) updates += static_cast<double>(t.size());
   updates *= static_cast<double>(sum2Height) * sum2Width;
   const int threads = threadsFor(updates, kLeastUpdatesPerThread);
+  std::int32_t stripWidth = std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
+  // With threads, strips narrow (to 8 columns at the least) until there are
+  // about four items per thread, so that the threads end close together.
+  while (threads > 1 && stripWidth > 8 &&
+         numTemplates * ((sum2Width + stripWidth - 1) / stripWidth) < 4 * std::ptrdiff_t{threads}) {
+    stripWidth /= 2;
+  }
+  const std::int32_t strips = (sum2Width + stripWidth - 1) / stripWidth;
 
   // Every element's rows are placed once: they are the same for every
   // strip. An element whose MAX1 rows skip has its row table made again
