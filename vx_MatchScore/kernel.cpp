@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 #include "vx/edition.hpp"
 #include "vx/parallel.hpp"
@@ -134,7 +136,11 @@ bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
 }
 
 // A template's elements with their rows placed.
+// A template's placed elements, placed by the first item that needs them;
+// the other items of the template wait for that under the lock.
 struct PlacedTemplate {
+  std::mutex placing;
+  bool placed = false;
   std::vector<PlacedElement> elements;
 };
 
@@ -220,23 +226,13 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   }
   const std::int32_t strips = (sum2Width + stripWidth - 1) / stripWidth;
 
-  // Every element's rows are placed once: they are the same for every
-  // strip. An element whose MAX1 rows skip has its row table made again
-  // where it is used, so that one table per thread is held.
+  // Every element's rows are placed once per call: they are the same for
+  // every strip. An element whose MAX1 rows skip has its row table made
+  // again where it is used, so that one table per thread is held. Strip by
+  // strip, every template in turn: the templates of one strip read the same
+  // stretch of the MAX1 maps, which stays in cache for them. One parallel
+  // run does both, so the call starts its threads once.
   std::vector<PlacedTemplate> placedTemplates(templates.size());
-  parallelFor(numTemplates, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
-    for (std::ptrdiff_t t = begin; t < end; ++t) {
-      for (const TemplateElement& element : at(templates, t)) {
-        at(placedTemplates, t).elements.push_back(placeRows(element, max1Maps, numOrient, max1Height,
-                                                            subsample, elementOffset, sum2Height,
-                                                            rowOf.data()));
-      }
-    }
-  });
-
-  // Strip by strip, every template in turn: the templates of one strip
-  // read the same stretch of the MAX1 maps, which stays in cache for them.
   parallelFor(numTemplates * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
     std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth));
@@ -246,6 +242,20 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
       const std::int32_t columns = std::min(stripWidth, sum2Width - kBegin);
       float* strip = at(sum2Maps, t).data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
       const std::vector<TemplateElement>& elements = at(templates, t);
+      PlacedTemplate& placedTemplate = at(placedTemplates, t);
+      {
+        std::lock_guard<std::mutex> lock(placedTemplate.placing);
+        if (!placedTemplate.placed) {
+          std::vector<PlacedElement> list;
+          list.reserve(elements.size());
+          for (const TemplateElement& element : elements) {
+            list.push_back(placeRows(element, max1Maps, numOrient, max1Height, subsample, elementOffset,
+                                     sum2Height, rowOf.data()));
+          }
+          placedTemplate.elements = std::move(list);
+          placedTemplate.placed = true;
+        }
+      }
       for (std::size_t e = 0; e < elements.size(); ++e) {
         PlacedElement placed = at(placedTemplates, t).elements[e];
         if (!placed.consecutive) {
