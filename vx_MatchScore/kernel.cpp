@@ -135,7 +135,6 @@ bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
   return false;
 }
 
-// A template's elements with their rows placed.
 // A template's placed elements, placed by the first item that needs them;
 // the other items of the template wait for that under the lock.
 struct PlacedTemplate {
@@ -257,7 +256,7 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
         }
       }
       for (std::size_t e = 0; e < elements.size(); ++e) {
-        PlacedElement placed = at(placedTemplates, t).elements[e];
+        PlacedElement placed = placedTemplate.elements[e];
         if (!placed.consecutive) {
           placed = placeRows(elements[e], max1Maps, numOrient, max1Height, subsample, elementOffset,
                              sum2Height, rowOf.data());

@@ -42,18 +42,23 @@ std::int32_t roundedOffset(float cosineOrSine, std::int32_t signedDistance) {
   return static_cast<std::int32_t>(std::floor(x));
 }
 
-PoolResult makeResult(const ConstMapSet&, std::int32_t mapHeight, std::int32_t mapWidth,
-                      std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
-                      std::int32_t oriSpan, std::int32_t subsample) {
+// The maps are zero-filled, or left unset (kUnset) for a pooling that
+// writes every position of every map.
+template <typename... Fill>
+PoolResult makeResult(std::int32_t mapHeight, std::int32_t mapWidth, std::int32_t numOrient,
+                      std::int32_t numScale, std::int32_t alongSpan, std::int32_t oriSpan,
+                      std::int32_t subsample, Fill... fill) {
   PoolResult result;
   result.max1Height = subsampledExtent(mapHeight, subsample);
   result.max1Width = subsampledExtent(mapWidth, subsample);
   const std::int32_t numMaps = numScale * numOrient;
   if (numMaps > 0) result.shiftTables = orientationShiftTables(numOrient, alongSpan, oriSpan);
-  result.max1Maps.assign(static_cast<std::size_t>(numMaps),
-                         FloatBuffer(result.max1Height, result.max1Width));
-  result.max1Trace.assign(static_cast<std::size_t>(numMaps),
-                          IntBuffer(result.max1Height, result.max1Width));
+  result.max1Maps.reserve(static_cast<std::size_t>(numMaps));
+  result.max1Trace.reserve(static_cast<std::size_t>(numMaps));
+  for (std::int32_t m = 0; m < numMaps; ++m) {
+    result.max1Maps.emplace_back(result.max1Height, result.max1Width, fill...);
+    result.max1Trace.emplace_back(result.max1Height, result.max1Width, fill...);
+  }
   return result;
 }
 
@@ -123,8 +128,8 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
                                  std::int32_t mapWidth, std::int32_t numOrient,
                                  std::int32_t numScale, std::int32_t alongSpan,
                                  std::int32_t oriSpan, std::int32_t subsample) {
-  PoolResult result = makeResult(sum1Maps, mapHeight, mapWidth, numOrient, numScale, alongSpan,
-                                 oriSpan, subsample);
+  PoolResult result =
+      makeResult(mapHeight, mapWidth, numOrient, numScale, alongSpan, oriSpan, subsample);
   for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
     for (std::int32_t iOri = 0; iOri < numOrient; ++iOri) {
       const std::int32_t m = iOri + iScale * numOrient;
@@ -224,21 +229,12 @@ double poolingWorkingBytes(std::int32_t numOrient, std::int64_t numshift) {
 PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                         std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
                         std::int32_t oriSpan, std::int32_t subsample) {
-  PoolResult result;
-  result.max1Height = subsampledExtent(mapHeight, subsample);
-  result.max1Width = subsampledExtent(mapWidth, subsample);
-  const std::int32_t numMaps = numScale * numOrient;
-  if (numMaps > 0) result.shiftTables = orientationShiftTables(numOrient, alongSpan, oriSpan);
   // The pooling writes every position of every map (each column's rows go
   // through the edge rows, the inside blocks and the rows left over), so the
   // maps are made unset and their pages are first touched by the pooling's
   // threads, each in the columns it pools.
-  result.max1Maps.reserve(static_cast<std::size_t>(numMaps));
-  result.max1Trace.reserve(static_cast<std::size_t>(numMaps));
-  for (std::int32_t m = 0; m < numMaps; ++m) {
-    result.max1Maps.emplace_back(result.max1Height, result.max1Width, kUnset);
-    result.max1Trace.emplace_back(result.max1Height, result.max1Width, kUnset);
-  }
+  PoolResult result =
+      makeResult(mapHeight, mapWidth, numOrient, numScale, alongSpan, oriSpan, subsample, kUnset);
   MapSet max1;
   IntMapSet trace;
   for (auto& map : result.max1Maps) max1.push_back(map.view());
