@@ -152,6 +152,7 @@ PlacedElement placeRows(const TemplateElement& element, const ConstMapSet& max1M
   const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
   placed.map = max1.data();
   placed.mapHeight = max1Height;
+  placed.mapValues = max1.count();
   placed.lambda = element.lambda;
   placed.logZ = element.logZ;
   placed.elementOffset = elementOffset;
@@ -209,8 +210,8 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
 
   // Templates and strips of anchor columns are independent: each goes to a
   // worker, which applies the template's elements in order to its strip.
-  const auto addElement =
-      instructionSet() == InstructionSet::kAvx2 ? &avx2::addElement : &baseline::addElement;
+  const auto addElements =
+      instructionSet() == InstructionSet::kAvx2 ? &avx2::addElements : &baseline::addElements;
   const auto numTemplates = static_cast<std::ptrdiff_t>(templates.size());
   double updates = 0;
   for (const Template& t : templates) updates += static_cast<double>(t.size());
@@ -233,8 +234,10 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   // run does both, so the call starts its threads once.
   std::vector<PlacedTemplate> placedTemplates(templates.size());
   parallelFor(numTemplates * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
-    std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth));
+    // Row and column tables for one group of elements.
+    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height) * kElementsTogether);
+    std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth) * kElementsTogether);
+    PlacedElement group[kElementsTogether];
     for (std::ptrdiff_t item = begin; item < end; ++item) {
       const std::ptrdiff_t t = item % numTemplates;
       const auto kBegin = static_cast<std::int32_t>(item / numTemplates) * stripWidth;
@@ -255,14 +258,21 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
           placedTemplate.placed = true;
         }
       }
-      for (std::size_t e = 0; e < elements.size(); ++e) {
-        PlacedElement placed = placedTemplate.elements[e];
-        if (!placed.consecutive) {
-          placed = placeRows(elements[e], max1Maps, numOrient, max1Height, subsample, elementOffset,
-                             sum2Height, rowOf.data());
+      const auto numElements = static_cast<std::int32_t>(elements.size());
+      for (std::int32_t first = 0; first < numElements; first += kElementsTogether) {
+        const std::int32_t count = std::min(kElementsTogether, numElements - first);
+        for (std::int32_t j = 0; j < count; ++j) {
+          const TemplateElement& element = elements[static_cast<std::size_t>(first + j)];
+          PlacedElement& placed = group[j];
+          placed = placedTemplate.elements[static_cast<std::size_t>(first + j)];
+          if (!placed.consecutive) {
+            placed = placeRows(element, max1Maps, numOrient, max1Height, subsample, elementOffset,
+                               sum2Height, rowOf.data() + static_cast<std::ptrdiff_t>(j) * sum2Height);
+          }
+          placeColumns(placed, element, max1Width, subsample, kBegin, columns,
+                       colOf.data() + static_cast<std::ptrdiff_t>(j) * stripWidth);
         }
-        placeColumns(placed, elements[e], max1Width, subsample, kBegin, columns, colOf.data());
-        addElement(placed, strip, sum2Height, columns);
+        addElements(group, count, strip, sum2Height, columns);
       }
     }
   });

@@ -5,7 +5,11 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
+#include <utility>
 
 namespace vx::score::VX_LOOPS {
 namespace {
@@ -41,26 +45,190 @@ void addGatheredTerms(const float* __restrict column, const std::int32_t* __rest
   }
 }
 
-}  // namespace
+// One element over SUM2 column k (at s) of the strip, on its own.
+void addElementToColumn(const PlacedElement& e, float* s, std::int32_t k, std::int32_t sum2Height) {
+  const std::int32_t col = e.colOf[k];
+  if (col < 0) {
+    subtractPenalty(s, 0, sum2Height, e.penalty);
+    return;
+  }
+  subtractPenalty(s, 0, e.rowLow, e.penalty);
+  const float* column = e.map + static_cast<std::ptrdiff_t>(col) * e.mapHeight;
+  if (e.consecutive) {
+    addTerms(column + e.firstRow, s + e.rowLow, e.rowHigh - e.rowLow, e.lambda, e.logZ, e.elementOffset);
+  } else {
+    addGatheredTerms(column, e.rowOf, s, e.rowLow, e.rowHigh, e.lambda, e.logZ, e.elementOffset);
+  }
+  subtractPenalty(s, e.rowHigh, sum2Height, e.penalty);
+}
 
 void addElement(const PlacedElement& e, float* strip, std::int32_t sum2Height, std::int32_t columns) {
   for (std::int32_t k = 0; k < columns; ++k) {
-    float* s = strip + static_cast<std::ptrdiff_t>(k) * sum2Height;
-    const std::int32_t col = e.colOf[k];
-    if (col < 0) {
-      subtractPenalty(s, 0, sum2Height, e.penalty);
+    addElementToColumn(e, strip + static_cast<std::ptrdiff_t>(k) * sum2Height, k, sum2Height);
+  }
+}
+
+std::uint32_t bitsOf(float x) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+float fromBits(std::uint32_t bits) {
+  float x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// Whole vectors of anchor rows, for both instruction sets.
+constexpr std::int32_t kRowsPerVector = 8;
+
+// The low row of an element outside in a column: no row is at or after it.
+constexpr std::int32_t kNoRow = 0x7fffffff;
+
+// Zeros that an element outside in a column reads in the plain loop below.
+constexpr std::int32_t kZeroRows = 4096;
+alignas(32) const float kZeros[kZeroRows] = {};
+
+// Rows [begin, end) of one column where every step is inside. A step is
+// the term of addTerms, rounded before the next step; the value stays in a
+// register between the steps instead of going back to the strip.
+template <int count>
+void addPlainRows(const float* const* m1, const Intermediate* lambda, const Intermediate* logZ,
+                  const Intermediate* offset, float* __restrict s, std::int32_t begin, std::int32_t end) {
+  const float* __restrict in[count];
+  Intermediate stepLambda[count], stepLogZ[count], stepOffset[count];
+  for (int j = 0; j < count; ++j) {
+    in[j] = m1[j];
+    stepLambda[j] = lambda[j];
+    stepLogZ[j] = logZ[j];
+    stepOffset[j] = offset[j];
+  }
+  for (std::int32_t l = begin; l < end; ++l) {
+    float value = s[l];
+    for (int j = 0; j < count; ++j) {
+      const Intermediate term = static_cast<Intermediate>(in[j][l]) * stepLambda[j] - stepLogZ[j] - stepOffset[j];
+      value = static_cast<float>(term + static_cast<Intermediate>(value));
+    }
+    s[l] = value;
+  }
+}
+
+// `count` elements over every column of the strip, every anchor getting
+// them in their order, each step rounded as in addTerms and subtractPenalty.
+// In each column, the rows where every element inside in the column reads a
+// MAX1 value take the plain loop; the rows around them, the mixed one, which
+// forms both steps and keeps the one the row needs. Element j reads its MAX1
+// run through in[j] + rowLow, and on the rows outside the run, the values
+// before and after it (read, not kept); in a column where that would leave
+// the map, the elements go one by one.
+//
+// An element outside in a column takes the plain loop as the term
+// (0 * -0 - penalty) - 0 read from zeros: that is -penalty exactly, sign of
+// zero included (and a NaN penalty itself), and value + -penalty is
+// value - penalty.
+template <int count>
+void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Height, std::int32_t columns) {
+  Intermediate lambda[count], logZ[count], offset[count], penalty[count];
+  for (int j = 0; j < count; ++j) {
+    lambda[j] = static_cast<Intermediate>(elements[j].lambda);
+    logZ[j] = static_cast<Intermediate>(elements[j].logZ);
+    offset[j] = static_cast<Intermediate>(elements[j].elementOffset);
+    penalty[j] = elements[j].penalty;
+  }
+  for (std::int32_t k = 0; k < columns; ++k) {
+    float* __restrict s = strip + static_cast<std::ptrdiff_t>(k) * sum2Height;
+    const float* in[count];
+    std::int32_t low[count], high[count];
+    Intermediate plainLambda[count], plainLogZ[count], plainOffset[count];
+    std::int32_t plainLow = 0;
+    std::int32_t plainHigh = sum2Height;
+    bool readable = true;
+    for (int j = 0; j < count; ++j) {
+      const PlacedElement& e = elements[j];
+      const std::int32_t col = e.colOf[k];
+      const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(col) * e.mapHeight + e.firstRow - e.rowLow;
+      plainLambda[j] = lambda[j];
+      plainLogZ[j] = logZ[j];
+      plainOffset[j] = offset[j];
+      if (col >= 0) {
+        readable = readable && first >= 0 && first + sum2Height <= e.mapValues;
+        in[j] = readable ? e.map + first : e.map;
+        low[j] = e.rowLow;
+        high[j] = e.rowHigh;
+        plainLow = std::max(plainLow, e.rowLow);
+        plainHigh = std::min(plainHigh, e.rowHigh);
+        continue;
+      }
+      low[j] = kNoRow;  // l >= low and l < high both false
+      high[j] = 0;
+      if (sum2Height <= kZeroRows) {
+        in[j] = kZeros;
+        plainLambda[j] = static_cast<Intermediate>(-0.0);
+        plainLogZ[j] = penalty[j];
+        plainOffset[j] = 0;
+      } else {
+        in[j] = e.map;  // readable: sum2Height <= mapHeight
+        plainLow = plainHigh = 0;
+      }
+    }
+    if (!readable) {
+      for (int j = 0; j < count; ++j) addElementToColumn(elements[j], s, k, sum2Height);
       continue;
     }
-    subtractPenalty(s, 0, e.rowLow, e.penalty);
-    const float* column = e.map + static_cast<std::ptrdiff_t>(col) * e.mapHeight;
-    if (e.consecutive) {
-      addTerms(column + e.firstRow, s + e.rowLow, e.rowHigh - e.rowLow, e.lambda, e.logZ,
-               e.elementOffset);
-    } else {
-      addGatheredTerms(column, e.rowOf, s, e.rowLow, e.rowHigh, e.lambda, e.logZ, e.elementOffset);
+    // The mixed loop is right on inside rows too: it takes rows from the
+    // plain one so that the plain one starts and runs in whole vectors.
+    plainLow = (plainLow + kRowsPerVector - 1) / kRowsPerVector * kRowsPerVector;
+    plainHigh = plainLow + std::max<std::int32_t>(0, plainHigh - plainLow) / kRowsPerVector * kRowsPerVector;
+    if (plainHigh <= plainLow) plainLow = plainHigh = sum2Height;
+    // Above the plain rows an element is inside from its low row on, below
+    // them up to its high row; with no plain rows, the mixed loop takes the
+    // column and both ends count.
+    const auto mixedRows = [&](std::int32_t begin, std::int32_t end, bool above, bool below) {
+      for (std::int32_t l = begin; l < end; ++l) {
+        float value = s[l];
+        for (int j = 0; j < count; ++j) {
+          const Intermediate term = static_cast<Intermediate>(in[j][l]) * lambda[j] - logZ[j] - offset[j];
+          const float added = static_cast<float>(term + static_cast<Intermediate>(value));
+          const float paid = static_cast<float>(static_cast<Intermediate>(value) - penalty[j]);
+          // A select in bits: a conditional here would stop the vectorising.
+          const bool inside = (!above || l >= low[j]) & (!below || l < high[j]);
+          const std::uint32_t keep = 0u - static_cast<std::uint32_t>(inside);
+          value = fromBits((bitsOf(added) & keep) | (bitsOf(paid) & ~keep));
+        }
+        s[l] = value;
+      }
+    };
+    if (plainLow == plainHigh) {
+      mixedRows(0, sum2Height, true, true);
+      continue;
     }
-    subtractPenalty(s, e.rowHigh, sum2Height, e.penalty);
+    mixedRows(0, plainLow, true, false);
+    addPlainRows<count>(in, plainLambda, plainLogZ, plainOffset, s, plainLow, plainHigh);
+    mixedRows(plainHigh, sum2Height, false, true);
   }
+}
+
+using GroupLoop = void (*)(const PlacedElement*, float*, std::int32_t, std::int32_t);
+
+template <int... counts>
+constexpr std::array<GroupLoop, sizeof...(counts)> groupLoops(std::integer_sequence<int, counts...>) {
+  return {&addGroup<counts + 1>...};
+}
+
+}  // namespace
+
+void addElements(const PlacedElement* elements, std::int32_t count, float* strip, std::int32_t sum2Height,
+                 std::int32_t columns) {
+  bool allConsecutive = true;
+  for (std::int32_t j = 0; j < count; ++j) allConsecutive = allConsecutive && elements[j].consecutive;
+  if (count == 1 || !allConsecutive) {
+    // Skipping MAX1 rows: element by element, each on its own.
+    for (std::int32_t j = 0; j < count; ++j) addElement(elements[j], strip, sum2Height, columns);
+    return;
+  }
+  static constexpr auto loops = groupLoops(std::make_integer_sequence<int, kElementsTogether>());
+  loops[static_cast<std::size_t>(count - 1)](elements, strip, sum2Height, columns);
 }
 
 bool anyAbove(const float* values, std::ptrdiff_t count, float limit) {

@@ -17,6 +17,7 @@ namespace vx::score {
 struct PlacedElement {
   const float* map = nullptr;
   std::int32_t mapHeight = 0;
+  std::ptrdiff_t mapValues = 0;  // the map's height times its width
   const std::int32_t* rowOf = nullptr;
   const std::int32_t* colOf = nullptr;
   std::int32_t rowLow = 0;
@@ -29,13 +30,18 @@ struct PlacedElement {
   Intermediate penalty = 0;
 };
 
-// Adds one element's term to SUM2 columns [0, columns) of a strip whose
-// columns are sum2Height apart; colOf is indexed from the strip's start.
+// The most elements addElements takes at once.
+inline constexpr std::int32_t kElementsTogether = 4;
+
+// Adds the terms of `count` elements (1 to kElementsTogether, in template
+// order) to SUM2 columns [0, columns) of a strip whose columns are
+// sum2Height apart; colOf is indexed from the strip's start. Every value
+// gets the elements one after another, as element-by-element passes would.
 // anyAbove says whether any of `count` values is above `limit`.
 #define VX_DECLARE_SCORE_LOOPS(set)                                                          \
   namespace set {                                                                            \
-  void addElement(const PlacedElement& element, float* strip, std::int32_t sum2Height,        \
-                  std::int32_t columns);                                                     \
+  void addElements(const PlacedElement* group, std::int32_t count, float* strip,              \
+                   std::int32_t sum2Height, std::int32_t columns);                           \
   bool anyAbove(const float* values, std::ptrdiff_t count, float limit);                     \
   }
 VX_DECLARE_SCORE_LOOPS(baseline)

@@ -121,15 +121,19 @@ TEST(ScoreTemplates, MapIndexOfTruncatesAndRejectsHugeValues) {
 }
 
 // Every thread count and instruction set gives the reference's bits, on
-// grids of one strip and of several, short and tall, with consecutive and
-// skipping rows.
+// grids of one strip and of several, short and tall (one taller than 4096
+// anchor rows), with consecutive and skipping rows. Templates of 15
+// elements, so that elements go in fours and a last three; offsets up to 12
+// cells either way, so that their inside rows differ and some lie outside
+// in some columns. The last template starts with an element whose weight is
+// NaN, so its penalty is NaN too.
 TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<float> offset(-12.0f, 12.0f), weight(-2.0f, 3.0f), response(-1.0f, 50.0f);
   std::uniform_int_distribution<int> ori(0, 7), coin(0, 3);
   struct Case { int h, w, sub; };
   for (const Case c : {Case{23, 17, 1}, Case{30, 31, 3}, Case{9, 40, 2}, Case{5, 5, 7},
-                       Case{21, 300, 1}, Case{70, 200, 2}, Case{200, 30, 1}}) {
+                       Case{21, 300, 1}, Case{70, 200, 2}, Case{200, 30, 1}, Case{4200, 3, 1}}) {
     std::vector<std::vector<float>> values(16, std::vector<float>(static_cast<std::size_t>(c.h * c.w)));
     ConstMapSet maps;
     for (auto& m : values) {
@@ -147,6 +151,8 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
                      weight(gen), weight(gen)});
       }
     }
+    templates.push_back(templates[0]);
+    templates.back()[0].lambda = std::nanf("");
     const ScoreResult ref = scoreTemplatesReference(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
     ASSERT_FALSE(ref.guard);
     vx::testing::forEachRunSetting([&](const std::string& setting) {
