@@ -114,6 +114,42 @@ void addPlainRows(const float* const* m1, const Intermediate* lambda, const Inte
   }
 }
 
+// Rows [begin, end) of one column where some steps are outside: element j
+// is inside on rows [low[j], high[j]) (above the plain rows only its low
+// row counts, below them only its high row; with no plain rows, both) and
+// subtracts its penalty, as subtractPenalty does, elsewhere. Both steps are
+// formed and one is kept, so m1[j][l] must be readable on every row.
+template <int count, bool above, bool below>
+void addMixedRows(const float* const* m1, const std::int32_t* low, const std::int32_t* high,
+                  const Intermediate* lambda, const Intermediate* logZ, const Intermediate* offset,
+                  const Intermediate* penalty, float* __restrict s, std::int32_t begin, std::int32_t end) {
+  const float* __restrict in[count];
+  Intermediate stepLambda[count], stepLogZ[count], stepOffset[count], stepPenalty[count];
+  std::int32_t stepLow[count], stepHigh[count];
+  for (int j = 0; j < count; ++j) {
+    in[j] = m1[j];
+    stepLambda[j] = lambda[j];
+    stepLogZ[j] = logZ[j];
+    stepOffset[j] = offset[j];
+    stepPenalty[j] = penalty[j];
+    stepLow[j] = low[j];
+    stepHigh[j] = high[j];
+  }
+  for (std::int32_t l = begin; l < end; ++l) {
+    float value = s[l];
+    for (int j = 0; j < count; ++j) {
+      const Intermediate term = static_cast<Intermediate>(in[j][l]) * stepLambda[j] - stepLogZ[j] - stepOffset[j];
+      const float added = static_cast<float>(term + static_cast<Intermediate>(value));
+      const float paid = static_cast<float>(static_cast<Intermediate>(value) - stepPenalty[j]);
+      // A select in bits: a conditional here would stop the vectorising.
+      const bool inside = (!above || l >= stepLow[j]) & (!below || l < stepHigh[j]);
+      const std::uint32_t keep = 0u - static_cast<std::uint32_t>(inside);
+      value = fromBits((bitsOf(added) & keep) | (bitsOf(paid) & ~keep));
+    }
+    s[l] = value;
+  }
+}
+
 // `count` elements over every column of the strip, every anchor getting
 // them in their order, each step rounded as in addTerms and subtractPenalty.
 // In each column, the rows where every element inside in the column reads a
@@ -125,8 +161,9 @@ void addPlainRows(const float* const* m1, const Intermediate* lambda, const Inte
 //
 // An element outside in a column takes the plain loop as the term
 // (0 * -0 - penalty) - 0 read from zeros: that is -penalty exactly, sign of
-// zero included (and a NaN penalty itself), and value + -penalty is
-// value - penalty.
+// zero included, and value + -penalty is value - penalty (a NaN penalty
+// comes through both as itself). In columns taller than the zeros it takes
+// the mixed loop instead.
 template <int count>
 void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Height, std::int32_t columns) {
   Intermediate lambda[count], logZ[count], offset[count], penalty[count];
@@ -181,31 +218,14 @@ void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Heig
     plainLow = (plainLow + kRowsPerVector - 1) / kRowsPerVector * kRowsPerVector;
     plainHigh = plainLow + std::max<std::int32_t>(0, plainHigh - plainLow) / kRowsPerVector * kRowsPerVector;
     if (plainHigh <= plainLow) plainLow = plainHigh = sum2Height;
-    // Above the plain rows an element is inside from its low row on, below
-    // them up to its high row; with no plain rows, the mixed loop takes the
-    // column and both ends count.
-    const auto mixedRows = [&](std::int32_t begin, std::int32_t end, bool above, bool below) {
-      for (std::int32_t l = begin; l < end; ++l) {
-        float value = s[l];
-        for (int j = 0; j < count; ++j) {
-          const Intermediate term = static_cast<Intermediate>(in[j][l]) * lambda[j] - logZ[j] - offset[j];
-          const float added = static_cast<float>(term + static_cast<Intermediate>(value));
-          const float paid = static_cast<float>(static_cast<Intermediate>(value) - penalty[j]);
-          // A select in bits: a conditional here would stop the vectorising.
-          const bool inside = (!above || l >= low[j]) & (!below || l < high[j]);
-          const std::uint32_t keep = 0u - static_cast<std::uint32_t>(inside);
-          value = fromBits((bitsOf(added) & keep) | (bitsOf(paid) & ~keep));
-        }
-        s[l] = value;
-      }
-    };
     if (plainLow == plainHigh) {
-      mixedRows(0, sum2Height, true, true);
+      addMixedRows<count, true, true>(in, low, high, lambda, logZ, offset, penalty, s, 0, sum2Height);
       continue;
     }
-    mixedRows(0, plainLow, true, false);
+    addMixedRows<count, true, false>(in, low, high, lambda, logZ, offset, penalty, s, 0, plainLow);
     addPlainRows<count>(in, plainLambda, plainLogZ, plainOffset, s, plainLow, plainHigh);
-    mixedRows(plainHigh, sum2Height, false, true);
+    addMixedRows<count, false, true>(in, low, high, lambda, logZ, offset, penalty, s, plainHigh,
+                                     sum2Height);
   }
 }
 
