@@ -37,6 +37,10 @@
 %   sparse arrays, which Octave also converts, are refused, and so is a
 %   histogram that shares its data with one of the maps.
 %
+%   Environment: VX_NUM_THREADS, a positive whole number, caps the threads a
+%   call uses (default: the CPUs the process may run on; 1 runs on the
+%   calling thread alone). The results are the same bits whatever it holds.
+%
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_ValueBins:class     a map or the histogram is not single
 %     vx:vx_ValueBins:argument  an argument is missing or maps is not a cell array
