@@ -6,13 +6,19 @@
 //   mode 3: prints twice and returns a 2 x 3 cell of int32 scalars
 //   mode 4: ends by mexErrMsgIdAndTxt with a formatted text
 //   mode 5: runs out of memory inside the binding layer's entry runner
+//   mode 6: stays inside for a moment and returns 1 when another call of
+//           the module was inside at the same time, else 0
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <new>
+#include <thread>
 
 #include "mex.h"
 #include "vx/binding.hpp"
 
 static int callsWhileLoaded = 0;
+static std::atomic<int> inside{0};
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   ++callsWhileLoaded;
@@ -31,6 +37,12 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     *mxGetPr(plhs[0]) = callsWhileLoaded;
   } else if (mode == 4) {
     mexErrMsgIdAndTxt("vx:probe:guard", "stopped at %d of %s", 3, "five");
+  } else if (mode == 6) {
+    const int before = inside.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int after = inside.fetch_sub(1);
+    plhs[0] = mxCreateNumericArray(2, one, mxDOUBLE_CLASS, mxREAL);
+    *mxGetPr(plhs[0]) = (before != 0 || after != 1) ? 1 : 0;
   } else if (mode == 5) {
     vx::runEntry("vx_HostProbe", [] { throw std::bad_alloc(); });
   } else {

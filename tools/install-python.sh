@@ -6,6 +6,9 @@
 #   bash tools/install-python.sh        as root: /usr/local/lib/python3.X/dist-packages
 #                                       otherwise: the user's site folder (~/.local/lib/...)
 #   bash tools/install-python.sh DIR    into DIR/vx (put DIR on PYTHONPATH)
+# A folder vx that an earlier install made is replaced (its file .vx-installed
+# lists what it holds); any other non-empty DIR/vx is refused, as is a DIR/vx
+# that holds this tree or its build.
 # The installed package does not need the build folder afterwards.
 # VX_INSTALL_BUILT=1 copies what $VX_BUILD_DIR holds without building (the tests use it).
 set -euo pipefail
@@ -27,13 +30,60 @@ else
   site=$($python -c 'import site; print(site.getusersitepackages())')
 fi
 target=$site/vx
-rm -rf "$target"
-mkdir -p "$target"
-cp "$build"/python/vx/*.py "$build"/python/vx/_native*.so "$target/"
-cp -L "$build"/host/libvxhost.so "$target/"
+# .vx-installed lists what an install put in the folder; only those files are
+# ever removed, and a folder holding anything else is left alone.
+marker=.vx-installed
+refuse() { echo "install-python.sh: will not install into $target: $*" >&2; exit 1; }
+mkdir -p -- "$site"
+real_target=$(cd -- "$site" && pwd -P)/vx
+for tree in "$root" "$build"; do
+  [ -d "$tree" ] || continue
+  case "$(cd -- "$tree" && pwd -P)/" in
+    "$real_target"/*) refuse "it holds $tree, which this install reads from" ;;
+  esac
+done
+if [ -L "$target" ] || { [ -e "$target" ] && [ ! -d "$target" ]; }; then
+  refuse "it is not a folder"
+fi
+sources=("$build"/python/vx/*.py "$build"/python/vx/_native*.so "$build"/host/libvxhost.so)
+for edition in edition64 edition32; do sources+=("$build"/modules/$edition/vx_*.so); done
+for file in "${sources[@]}"; do
+  [ -f "$file" ] || { echo "install-python.sh: $file is missing: build first" >&2; exit 1; }
+done
+# An earlier install is removed only when the folder holds nothing but what
+# its list names (and the byte code Python compiled from it).
+if [ -d "$target" ] && [ -n "$(ls -A -- "$target")" ]; then
+  [ -f "$target/$marker" ] || refuse "it holds files that no install of vx put there"
+  while IFS= read -r -d '' path; do
+    entry=${path#"$target"/}
+    if [ -L "$path" ] || { [ ! -f "$path" ] && [ ! -d "$path" ]; }; then
+      refuse "it holds $entry, which is not a plain file or folder"
+    fi
+    case "$entry" in
+      "$marker"|modules|modules/edition64|modules/edition32|__pycache__|__pycache__/*.pyc) ;;
+      *) grep -qxF -- "$entry" "$target/$marker" || refuse "it holds $entry, which no install of vx put there" ;;
+    esac
+  done < <(find "$target" -mindepth 1 -print0)
+  while IFS= read -r file; do
+    case "/$file/" in //|*/../*|*/./*) refuse "its $marker names '$file'" ;; esac
+    rm -f -- "$target/$file"
+  done < "$target/$marker"
+  rm -f -- "$target/$marker" "$target"/__pycache__/*.pyc
+  rmdir -- "$target/__pycache__" "$target/modules/edition64" "$target/modules/edition32" \
+    "$target/modules" 2>/dev/null || true
+fi
+mkdir -p -- "$target/modules/edition64" "$target/modules/edition32"
+# The list comes first, so that an install that stops half way is still removable.
+for file in "${sources[@]}"; do
+  case "$file" in
+    "$build"/modules/*) echo "modules/${file#"$build"/modules/}" ;;
+    *) basename -- "$file" ;;
+  esac
+done > "$target/$marker"
+cp -- "$build"/python/vx/*.py "$build"/python/vx/_native*.so "$target/"
+cp -L -- "$build"/host/libvxhost.so "$target/"
 for edition in edition64 edition32; do
-  mkdir -p "$target/modules/$edition"
-  cp "$build"/modules/$edition/vx_*.so "$target/modules/$edition/"
+  cp -- "$build"/modules/$edition/vx_*.so "$target/modules/$edition/"
 done
 echo "installed vx in $target"
 # The check runs away from the tree, so only the installed copy can answer.

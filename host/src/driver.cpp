@@ -3,6 +3,8 @@
 #include <csetjmp>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "call_log.hpp"
@@ -38,6 +40,36 @@ bool enter(void (*entry)(int, mxArray*[], int, const mxArray*[]), int resultCoun
   if (setjmp(state.errorExit) != 0) return false;
   entry(resultCount, slots, argumentCount, arguments);
   return true;
+}
+
+// The lock that serves a loaded library's calls one at a time. Every host in
+// the process that loads a library gets the same handle (the loader counts
+// its users), and with it the same module-level state, so the lock belongs
+// to the handle and lives while any host holds it.
+struct Serving {
+  std::mutex mutex;
+  int holders = 0;
+};
+
+std::mutex servingTableLock;
+
+std::map<void*, Serving>& servingTable() {
+  // Never destroyed: hosts that outlive main's return may still release.
+  static auto* table = new std::map<void*, Serving>;
+  return *table;
+}
+
+std::mutex* holdServing(void* handle) {
+  const std::lock_guard<std::mutex> lock(servingTableLock);
+  Serving& serving = servingTable()[handle];
+  ++serving.holders;
+  return &serving.mutex;
+}
+
+void releaseServing(void* handle) {
+  const std::lock_guard<std::mutex> lock(servingTableLock);
+  const auto found = servingTable().find(handle);
+  if (found != servingTable().end() && --found->second.holders == 0) servingTable().erase(found);
 }
 
 }  // namespace
@@ -147,7 +179,10 @@ bool sameContents(const mxArray* a, const mxArray* b) {
 Host::Host(std::string moduleDirectory) : directory_(std::move(moduleDirectory)) {}
 
 Host::~Host() {
-  for (auto& entry : loaded_) library::close(entry.second.handle);
+  for (auto& entry : loaded_) {
+    releaseServing(entry.second.handle);
+    library::close(entry.second.handle);
+  }
 }
 
 std::string Host::moduleDirectory(const std::string& edition) {
@@ -170,6 +205,7 @@ Host::Module* Host::moduleOf(const std::string& module, std::string* why) {
   Module& loaded = loaded_[module];
   loaded.handle = handle;
   loaded.entry = entry;
+  loaded.serving = holdServing(handle);
   return &loaded;
 }
 
@@ -189,8 +225,9 @@ CallResult Host::call(const std::string& module, const std::vector<const mxArray
   std::string why;
   Module* loaded = moduleOf(module, &why);
   if (loaded == nullptr) throw std::runtime_error("cannot load module " + module + ": " + why);
-  // A module keeps its working state at module level: one call at a time.
-  const std::lock_guard<std::mutex> serving(loaded->serving);
+  // A module keeps its working state at module level: one call at a time
+  // in the whole process, whichever host makes it.
+  const std::lock_guard<std::mutex> serving(*loaded->serving);
   const EntryPoint entry = loaded->entry;
 
   CallResult result;

@@ -109,6 +109,15 @@ class Host {
   // other (a module serves one call at a time), calls of different modules
   // run at once. Array operations a module makes on threads of its own are
   // not part of any call.
+  //
+  // Several hosts may live in one process, each used from any threads. Hosts
+  // over the same module folder share each loaded library (the loader hands
+  // every one the same library, with its module-level state), and the
+  // one-call-at-a-time rule holds per library across all of them: a call of
+  // vx_MatchPeaks through one host waits for one through another. A module
+  // loaded from two folders (two editions, or two copies) is two libraries
+  // whose calls do not wait for each other. A host must outlive the calls
+  // made through it.
   CallResult call(const std::string& module, const std::vector<const mxArray*>& args,
                   int resultCount);
   CallResult call(const std::string& module, std::initializer_list<const Array*> args,
@@ -122,7 +131,7 @@ class Host {
   struct Module {
     void* handle = nullptr;
     EntryPoint entry = nullptr;
-    std::mutex serving;  // held for the whole of each call
+    std::mutex* serving = nullptr;  // the library's lock, held for the whole of each call
   };
   Module* moduleOf(const std::string& module, std::string* why);
 
