@@ -45,7 +45,10 @@ done
 if [ -L "$target" ] || { [ -e "$target" ] && [ ! -d "$target" ]; }; then
   refuse "it is not a folder"
 fi
-sources=("$build"/python/vx/*.py "$build"/python/vx/_native*.so "$build"/host/libvxhost.so)
+# Our host library goes under its SONAME, the name _native asks the loader for.
+soname=$(readlink -- "$build/host/libvxhost.so" || true)
+host_library=$build/host/${soname:-libvxhost.so}
+sources=("$build"/python/vx/*.py "$build"/python/vx/_native*.so "$host_library")
 for edition in edition64 edition32; do sources+=("$build"/modules/$edition/vx_*.so); done
 for file in "${sources[@]}"; do
   [ -f "$file" ] || { echo "install-python.sh: $file is missing: build first" >&2; exit 1; }
@@ -81,7 +84,7 @@ for file in "${sources[@]}"; do
   esac
 done > "$target/$marker"
 cp -- "$build"/python/vx/*.py "$build"/python/vx/_native*.so "$target/"
-cp -L -- "$build"/host/libvxhost.so "$target/"
+cp -L -- "$host_library" "$target/"
 for edition in edition64 edition32; do
   cp -- "$build"/modules/$edition/vx_*.so "$target/modules/$edition/"
 done
