@@ -10,8 +10,8 @@ import pytest
 from PIL import Image
 
 from vx import faces
-from vx.faces_maps import (column_sum, convolve_at, convolve_loop, convolve_valid, host_round,
-                          oriented_filters)
+from vx.faces_maps import (c_exp, column_sum, convolve_at, convolve_loop, convolve_valid,
+                          host_round, oriented_filters)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 sys.path.insert(0, os.path.join(ROOT, 'examples'))
@@ -62,7 +62,7 @@ def test_resizing_matches_full_blur_then_interpolation(rng, factor):
     if factor < 1:
         sigma = (1 / factor - 1) / 2
         reach = int(np.ceil(3 * sigma))
-        g = np.exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
+        g = c_exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
         g = g / column_sum(g)
         blurred = convolve_loop(np.pad(image, reach, mode='edge'), np.outer(g, g))
     h, w = blurred.shape

@@ -21,7 +21,7 @@ import numpy as np
 from ._call import Cell, call
 from .faces_maps import (oriented_filters, sum1_maps, resize_image, inhibition_maps,
                          symbol_maps, tilted_tables, read_photo, roc_area, box_iou,
-                         host_linspace, host_round)
+                         host_linspace, host_round, c_power)
 from .faces_settings import Frame, Settings
 from .faces_store import Template, load_template, make_template, save_template
 
@@ -143,7 +143,7 @@ def resolution_factors(image_height, frame, p):
     """Resizing factors, coarse to fine, for faces over p.size_range of the height."""
     log_sizes = host_linspace(math.log2(p.size_range[1]), math.log2(p.size_range[0]),
                               p.num_resolutions)
-    return frame.height / (2.0 ** log_sizes * image_height)
+    return frame.height / (c_power(2.0, log_sizes) * image_height)
 
 
 def find_template(grey, record, frame, bank, p):

@@ -6,6 +6,7 @@ import time
 import numpy as np
 
 from .faces import filter_bank, match_peaks, score_resolutions, template_family
+from .faces_maps import c_power
 
 
 @dataclass(frozen=True)
@@ -29,7 +30,7 @@ def search_factors(height, width, frame, d):
                          "frame (%d)" % (height, width, frame.height))
     steps = math.ceil(math.log2(shorter / frame.height) * d.steps_per_octave)
     exponents = np.arange(steps, -1, -1, dtype=np.float64) / max(steps, 1)
-    sizes = frame.height * (shorter / frame.height) ** exponents
+    sizes = frame.height * c_power(shorter / frame.height, exponents)
     return sizes, frame.height / sizes
 
 

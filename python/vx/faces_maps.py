@@ -4,11 +4,65 @@ Each function does what the host script of the same name under examples/
 does, in the same order of operations where the host's order is known
 (column order sums, the host's vector norm, its linear interpolation), so
 that the single maps handed to the modules match the host's.
+
+Exponentials, sines, cosines, powers and logarithms go through the C
+library, as the host's do: NumPy's own loops for them are picked by the
+CPU (its AVX-512 ones round differently from the C library), while
+Python's math module calls the C library itself.  The arrays that need them
+are small (filters, blur kernels, tables), so element by element is cheap.
+Squares of arrays are products (NumPy's x ** 2 is x * x, as the host's
+x .^ 2 is); squares of scalars are the C library's pow, in both hosts.
 """
+import math
 from types import SimpleNamespace
 
 import numpy as np
 from scipy import ndimage
+
+
+def c_exp(values):
+    """exp of each element, as the C library (the host's) computes it."""
+    return _elementwise(_exp, values)
+
+
+def c_power(base, exponent):
+    """base ** exponent elementwise (broadcast, positive bases), by the C library's pow."""
+    return _elementwise(_pow, base, exponent)
+
+
+def c_log(value):
+    """The natural logarithm of a scalar by the C library, -inf at 0 as the host gives."""
+    return math.log(value) if value > 0 else (-math.inf if value == 0 else math.nan)
+
+
+def complex_abs(values):
+    """Magnitudes of complex values by the C library's hypot, as the host forms them.
+
+    NumPy's own complex absolute has AVX-512 loops of its own; its hypot
+    calls the C library on every CPU.
+    """
+    values = np.asarray(values)
+    return np.hypot(values.real, values.imag)
+
+
+def _exp(v):
+    try:
+        return math.exp(v)
+    except OverflowError:
+        return math.inf
+
+
+def _pow(base, exponent):
+    try:
+        return math.pow(base, exponent)
+    except OverflowError:
+        return math.inf
+
+
+def _elementwise(function, *arrays):
+    arrays = np.broadcast_arrays(*(np.asarray(a, np.float64) for a in arrays))
+    values = [function(*v) for v in zip(*(a.ravel().tolist() for a in arrays))]
+    return np.array(values, np.float64).reshape(arrays[0].shape)
 
 
 def column_sum(values):
@@ -39,15 +93,15 @@ def oriented_filters(num_orient, half_width, wavelength, sigma):
     of (2*half_width + 1) square float64 filters), num_orient, half_width.
     """
     row, col = np.mgrid[-half_width:half_width + 1, -half_width:half_width + 1].astype(np.float64)
-    envelope = np.exp(-(row ** 2 + col ** 2) / (2 * sigma ** 2))
+    envelope = c_exp(-(row ** 2 + col ** 2) / (2 * sigma ** 2))
     envelope_mean = column_sum(envelope) / envelope.size
     even_bank, odd_bank = [], []
     for o in range(num_orient):
-        t = o * np.pi / num_orient
-        across = -row * np.sin(t) + col * np.cos(t)
-        even = envelope * np.cos(2 * np.pi * across / wavelength)
+        t = o * math.pi / num_orient
+        across = -row * math.sin(t) + col * math.cos(t)
+        even = envelope * _elementwise(math.cos, 2 * math.pi * across / wavelength)
         even = even - column_sum(even) / even.size * envelope / envelope_mean
-        odd = envelope * np.sin(2 * np.pi * across / wavelength)
+        odd = envelope * _elementwise(math.sin, 2 * math.pi * across / wavelength)
         even_bank.append(even / vector_norm(even))
         odd_bank.append(odd / vector_norm(odd))
     return SimpleNamespace(even=even_bank, odd=odd_bank, num_orient=num_orient,
@@ -125,7 +179,7 @@ def resize_image(image, factor):
     if factor < 1:
         sigma = (1 / factor - 1) / 2
         reach = int(np.ceil(3 * sigma))
-        g = np.exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
+        g = c_exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
         g = g / column_sum(g)
         # The host blurs with the outer product of the two passes' kernels.
         grid = convolve_at(edge_padded(img, reach), np.outer(g, g), need_r, need_c)
@@ -177,14 +231,14 @@ def inhibition_maps(bank, half_size, threshold):
     maps = [None] * (n * n)
     for a in range(n):
         centred = moved[a, 0, 0]
-        energy_a = np.sum(np.abs(centred) ** 2)
+        energy_a = np.sum(complex_abs(centred) ** 2)
         for b in range(n):
             factor = np.ones((2 * reach + 1, 2 * reach + 1), np.float32)
             for dr in range(-reach, reach + 1):
                 for dc in range(-reach, reach + 1):
                     m = moved[b, dr, dc]
-                    overlap = abs(np.sum(centred * np.conj(m))) / np.sqrt(
-                        energy_a * np.sum(np.abs(m) ** 2))
+                    overlap = complex_abs(np.sum(centred * np.conj(m))) / np.sqrt(
+                        energy_a * np.sum(complex_abs(m) ** 2))
                     if overlap > threshold:
                         factor[dr + reach, dc + reach] = 0
             maps[a + n * b] = factor
@@ -196,8 +250,8 @@ def symbol_maps(num_orient, half_size):
     row, col = np.mgrid[-half_size:half_size + 1, -half_size:half_size + 1].astype(np.float64)
     maps = []
     for o in range(num_orient):
-        t = o * np.pi / num_orient
-        across = np.abs(-row * np.sin(t) + col * np.cos(t))
+        t = o * math.pi / num_orient
+        across = np.abs(-row * math.sin(t) + col * math.cos(t))
         maps.append(np.maximum(0, 1 - across).astype(np.float32))
     return maps
 
@@ -212,9 +266,9 @@ def tilted_tables(histogram, bin_width, lambdas):
     for k, lam in enumerate(lambdas):
         e = lam * r
         top = e.max()
-        weights = q * np.exp(e - top) * bin_width
+        weights = q * c_exp(e - top) * bin_width
         z = column_sum(weights)
-        log_z[k] = np.log(z) + top
+        log_z[k] = c_log(z) + top
         means[k] = column_sum(r * weights) / z
     column = lambda v: v.astype(np.float32).reshape(-1, 1)
     return column(lambdas), column(means), column(log_z)
