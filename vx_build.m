@@ -48,7 +48,7 @@ function vx_build(outdir, edition, verbose)
   end
   includes = {['-I' fullfile(root, 'host', 'include')], ['-I' root]};
   shared = {fullfile(root, 'host', 'src', 'binding.cpp'), fullfile(root, 'host', 'src', 'budget.cpp'), ...
-            fullfile(root, 'host', 'src', 'parallel.cpp')};
+            fullfile(root, 'host', 'src', 'parallel.cpp'), fullfile(root, 'host', 'src', 'run_settings.cpp')};
 
   modules = dir(fullfile(root, 'vx_*'));
   for m = 1:numel(modules)

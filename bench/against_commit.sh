@@ -5,9 +5,10 @@
 #
 #   bash bench/against_commit.sh [commit] [rounds]     (default e93bf3d, 3)
 #
-# The earlier commit is built from `git archive` in a scratch folder, with
-# this tree's pooling and scoring benchmark files, so both builds time the
-# same calls (the kernels' interface is the same). Needs this tree built
+# The earlier commit is built from `git archive` in a scratch folder with
+# its own benchmark files, and the calls are matched by name: earlier
+# kernels read the thread count from the environment instead of taking it,
+# so this tree's benchmark files do not build against them. Needs this tree built
 # (tools/build.sh). Run it at normal priority on a quiet machine; the load
 # average is printed beside each round.
 set -euo pipefail
@@ -19,7 +20,6 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 git -C "$root" archive "$commit" | tar -x -C "$scratch"
-cp "$root/bench/peak_pool_bench.cpp" "$root/bench/match_score_bench.cpp" "$scratch/bench/"
 nice -n 10 cmake -S "$scratch" -B "$scratch/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 nice -n 10 cmake --build "$scratch/build" -j "$(nproc)" --target vx_bench >/dev/null
 old=$scratch/build/bench/vx_bench

@@ -38,7 +38,7 @@ void BM_findBestMatches(benchmark::State& state) {
   std::vector<vx::max2::Max2Detection> detections;
   for (auto _ : state) {
     auto r = vx::max2::findBestMatches(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours, shifts,
-                                       f.sizes.data(), subsample, detections);
+                                       f.sizes.data(), subsample, detections, vx::runSettings());
     benchmark::DoNotOptimize(r.max2Maps.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());
@@ -62,12 +62,12 @@ BENCHMARK(BM_findBestMatchesReference)->Arg(1)->Arg(2)->Unit(benchmark::kMillise
 // The subsample-1 call at the thread count given as the argument.
 void BM_findBestMatchesThreads(benchmark::State& state) {
   static const Sum2Family f;
-  const vx::bench::ThreadCountScope threads(state.range(0));
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(0.1f, 20);
   std::vector<vx::max2::Max2Detection> detections;
   for (auto _ : state) {
     auto r = vx::max2::findBestMatches(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours, shifts,
-                                       f.sizes.data(), 1, detections);
+                                       f.sizes.data(), 1, detections, run);
     benchmark::DoNotOptimize(r.max2Maps.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());

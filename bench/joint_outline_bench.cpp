@@ -113,7 +113,8 @@ struct LearningFixture {
 
 // Learning calls from the fixture's starting maps, restored outside the timing.
 template <typename Fixture>
-void runSelection(benchmark::State& state, Fixture& f) {
+void runSelection(benchmark::State& state, Fixture& f, const vx::RunSettings& run) {
+  f.ctx.run = run;
   for (auto _ : state) {
     state.PauseTiming();
     f.restore();
@@ -126,7 +127,7 @@ void runSelection(benchmark::State& state, Fixture& f) {
 
 void BM_selectElements(benchmark::State& state) {
   LearningFixture<> f;
-  runSelection(state, f);
+  runSelection(state, f, vx::runSettings());
 }
 BENCHMARK(BM_selectElements)->Unit(benchmark::kMillisecond);
 
@@ -136,8 +137,7 @@ BENCHMARK(BM_selectElements)->Unit(benchmark::kMillisecond);
 template <typename Fixture>
 void runSelectElements(benchmark::State& state) {
   static Fixture f;
-  const vx::bench::ThreadCountScope threads(state.range(0));
-  runSelection(state, f);
+  runSelection(state, f, vx::bench::runWithThreads(state.range(0)));
 }
 void BM_selectElementsThreads(benchmark::State& state) { runSelectElements<LearningFixture<>>(state); }
 BENCHMARK(BM_selectElementsThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

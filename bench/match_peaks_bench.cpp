@@ -43,7 +43,7 @@ void BM_findDetections(benchmark::State& state) {
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
     vx::peaks::findDetections(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, 1, -1.0f, nullptr,
-                              detections);
+                              detections, vx::runSettings());
     benchmark::DoNotOptimize(detections.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());
@@ -54,10 +54,11 @@ BENCHMARK(BM_findDetections)->Arg(512)->Arg(192)->Arg(96)->Unit(benchmark::kMill
 void BM_searchDetections(benchmark::State& state) {
   const Pyramid p(static_cast<int>(state.range(0)));
   const vx::peaks::ReferenceGrid grid =
-      vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+      vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr,
+                                      vx::runSettings());
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
-    vx::peaks::searchDetections(grid, p.heights, 1, -1.0f, detections);
+    vx::peaks::searchDetections(grid, p.heights, 1, -1.0f, detections, vx::runSettings());
     benchmark::DoNotOptimize(detections.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());
@@ -67,7 +68,8 @@ BENCHMARK(BM_searchDetections)->Arg(512)->Arg(192)->Arg(96)->Unit(benchmark::kMi
 void BM_searchDetectionsReference(benchmark::State& state) {
   const Pyramid p(static_cast<int>(state.range(0)));
   const vx::peaks::ReferenceGrid grid =
-      vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+      vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr,
+                                      vx::runSettings());
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
     vx::peaks::searchDetectionsReference(grid, p.heights, 1, -1.0f, detections);
@@ -96,9 +98,10 @@ BENCHMARK(BM_collapseCellByCell)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_collapseOntoReferenceBig(benchmark::State& state) {
   static const Pyramid p(kBigSide);
-  const vx::bench::ThreadCountScope threads(state.range(0));
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
-    auto grid = vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+    auto grid =
+        vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr, run);
     benchmark::DoNotOptimize(grid.bestScore.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBigSide * kBigSide *
@@ -113,10 +116,10 @@ void BM_searchDetectionsBig(benchmark::State& state) {
   static const Pyramid p(kBigSide);
   static const vx::peaks::ReferenceGrid grid =
       vx::peaks::collapseCellByCell(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
-  const vx::bench::ThreadCountScope threads(state.range(0));
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
-    vx::peaks::searchDetections(grid, p.heights, 12, 50.0f, detections);
+    vx::peaks::searchDetections(grid, p.heights, 12, 50.0f, detections, run);
     benchmark::DoNotOptimize(detections.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());

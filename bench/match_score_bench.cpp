@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "thread_count.hpp"
 #include "vx_MatchScore/kernel.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ void BM_scoreTemplates(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    auto r = vx::score::scoreTemplates(maps, 16, 128, 128, templates, 1, 0.1f);
+    auto r = vx::score::scoreTemplates(maps, 16, 128, 128, templates, 1, 0.1f, vx::runSettings());
     benchmark::DoNotOptimize(r.sum2Maps.data());
   }
 }
@@ -62,14 +63,11 @@ void BM_scoreTemplatesBig(benchmark::State& state) {
       }
     }
   }
-  const char* kept = std::getenv("VX_NUM_THREADS");
-  const std::string before = kept ? kept : "";
-  setenv("VX_NUM_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
-    auto r = vx::score::scoreTemplates(maps, 16, 512, 512, templates, 1, 0.1f);
+    auto r = vx::score::scoreTemplates(maps, 16, 512, 512, templates, 1, 0.1f, run);
     benchmark::DoNotOptimize(r.sum2Maps.data());
   }
-  if (kept) setenv("VX_NUM_THREADS", before.c_str(), 1); else unsetenv("VX_NUM_THREADS");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 50 * 100 * 512 * 512);
 }
 BENCHMARK(BM_scoreTemplatesBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "vx/parallel.hpp"
+#include "vx/run_settings.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ void BM_streamProbe(benchmark::State& state) {
   const std::size_t count = std::size_t{1} << 26;
   std::vector<float> in(count, 1.0f);
   std::vector<float> out(count / 4, 0.0f);
-  const auto stream = vx::instructionSet() == vx::InstructionSet::kAvx2 ? &streamAvx2 : &streamBaseline;
+  const auto stream = vx::runSettings().avx2() ? &streamAvx2 : &streamBaseline;
   for (auto _ : state) {
     stream(in.data(), out.data(), count / 4);
     benchmark::DoNotOptimize(out.data());
@@ -59,7 +59,7 @@ void BM_inCacheScoreProbe(benchmark::State& state) {
   std::vector<float> m1(2048, 0.5f);
   std::vector<float> s(2048, 0.0f);
   float lambda = 1.25f, logZ = 0.5f, offset = 0.1f;
-  const auto terms = vx::instructionSet() == vx::InstructionSet::kAvx2 ? &termsAvx2 : &termsBaseline;
+  const auto terms = vx::runSettings().avx2() ? &termsAvx2 : &termsBaseline;
   for (auto _ : state) {
     for (int e = 0; e < 100; ++e) {
       terms(m1.data(), s.data(), s.size(), lambda, logZ, offset);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "thread_count.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
 namespace {
@@ -27,7 +28,7 @@ struct Sum1Fixture {
 void BM_poolMax1Maps(benchmark::State& state) {
   const Sum1Fixture f(16, 256, 256);
   for (auto _ : state) {
-    auto r = vx::pool::poolMax1Maps(f.maps, 256, 256, 16, 1, 3, 1, 2);
+    auto r = vx::pool::poolMax1Maps(f.maps, 256, 256, 16, 1, 3, 1, 2, vx::runSettings());
     benchmark::DoNotOptimize(r.max1Maps.data());
   }
 }
@@ -52,14 +53,11 @@ namespace {
 // against BM_streamProbe.
 void BM_poolMax1MapsBig(benchmark::State& state) {
   static const Sum1Fixture f(16, 1024, 1024);
-  const char* kept = std::getenv("VX_NUM_THREADS");
-  const std::string before = kept ? kept : "";
-  setenv("VX_NUM_THREADS", std::to_string(state.range(0)).c_str(), 1);
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
-    auto r = vx::pool::poolMax1Maps(f.maps, 1024, 1024, 16, 1, 3, 1, 2);
+    auto r = vx::pool::poolMax1Maps(f.maps, 1024, 1024, 16, 1, 3, 1, 2, run);
     benchmark::DoNotOptimize(r.max1Maps.data());
   }
-  if (kept) setenv("VX_NUM_THREADS", before.c_str(), 1); else unsetenv("VX_NUM_THREADS");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 16 *
                           (1024 * 1024 + 2 * 512 * 512) * 4);
 }

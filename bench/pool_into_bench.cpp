@@ -34,10 +34,10 @@ void BM_poolIntoHostMapsBig(benchmark::State& state) {
   vx::IntMapSet traceMaps;
   for (auto& map : max1) max1Maps.push_back(map.view());
   for (auto& map : trace) traceMaps.push_back(map.view());
-  const vx::bench::ThreadCountScope threads(state.range(0));
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
     const auto tables = vx::pool::orientationShiftTables(kMaps, 3, 1);
-    vx::pool::poolMax1MapsInto(sum1Maps, kSide, kSide, kMaps, 1, tables, 2, max1Maps, traceMaps);
+    vx::pool::poolMax1MapsInto(sum1Maps, kSide, kSide, kMaps, 1, tables, 2, max1Maps, traceMaps, run);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMaps *

@@ -28,32 +28,38 @@ struct BalanceFixture {
   }
 };
 
-template <void (*Divide)(const vx::MapSet&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                         std::int32_t, std::int32_t, double)>
-void runBalance(benchmark::State& state) {
+template <typename Divide>
+void runBalance(benchmark::State& state, Divide divide) {
   static BalanceFixture f;
   for (auto _ : state) {
     state.PauseTiming();
     f.refill();
     state.ResumeTiming();
-    Divide(f.maps, BalanceFixture::kMaps, BalanceFixture::kSize, BalanceFixture::kSize, 3, 5, 5, 0.1);
+    divide(f.maps, BalanceFixture::kMaps, BalanceFixture::kSize, BalanceFixture::kSize, 3, 5, 5, 0.1);
     benchmark::DoNotOptimize(f.values[0].data());
     benchmark::ClobberMemory();
   }
 }
 
-void BM_divideByLocalMean(benchmark::State& state) { runBalance<vx::balance::divideByLocalMean>(state); }
+// The fast form with the given settings.
+auto fastWith(const vx::RunSettings& run) {
+  return [run](const vx::MapSet& maps, std::int32_t numMaps, std::int32_t h, std::int32_t w, std::int32_t margin,
+               std::int32_t halfRows, std::int32_t halfCols, double floorRatio) {
+    vx::balance::divideByLocalMean(maps, numMaps, h, w, margin, halfRows, halfCols, floorRatio, run);
+  };
+}
+
+void BM_divideByLocalMean(benchmark::State& state) { runBalance(state, fastWith(vx::runSettings())); }
 BENCHMARK(BM_divideByLocalMean)->Unit(benchmark::kMillisecond);
 
 void BM_divideByLocalMeanReference(benchmark::State& state) {
-  runBalance<vx::balance::divideByLocalMeanReference>(state);
+  runBalance(state, vx::balance::divideByLocalMeanReference);
 }
 BENCHMARK(BM_divideByLocalMeanReference)->Unit(benchmark::kMillisecond);
 
 // The same call at the thread count given as the argument.
 void BM_divideByLocalMeanThreads(benchmark::State& state) {
-  const vx::bench::ThreadCountScope threads(state.range(0));
-  runBalance<vx::balance::divideByLocalMean>(state);
+  runBalance(state, fastWith(vx::bench::runWithThreads(state.range(0))));
 }
 BENCHMARK(BM_divideByLocalMeanThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,28 +1,16 @@
-// Sets VX_NUM_THREADS for one benchmark run and puts back what was there.
+// The settings a benchmark hands to a kernel: what a module call would read
+// from the environment (VX_NUM_THREADS, VX_SIMD), or that with the thread
+// count a benchmark names.
 #pragma once
 
-#include <cstdlib>
-#include <string>
+#include "vx/run_settings.hpp"
 
 namespace vx::bench {
 
-class ThreadCountScope {
- public:
-  explicit ThreadCountScope(long long threads) {
-    const char* kept = std::getenv("VX_NUM_THREADS");
-    hadValue_ = kept != nullptr;
-    if (kept) before_ = kept;
-    setenv("VX_NUM_THREADS", std::to_string(threads).c_str(), 1);
-  }
-  ~ThreadCountScope() {
-    if (hadValue_) setenv("VX_NUM_THREADS", before_.c_str(), 1); else unsetenv("VX_NUM_THREADS");
-  }
-  ThreadCountScope(const ThreadCountScope&) = delete;
-  ThreadCountScope& operator=(const ThreadCountScope&) = delete;
-
- private:
-  bool hadValue_ = false;
-  std::string before_;
-};
+inline RunSettings runWithThreads(long long threads) {
+  RunSettings run = runSettings();
+  run.threads = static_cast<int>(threads);
+  return run;
+}
 
 }  // namespace vx::bench

@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "thread_count.hpp"
 #include "vx_ValueBins/kernel.hpp"
 
 namespace {
@@ -36,9 +37,9 @@ void BM_saturateAndAccumulate(benchmark::State& state) {
     state.PauseTiming();
     f.refill();
     state.ResumeTiming();
-    vx::bins::saturateMaps(f.maps, BinsFixture::kSize, BinsFixture::kSize, 1.0f);
+    vx::bins::saturateMaps(f.maps, BinsFixture::kSize, BinsFixture::kSize, 1.0f, vx::runSettings());
     vx::bins::accumulateHistogram(f.maps, BinsFixture::kSize, BinsFixture::kSize, 0, 0.02f,
-                                  BinsFixture::kBins, f.histogram.data());
+                                  BinsFixture::kBins, f.histogram.data(), vx::runSettings());
     benchmark::DoNotOptimize(f.histogram.data());
     benchmark::ClobberMemory();
   }
@@ -51,7 +52,7 @@ void BM_saturateMaps(benchmark::State& state) {
     state.PauseTiming();
     f.refill();
     state.ResumeTiming();
-    vx::bins::saturateMaps(f.maps, BinsFixture::kSize, BinsFixture::kSize, 1.0f);
+    vx::bins::saturateMaps(f.maps, BinsFixture::kSize, BinsFixture::kSize, 1.0f, vx::runSettings());
     benchmark::DoNotOptimize(f.values[0].data());
     benchmark::ClobberMemory();
   }
@@ -65,7 +66,7 @@ void BM_accumulateHistogram(benchmark::State& state) {
     std::fill(f.histogram.begin(), f.histogram.end(), 0.0f);
     state.ResumeTiming();
     vx::bins::accumulateHistogram(f.maps, BinsFixture::kSize, BinsFixture::kSize, 0, 0.02f,
-                                  BinsFixture::kBins, f.histogram.data());
+                                  BinsFixture::kBins, f.histogram.data(), vx::runSettings());
     benchmark::DoNotOptimize(f.histogram.data());
     benchmark::ClobberMemory();
   }

@@ -119,7 +119,8 @@ void bestMatch(const vx::Entry& entry) {
 
   const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(shiftRange, sizeTemplates[0]);
   const vx::max2::BestMatchResult matched = vx::max2::findBestMatches(
-      sum2.maps, sum2.height, sum2.width, neighbours, shifts, sizeTemplates, subsample, detectionList);
+      sum2.maps, sum2.height, sum2.width, neighbours, shifts, sizeTemplates, subsample, detectionList,
+      vx::runSettings());
 
   const std::int32_t detectionCount =
       vx::checkedCount(detectionList.size(), kModule, "the detection count");

@@ -200,7 +200,7 @@ struct RunSummary {
 // before them in scan order left.
 void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::int32_t sum2Width,
                      const RelativeShifts& shifts, const std::int32_t* sizeTemplates, std::int32_t subsample,
-                     BestMatchResult& result) {
+                     BestMatchResult& result, const RunSettings& run) {
   const auto nT = static_cast<std::int32_t>(sum2Maps.size());
   const std::int32_t n = shifts.shiftsPerAxis;
   const std::int32_t h = result.max2Height;
@@ -210,7 +210,7 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
   const std::int32_t strips = (w + stripWidth - 1) / stripWidth;
   const double reads = static_cast<double>(nT) * h * w * static_cast<double>(n) * n;
   const double cellBytes = (static_cast<double>(h) + stripWidth) * n * sizeof(std::int32_t);
-  const int threads = cellBytes > kMostCellBytesPerThread ? 1 : threadsFor(reads, kLeastReadsPerThread);
+  const int threads = cellBytes > kMostCellBytesPerThread ? 1 : threadsFor(run, reads, kLeastReadsPerThread);
   std::vector<RunSummary> runs(static_cast<std::size_t>(nT) * static_cast<std::size_t>(strips));
 
   parallelFor(static_cast<std::ptrdiff_t>(runs.size()), 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
@@ -361,7 +361,8 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
                                 std::int32_t sum2Width,
                                 const std::vector<NeighbourList>& neighbourTemplates,
                                 const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
-                                std::int32_t subsample, std::vector<Max2Detection>& detections) {
+                                std::int32_t subsample, std::vector<Max2Detection>& detections,
+                                const RunSettings& run) {
   // Phase 1 writes every anchor's maximum, and its winner either on the
   // worker or, for a run's leading anchors, when the runs are settled.
   BestMatchResult result =
@@ -371,7 +372,7 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
     detections.clear();
     return result;
   }
-  windowedMaximum(sum2Maps, sum2Height, sum2Width, shifts, sizeTemplates, subsample, result);
+  windowedMaximum(sum2Maps, sum2Height, sum2Width, shifts, sizeTemplates, subsample, result, run);
   mergeAndDetect(neighbourTemplates, shifts, sizeTemplates, subsample, result, detections);
   return result;
 }

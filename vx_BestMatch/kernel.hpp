@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vx/maps.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::max2 {
 
@@ -70,7 +71,8 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
                                 std::int32_t sum2Width,
                                 const std::vector<NeighbourList>& neighbourTemplates,
                                 const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
-                                std::int32_t subsample, std::vector<Max2Detection>& detections);
+                                std::int32_t subsample, std::vector<Max2Detection>& detections,
+                                const RunSettings& run);
 
 // The same result with phase 1 made shift by shift in table order, each
 // shift's cell formed and bound-tested at every anchor: the plain form of the

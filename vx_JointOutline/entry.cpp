@@ -294,6 +294,7 @@ void jointOutline(const vx::Entry& entry) {
         viewOf<float>(entry, vx::at(drawings.arrays, i), mapHeight, mapWidth));
   }
   ctx.console = [](const std::string& text) { mexPrintf("%s", text.c_str()); };
+  ctx.run = vx::runSettings();
 
   double* selected = entry.dataOf<double>(numSelected);
   vx::learn::selectElements(ctx);

@@ -436,7 +436,7 @@ std::int64_t mostWindowCells(const LearnContext& ctx) {
 class ParallelRefresh {
  public:
   explicit ParallelRefresh(const LearnContext& ctx) {
-    if (threadCount() < 2 || ctx.numImage < 2 || ctx.numOrient < 1) return;
+    if (ctx.run.threads < 2 || ctx.numImage < 2 || ctx.numOrient < 1) return;
     perImage_ = mostWindowCells(ctx) * ctx.numOrient;
     if (perImage_ < 1 || perImage_ * ctx.numImage > kMostHeldCorrections) return;
     if (imagesShareMemory(ctx) || !tracesNameShifts(ctx)) return;
@@ -461,7 +461,7 @@ class ParallelRefresh {
       if (cells * ctx.numOrient > perImage_) return false;
       work += static_cast<double>(cells) * ctx.numOrient * ctx.numshift;
     }
-    const int threads = std::min(threadsFor(work, kLeastWorkPerThread), static_cast<int>(steps.size()));
+    const int threads = std::min(threadsFor(ctx.run, work, kLeastWorkPerThread), static_cast<int>(steps.size()));
     if (threads < 2) return false;
     parallelFor(static_cast<std::ptrdiff_t>(steps.size()), 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
       for (std::ptrdiff_t n = begin; n < end; ++n) {

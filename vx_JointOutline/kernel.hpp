@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vx/maps.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::learn {
 
@@ -79,6 +80,7 @@ struct LearnContext {
   double numSelected = 0.0;
 
   Console console;  // the refresh diagnostics; may be empty
+  RunSettings run;  // the threads the refreshes may use
 
   // Derived by prepareLearning.
   std::int32_t max1Height = 0;

@@ -98,7 +98,7 @@ void matchPeaks(const vx::Entry& entry) {
   entry.requireMemory(need);
 
   vx::peaks::findDetections(sum2Maps, nT, nR, resHeight, resWidth, suppressRadius, scoreThreshold,
-                            printLine, detectionList);
+                            printLine, detectionList, vx::runSettings());
 
   const std::int32_t n = vx::checkedCount(detectionList.size(), kModule, "the detection count");
   std::vector<float> values;

@@ -176,7 +176,8 @@ ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, s
 
 ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
                                     const std::vector<std::int32_t>& resHeight,
-                                    const std::vector<std::int32_t>& resWidth, const Console& console) {
+                                    const std::vector<std::int32_t>& resWidth, const Console& console,
+                                    const RunSettings& run) {
   ReferenceGrid grid = emptyGrid(nR, resHeight, resWidth);
   const std::int32_t H = grid.height;
   const std::int32_t W = grid.width;
@@ -202,12 +203,12 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
   // grids stay in cache while all maps pass. A value above 1000 must print
   // in the plain form's order, on the calling thread: such a call is made
   // again by the plain form, which prints as it goes.
-  const auto keepBetter = instructionSet() == InstructionSet::kAvx2 ? &avx2::keepBetter : &baseline::keepBetter;
+  const auto keepBetter = run.avx2() ? &avx2::keepBetter : &baseline::keepBetter;
   const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(W, 16384 / H));
   const std::int32_t strips = (W + stripWidth - 1) / stripWidth;
   const double updates = static_cast<double>(H) * W * nT * nR;
   std::vector<char> loud(static_cast<std::size_t>(strips), 0);
-  parallelFor(strips, 1, threadsFor(updates, kLeastUpdatesPerThread), [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+  parallelFor(strips, 1, threadsFor(run, updates, kLeastUpdatesPerThread), [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     for (std::ptrdiff_t strip = begin; strip < end; ++strip) {
       const std::int32_t xBegin = static_cast<std::int32_t>(strip) * stripWidth;
       const std::int32_t xEnd = std::min(W, xBegin + stripWidth);
@@ -245,9 +246,9 @@ namespace {
 // on several, in slices on workers, then merged pairwise, which gives the
 // same list because no two items are equivalent.
 template <typename Item, typename Before>
-void sortInSlices(std::vector<Item>& items, const Before& before) {
+void sortInSlices(std::vector<Item>& items, const Before& before, const RunSettings& run) {
   const auto n = static_cast<std::ptrdiff_t>(items.size());
-  const int threads = threadsFor(static_cast<double>(n), kLeastUpdatesPerThread);
+  const int threads = threadsFor(run, static_cast<double>(n), kLeastUpdatesPerThread);
   if (threads <= 1) {
     std::sort(items.begin(), items.end(), before);
     return;
@@ -291,7 +292,8 @@ std::uint32_t descendingKey(float score) {
 // is below it too: neither kind enters the order. Grids of up to 2^32 cells
 // sort one 64-bit key per cell (score key, then cell), which orders as the
 // comparison does and reads no score while sorting.
-std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float scoreThreshold) {
+std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float scoreThreshold,
+                                          const RunSettings& run) {
   const auto chosen = [&](std::size_t k) { return score[k] > kNoScore && !(score[k] < scoreThreshold); };
   std::vector<std::uint64_t> order;
   order.reserve(score.size());
@@ -299,7 +301,7 @@ std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float
     for (std::size_t k = 0; k < score.size(); ++k) {
       if (chosen(k)) order.push_back(std::uint64_t{descendingKey(score[k])} << 32 | k);
     }
-    sortInSlices(order, std::less<std::uint64_t>());
+    sortInSlices(order, std::less<std::uint64_t>(), run);
     for (std::uint64_t& key : order) key &= 0xffffffffu;  // the cell alone
     return order;
   }
@@ -310,7 +312,7 @@ std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float
     const float sa = score[a];
     const float sb = score[b];
     return sa > sb || (!(sb > sa) && a < b);
-  });
+  }, run);
   return order;
 }
 
@@ -318,10 +320,10 @@ std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float
 
 void searchDetections(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
                       std::int32_t suppressRadius, float scoreThreshold,
-                      std::vector<PeakDetection>& detections) {
+                      std::vector<PeakDetection>& detections, const RunSettings& run) {
   Search search(grid, resHeight, suppressRadius, detections);
   const std::vector<float>& score = grid.bestScore;
-  const std::vector<std::uint64_t> order = candidateOrder(score, scoreThreshold);
+  const std::vector<std::uint64_t> order = candidateOrder(score, scoreThreshold, run);
   // Suppression only grows, so the first unsuppressed cell in this order is
   // the one the rescan would find, and the walk never goes back.
   for (std::size_t p = 0;; ++p) {
@@ -359,9 +361,9 @@ void searchDetectionsReference(const ReferenceGrid& grid, const std::vector<std:
 void findDetections(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
                     const std::vector<std::int32_t>& resHeight, const std::vector<std::int32_t>& resWidth,
                     std::int32_t suppressRadius, float scoreThreshold, const Console& console,
-                    std::vector<PeakDetection>& detections) {
-  const ReferenceGrid grid = collapseOntoReference(sum2Maps, nT, nR, resHeight, resWidth, console);
-  searchDetections(grid, resHeight, suppressRadius, scoreThreshold, detections);
+                    std::vector<PeakDetection>& detections, const RunSettings& run) {
+  const ReferenceGrid grid = collapseOntoReference(sum2Maps, nT, nR, resHeight, resWidth, console, run);
+  searchDetections(grid, resHeight, suppressRadius, scoreThreshold, detections, run);
 }
 
 }  // namespace vx::peaks

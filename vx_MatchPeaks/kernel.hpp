@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vx/maps.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::peaks {
 
@@ -48,7 +49,8 @@ struct ReferenceGrid {
 // of resolution iR resHeight[iR] x resWidth[iR], each at least 1.
 ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
                                     const std::vector<std::int32_t>& resHeight,
-                                    const std::vector<std::int32_t>& resWidth, const Console& console);
+                                    const std::vector<std::int32_t>& resWidth, const Console& console,
+                                    const RunSettings& run);
 
 // The same grid cell by cell in map order, each value checked as it is
 // read: the plain form of step 1, kept as the reference of the one above,
@@ -62,7 +64,7 @@ ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, s
 // first. Requires suppressRadius >= 1.
 void searchDetections(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
                       std::int32_t suppressRadius, float scoreThreshold,
-                      std::vector<PeakDetection>& detections);
+                      std::vector<PeakDetection>& detections, const RunSettings& run);
 
 // Step 2 as a rescan of the whole grid for every detection: the plain form
 // of the search, kept as the reference of the fast one.
@@ -74,6 +76,6 @@ void searchDetectionsReference(const ReferenceGrid& grid, const std::vector<std:
 void findDetections(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
                     const std::vector<std::int32_t>& resHeight, const std::vector<std::int32_t>& resWidth,
                     std::int32_t suppressRadius, float scoreThreshold, const Console& console,
-                    std::vector<PeakDetection>& detections);
+                    std::vector<PeakDetection>& detections, const RunSettings& run);
 
 }  // namespace vx::peaks

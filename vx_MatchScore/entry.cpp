@@ -120,6 +120,7 @@ void matchScore(const vx::Entry& entry) {
   // the sums accumulate.
   const double anchors = static_cast<double>(vx::subsampledExtent(max1.height, subsample)) *
                          vx::subsampledExtent(max1.width, subsample);
+  const vx::RunSettings run = vx::runSettings();
   vx::MemoryNeed need;
   double numElements = 0;
   for (const vx::Template& elements : templates) {
@@ -129,7 +130,7 @@ void matchScore(const vx::Entry& entry) {
   need.add(1, vx::score::placedTemplateBytes(static_cast<double>(templates.size()), numElements), 1)
       .add(1, mapCells.count, 1)
       .add(static_cast<double>(templates.size()), anchors, sizeof(float))
-      .add(vx::threadCount(), anchors > 0 ? vx::subsampledExtent(max1.height, subsample) + 64.0 : 0,
+      .add(run.threads, anchors > 0 ? vx::subsampledExtent(max1.height, subsample) + 64.0 : 0,
            sizeof(std::int32_t));
   entry.requireMemory(need);
 
@@ -138,7 +139,7 @@ void matchScore(const vx::Entry& entry) {
       templateCells.count, 1, static_cast<std::int32_t>(templates.size()),
       vx::subsampledExtent(max1.height, subsample), vx::subsampledExtent(max1.width, subsample));
   const std::optional<vx::score::GuardReport> guard = vx::score::scoreTemplatesInto(
-      max1.maps, numOrient, max1.height, max1.width, templates, subsample, elementOffset, sum2.maps);
+      max1.maps, numOrient, max1.height, max1.width, templates, subsample, elementOffset, sum2.maps, run);
   if (guard) {
     mxDestroyArray(sum2.cells);
     const vx::score::GuardReport& g = *guard;

@@ -121,14 +121,14 @@ constexpr double kLeastUpdatesPerThread = 1 << 15;
 // Whether any MAX1 map an element reads holds a value above the guard; when
 // none does, the guard cannot fire and the sums need no check.
 bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
-                  const std::vector<Template>& templates) {
+                  const std::vector<Template>& templates, const RunSettings& run) {
   std::vector<char> used(max1Maps.size(), 0);
   for (const Template& t : templates) {
     for (const TemplateElement& element : t) {
       used[static_cast<std::size_t>(*mapIndexOf(element, numOrient))] = 1;
     }
   }
-  const auto anyAbove = instructionSet() == InstructionSet::kAvx2 ? &avx2::anyAbove : &baseline::anyAbove;
+  const auto anyAbove = run.avx2() ? &avx2::anyAbove : &baseline::anyAbove;
   for (std::size_t m = 0; m < max1Maps.size(); ++m) {
     if (used[m] && anyAbove(max1Maps[m].data(), max1Maps[m].count(), kGuardLimit)) return true;
   }
@@ -197,10 +197,10 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
                                               std::int32_t max1Height, std::int32_t max1Width,
                                               const std::vector<Template>& templates,
                                               std::int32_t subsample, float elementOffset,
-                                              const MapSet& sum2Maps) {
+                                              const MapSet& sum2Maps, const RunSettings& run) {
   // The guard is decided once up front: only when a map that is read holds a
   // value above it does the call run with the check inside its loops.
-  if (guardCanFire(max1Maps, numOrient, templates)) {
+  if (guardCanFire(max1Maps, numOrient, templates, run)) {
     return scoreWatchingTheGuard(max1Maps, numOrient, max1Height, max1Width, templates, subsample,
                                  elementOffset, sum2Maps);
   }
@@ -211,12 +211,12 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   // Templates and strips of anchor columns are independent: each goes to a
   // worker, which applies the template's elements in order to its strip.
   const auto addElements =
-      instructionSet() == InstructionSet::kAvx2 ? &avx2::addElements : &baseline::addElements;
+      run.avx2() ? &avx2::addElements : &baseline::addElements;
   const auto numTemplates = static_cast<std::ptrdiff_t>(templates.size());
   double updates = 0;
   for (const Template& t : templates) updates += static_cast<double>(t.size());
   updates *= static_cast<double>(sum2Height) * sum2Width;
-  const int threads = threadsFor(updates, kLeastUpdatesPerThread);
+  const int threads = threadsFor(run, updates, kLeastUpdatesPerThread);
   std::int32_t stripWidth = std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
   // With threads, strips narrow (to 8 columns at the least) until there are
   // about four items per thread, so that the threads end close together.
@@ -286,12 +286,12 @@ double placedTemplateBytes(double numTemplates, double numElements) {
 ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
                            std::int32_t max1Height, std::int32_t max1Width,
                            const std::vector<Template>& templates, std::int32_t subsample,
-                           float elementOffset) {
+                           float elementOffset, const RunSettings& run) {
   ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
   MapSet maps;
   for (FloatBuffer& map : result.sum2Maps) maps.push_back(map.view());
   result.guard = scoreTemplatesInto(max1Maps, numOrient, max1Height, max1Width, templates, subsample,
-                                    elementOffset, maps);
+                                    elementOffset, maps, run);
   if (result.guard) result.sum2Maps.clear();
   return result;
 }

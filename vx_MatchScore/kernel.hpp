@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vx/maps.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::score {
 
@@ -43,7 +44,7 @@ struct ScoreResult {
 ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
                            std::int32_t max1Height, std::int32_t max1Width,
                            const std::vector<Template>& templates, std::int32_t subsample,
-                           float elementOffset);
+                           float elementOffset, const RunSettings& run);
 
 // Bytes the scoring holds besides the elements and the sums: every element
 // placed for the loops, per template.
@@ -52,12 +53,12 @@ double placedTemplateBytes(double numTemplates, double numElements);
 // The scoring of scoreTemplates into zero-filled maps the caller provides,
 // one per template, each sum2Height x sum2Width. Returns the guard's report
 // when it fired (the maps then hold partial sums and are not a result).
-// Uses threadCount() threads and the CPU's loops.
+// Uses up to run.threads threads and run's loops.
 std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::int32_t numOrient,
                                               std::int32_t max1Height, std::int32_t max1Width,
                                               const std::vector<Template>& templates,
                                               std::int32_t subsample, float elementOffset,
-                                              const MapSet& sum2Maps);
+                                              const MapSet& sum2Maps, const RunSettings& run);
 
 // The same result, anchor by anchor with every position formed afresh: the
 // plain form of the scoring rule, kept as the reference of the fast form.

@@ -74,7 +74,7 @@ void peakPool(const vx::Entry& entry) {
   const vx::NewMapCells<std::int32_t> trace =
       vx::newInt32MapCells(1, numMaps, numMaps, max1Height, max1Width);
   vx::pool::poolMax1MapsInto(sum1.maps, sum1.height, sum1.width, numOrient, numScale, tables,
-                             subsample, max1.maps, trace.maps);
+                             subsample, max1.maps, trace.maps, vx::runSettings());
 
   entry.setResult(0, max1.cells);
   entry.setResult(1, trace.cells);  // destroyed when not asked for

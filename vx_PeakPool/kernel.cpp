@@ -163,7 +163,7 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
 void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                       std::int32_t numOrient, std::int32_t numScale,
                       const std::vector<ShiftTable>& shiftTables, std::int32_t subsample,
-                      const MapSet& max1Maps, const IntMapSet& max1Trace) {
+                      const MapSet& max1Maps, const IntMapSet& max1Trace, const RunSettings& run) {
   // Column by column, each column's shifts in table order with the same
   // strict comparison, so ties keep the lowest index and the result equals
   // the position-by-position rule. The positions whose shifted pixel lies
@@ -178,14 +178,14 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
   // Scale by scale, the orientations' tables placed once for that scale's
   // maps: the placed shifts never outnumber one scale's tables.
   const auto poolColumns =
-      instructionSet() == InstructionSet::kAvx2 ? &avx2::poolColumns : &baseline::poolColumns;
+      run.avx2() ? &avx2::poolColumns : &baseline::poolColumns;
   const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(64, 8192 / max1Height));
   const std::int32_t strips = (max1Width + stripWidth - 1) / stripWidth;
   std::vector<std::vector<PlacedShift>> placed(static_cast<std::size_t>(numOrient));
   // Shift-position updates of one scale, and the threads they are worth.
   const double updates = static_cast<double>(numOrient) * max1Height * max1Width *
                          static_cast<double>(shiftTables.empty() ? 0 : shiftTables[0].shiftRow.size());
-  const int threads = threadsFor(updates, kLeastUpdatesPerThread);
+  const int threads = threadsFor(run, updates, kLeastUpdatesPerThread);
   for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
     const std::int32_t firstOfScale = iScale * numOrient;
     for (std::int32_t o = 0; o < numOrient; ++o) {
@@ -228,7 +228,7 @@ double poolingWorkingBytes(std::int32_t numOrient, std::int64_t numshift) {
 
 PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                         std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
-                        std::int32_t oriSpan, std::int32_t subsample) {
+                        std::int32_t oriSpan, std::int32_t subsample, const RunSettings& run) {
   // The pooling writes every position of every map (each column's rows go
   // through the edge rows, the inside blocks and the rows left over), so the
   // maps are made unset and their pages are first touched by the pooling's
@@ -240,7 +240,7 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
   for (auto& map : result.max1Maps) max1.push_back(map.view());
   for (auto& map : result.max1Trace) trace.push_back(map.view());
   poolMax1MapsInto(sum1Maps, mapHeight, mapWidth, numOrient, numScale, result.shiftTables, subsample,
-                   max1, trace);
+                   max1, trace, run);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vx/maps.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::pool {
 
@@ -56,16 +57,16 @@ std::vector<ShiftTable> orientationShiftTables(std::int32_t numOrient, std::int3
 // numScale * numOrient maps, subsample >= 1 and the shift-table conditions.
 PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                         std::int32_t numOrient, std::int32_t numScale, std::int32_t alongSpan,
-                        std::int32_t oriSpan, std::int32_t subsample);
+                        std::int32_t oriSpan, std::int32_t subsample, const RunSettings& run);
 
 // The pooling of poolMax1Maps into maps the caller provides (each
 // max1Height x max1Width, every value written), with the shift tables of
-// the numOrient orientations already built. Uses threadCount() threads and
-// the CPU's loops.
+// the numOrient orientations already built. Uses up to run.threads threads
+// and run's loops.
 void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                       std::int32_t numOrient, std::int32_t numScale,
                       const std::vector<ShiftTable>& shiftTables, std::int32_t subsample,
-                      const MapSet& max1Maps, const IntMapSet& max1Trace);
+                      const MapSet& max1Maps, const IntMapSet& max1Trace, const RunSettings& run);
 
 // Bytes the pooling holds besides its maps: the tables and, placed for the
 // loops, one scale's shifts.

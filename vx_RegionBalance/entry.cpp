@@ -72,7 +72,7 @@ void regionBalance(const vx::Entry& entry) {
   entry.requireMemory(need);
 
   vx::balance::divideByLocalMean(maps, numMaps, mapHeight, mapWidth, margin, halfRows, halfCols,
-                                 floorRatio);
+                                 floorRatio, vx::runSettings());
 }
 
 }  // namespace

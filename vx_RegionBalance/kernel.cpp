@@ -71,12 +71,12 @@ bool mapsOverlapUnevenly(const MapSet& maps, std::int32_t numMaps, std::ptrdiff_
 
 void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t mapHeight,
                        std::int32_t mapWidth, std::int32_t margin, std::int32_t halfRows,
-                       std::int32_t halfCols, double floorRatio) {
+                       std::int32_t halfCols, double floorRatio, const RunSettings& run) {
   // The maps are left alone when the interior is empty, so nothing below is needed.
   const Interior in = interiorOf(mapHeight, mapWidth, margin, halfRows, halfCols);
   if (in.empty) return;
 
-  const bool avx2 = instructionSet() == InstructionSet::kAvx2;
+  const bool avx2 = run.avx2();
   const auto addMap = avx2 ? &avx2::addMap : &baseline::addMap;
   const auto meanColumn = avx2 ? &avx2::meanColumn : &baseline::meanColumn;
   const auto divisors = avx2 ? &avx2::divisors : &baseline::divisors;
@@ -89,7 +89,7 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   const std::ptrdiff_t chunks = (count + kElementsPerChunk - 1) / kElementsPerChunk;
   const int threads = mapsOverlapUnevenly(maps, numMaps, count)
                           ? 1
-                          : threadsFor(static_cast<double>(count) * numMaps, kLeastWorkPerThread);
+                          : threadsFor(run, static_cast<double>(count) * numMaps, kLeastWorkPerThread);
   const auto overChunks = [&](const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& pass) {
     parallelFor(chunks, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
       const std::ptrdiff_t first = begin * kElementsPerChunk;

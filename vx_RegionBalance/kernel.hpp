@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "vx/maps.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::balance {
 
@@ -26,7 +27,7 @@ namespace vx::balance {
 // shared data enters the sums once per map and is divided once per map.
 void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t mapHeight,
                        std::int32_t mapWidth, std::int32_t margin, std::int32_t halfRows,
-                       std::int32_t halfCols, double floorRatio);
+                       std::int32_t halfCols, double floorRatio, const RunSettings& run);
 
 // The same result, position by position in the written order with a plain
 // integral map: the reference of the form above.

@@ -95,8 +95,9 @@ void valueBins(const vx::Entry& entry) {
   }
 
   float* bins = entry.dataOf<float>(histogram);
-  vx::bins::saturateMaps(maps, mapHeight, mapWidth, saturation);
-  vx::bins::accumulateHistogram(maps, mapHeight, mapWidth, border, binWidth, numBins, bins);
+  const vx::RunSettings run = vx::runSettings();
+  vx::bins::saturateMaps(maps, mapHeight, mapWidth, saturation, run);
+  vx::bins::accumulateHistogram(maps, mapHeight, mapWidth, border, binWidth, numBins, bins, run);
 }
 
 }  // namespace

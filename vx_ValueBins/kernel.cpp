@@ -78,7 +78,7 @@ float addOnes(float bin, std::int64_t count) {
 }  // namespace
 
 void saturateMaps(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWidth,
-                  float saturation) {
+                  float saturation, const RunSettings& run) {
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(mapHeight) * mapWidth;
   const auto saturateRange = [&](const FloatMap& map, std::ptrdiff_t begin, std::ptrdiff_t end) {
     float* m = map.data();
@@ -87,13 +87,13 @@ void saturateMaps(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWi
   // Maps that share data are saturated once per map, in map order, so they
   // stay on the calling thread; disjoint maps go in blocks to workers.
   const auto total = static_cast<std::ptrdiff_t>(maps.size()) * count;
-  if (total < kValuesWorthThreads || threadCount() <= 1 || anyMapsOverlap(maps, count)) {
+  if (total < kValuesWorthThreads || run.threads <= 1 || anyMapsOverlap(maps, count)) {
     for (const FloatMap& map : maps) saturateRange(map, 0, count);
     return;
   }
   constexpr std::ptrdiff_t kBlock = std::ptrdiff_t{1} << 14;
   const std::ptrdiff_t blocks = (count + kBlock - 1) / kBlock;
-  parallelFor(static_cast<std::ptrdiff_t>(maps.size()) * blocks, 1,
+  parallelFor(static_cast<std::ptrdiff_t>(maps.size()) * blocks, 1, run.threads,
               [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
                 for (std::ptrdiff_t item = begin; item < end; ++item) {
                   const std::ptrdiff_t first = (item % blocks) * kBlock;
@@ -118,7 +118,7 @@ std::int32_t binOf(float v, float binWidth, std::int32_t numBins) {
 
 void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWidth,
                          std::int32_t border, float binWidth, std::int32_t numBins,
-                         float* histogram) {
+                         float* histogram, const RunSettings& run) {
   // Rows border .. mapHeight - border - 2 and the same for columns, both
   // ends included; formed in 64 bits so no bound can overflow.
   const std::int64_t rowEnd = std::int64_t{mapHeight} - border - 1;
@@ -128,7 +128,7 @@ void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_
   std::int64_t counted = 0;
   const std::int64_t interior = std::max<std::int64_t>(0, rowEnd - border) *
                                 std::max<std::int64_t>(0, colEnd - border);
-  const int threads = std::min<std::int64_t>(threadCount(), static_cast<std::int64_t>(maps.size()));
+  const int threads = std::min<std::int64_t>(run.threads, static_cast<std::int64_t>(maps.size()));
   std::vector<std::vector<std::int64_t>> partial;
   if (threads > 1 && numBins <= kMostBinsForPartials &&
       interior * static_cast<std::int64_t>(maps.size()) >= kValuesWorthThreads) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "vx/maps.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::bins {
 
@@ -21,7 +22,7 @@ namespace vx::bins {
 // out mapHeight rows by mapWidth columns. Maps may share data: shared data
 // is saturated once per map.
 void saturateMaps(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWidth,
-                  float saturation);
+                  float saturation, const RunSettings& run);
 
 // The bin of one value v: floor(v / w) in single, values at or above the
 // last bin (and NaN) in the last bin, negative ones in bin 0.
@@ -33,6 +34,6 @@ std::int32_t binOf(float v, float binWidth, std::int32_t numBins);
 // maps) every bin is divided by zero. Shared map data is counted once per map.
 void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWidth,
                          std::int32_t border, float binWidth, std::int32_t numBins,
-                         float* histogram);
+                         float* histogram, const RunSettings& run);
 
 }  // namespace vx::bins

@@ -18,7 +18,6 @@
 #include <vector>
 
 namespace vx {
-namespace {
 
 int usableCpus() {
 #if defined(__linux__)
@@ -34,6 +33,8 @@ int usableCpus() {
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? static_cast<int>(hardware) : 1;
 }
+
+namespace {
 
 // Chunks handed out in order from one counter; the first failure stops
 // further chunks from starting and is kept for the calling thread.
@@ -181,26 +182,11 @@ void runOnWorkers(ChunkRun& run, std::ptrdiff_t helpers) {
 
 }  // namespace
 
-int threadCount() {
-  const char* text = std::getenv("VX_NUM_THREADS");
-  if (text != nullptr && *text != '\0') {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end == '\0' && value >= 1) return static_cast<int>(std::min<long>(value, 1024));
-  }
-  return usableCpus();
-}
-
-int threadsFor(double work, double leastPerThread) {
-  const int most = threadCount();
+int threadsFor(const RunSettings& run, double work, double leastPerThread) {
+  const int most = std::max(run.threads, 1);
   if (!(work >= leastPerThread * 2.0)) return 1;
   const double worth = work / leastPerThread;
   return worth >= most ? most : static_cast<int>(worth);
-}
-
-void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain,
-                 const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body) {
-  parallelFor(count, grain, threadCount(), body);
 }
 
 void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain, int threads,
@@ -229,10 +215,10 @@ bool cpuHasAvx2() {
 #endif
 }
 
-InstructionSet instructionSet() {
-  const char* forced = std::getenv("VX_SIMD");
-  if (forced != nullptr && std::strcmp(forced, "sse2") == 0) return InstructionSet::kBaseline;
+InstructionSet bestInstructionSet() {
   return cpuHasAvx2() ? InstructionSet::kAvx2 : InstructionSet::kBaseline;
 }
+
+RunSettings machineSettings() { return RunSettings{usableCpus(), bestInstructionSet()}; }
 
 }  // namespace vx

@@ -43,7 +43,7 @@ struct Family {
       neighbours.push_back({lists[t].data(), static_cast<std::int32_t>(lists[t].size())});
     }
     return findBestMatches(maps, height, width, neighbours, buildRelativeShifts(shiftRange, sizes[0]),
-                           sizes.data(), subsample, out);
+                           sizes.data(), subsample, out, machineSettings());
   }
 };
 
@@ -487,7 +487,8 @@ TEST(BestMatch, FastReferenceAndLiteralFormsAgreeOnRandomFamilies) {
     }
     const RelativeShifts shifts = buildRelativeShifts(range, sizes[0]);
     std::vector<Max2Detection> fastList, plainList;
-    const BestMatchResult fast = findBestMatches(maps, h, w, neighbours, shifts, sizes.data(), subsample, fastList);
+    const BestMatchResult fast = findBestMatches(maps, h, w, neighbours, shifts, sizes.data(), subsample, fastList,
+                                                 machineSettings());
     const BestMatchResult plain =
         findBestMatchesReference(maps, h, w, neighbours, shifts, sizes.data(), subsample, plainList);
     const LiteralForm literal = literalBestMatches(f, shifts, subsample);
@@ -556,10 +557,10 @@ TEST(BestMatch, EveryThreadCountGivesTheReferenceBitForBit) {
     std::vector<Max2Detection> plainList;
     const BestMatchResult plain =
         findBestMatchesReference(maps, k.h, k.w, neighbours, shifts, k.sizes.data(), k.subsample, plainList);
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
       std::vector<Max2Detection> fastList;
       const BestMatchResult fast =
-          findBestMatches(maps, k.h, k.w, neighbours, shifts, k.sizes.data(), k.subsample, fastList);
+          findBestMatches(maps, k.h, k.w, neighbours, shifts, k.sizes.data(), k.subsample, fastList, run);
       EXPECT_TRUE(sameResults(fast, fastList, plain, plainList)) << setting << ", case " << c;
     });
   }

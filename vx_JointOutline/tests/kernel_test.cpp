@@ -837,8 +837,9 @@ struct Outcome {
 TEST(LearnSelect, EveryThreadCountGivesTheImagesInTurnBitForBit) {
   enum Variant { kPlain, kSharedMaps, kBadTrace };
   for (const Variant variant : {kPlain, kSharedMaps, kBadTrace}) {
-    const auto run = [&] {
+    const auto learn = [&](const RunSettings& run) {
       Learning l = bigLearning(5);
+      l.ctx.run = run;
       if (variant == kBadTrace) l.tr(3, 2, 30, 30) = 99;
       l.bind();
       if (variant == kSharedMaps) {
@@ -852,13 +853,11 @@ TEST(LearnSelect, EveryThreadCountGivesTheImagesInTurnBitForBit) {
       selectElements(l.ctx);
       return Outcome(l);
     };
-    setenv("VX_NUM_THREADS", "1", 1);
-    const Outcome inTurn = run();
-    unsetenv("VX_NUM_THREADS");
+    const Outcome inTurn = learn(RunSettings{});
     ASSERT_GT(inTurn.numSelected, 5.0) << variant;
     EXPECT_EQ(inTurn.console.empty(), variant != kBadTrace) << variant;
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
-      EXPECT_TRUE(run() == inTurn) << setting << ", variant " << variant;
+    vx::testing::forEachRunSetting([&](const std::string& setting, const RunSettings& run) {
+      EXPECT_TRUE(learn(run) == inTurn) << setting << ", variant " << variant;
     });
   }
 }

@@ -42,14 +42,14 @@ struct Scene {
     }
     return out;
   }
-  ReferenceGrid grid(std::vector<std::string>* lines = nullptr) const {
+  ReferenceGrid grid(std::vector<std::string>* lines = nullptr, const RunSettings& run = machineSettings()) const {
     const Console console = [lines](const std::string& s) { if (lines) lines->push_back(s); };
-    return collapseOntoReference(maps(), nT, nR(), heights, widths, console);
+    return collapseOntoReference(maps(), nT, nR(), heights, widths, console, run);
   }
   std::vector<PeakDetection> find(std::int32_t radius, float threshold, std::vector<std::string>* lines = nullptr) const {
     std::vector<PeakDetection> out;
     const Console console = [lines](const std::string& s) { if (lines) lines->push_back(s); };
-    findDetections(maps(), nT, nR(), heights, widths, radius, threshold, console, out);
+    findDetections(maps(), nT, nR(), heights, widths, radius, threshold, console, out, machineSettings());
     return out;
   }
 };
@@ -193,10 +193,10 @@ TEST(MatchPeaksSearch, HugeRadiusEndsAtOnce) {
 TEST(MatchPeaksSearch, ListHoldsOnlyThisCallsDetections) {
   std::vector<PeakDetection> ds;
   Scene many(1, {3}, {3}, 1.0f);
-  findDetections(many.maps(), 1, 1, many.heights, many.widths, 1, 0.0f, nullptr, ds);
+  findDetections(many.maps(), 1, 1, many.heights, many.widths, 1, 0.0f, nullptr, ds, machineSettings());
   ASSERT_EQ(ds.size(), 9u);
   Scene one(1, {1}, {1}, 2.0f);
-  findDetections(one.maps(), 1, 1, one.heights, one.widths, 1, 0.0f, nullptr, ds);
+  findDetections(one.maps(), 1, 1, one.heights, one.widths, 1, 0.0f, nullptr, ds, machineSettings());
   EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 0, 2}}));
 }
 
@@ -225,7 +225,7 @@ TEST(MatchPeaksSearch, FastSearchGivesTheRescansDetections) {
     const float threshold = round % 7 == 0 ? kNaN : static_cast<float>(level(gen)) * 0.5f - 1.0f;
     const ReferenceGrid grid = s.grid();
     std::vector<PeakDetection> fast, plain;
-    searchDetections(grid, s.heights, radius, threshold, fast);
+    searchDetections(grid, s.heights, radius, threshold, fast, machineSettings());
     searchDetectionsReference(grid, s.heights, radius, threshold, plain);
     ASSERT_TRUE(sameBits(fast, plain)) << "round " << round << ": " << fast.size() << " vs " << plain.size();
     total += fast.size();
@@ -270,8 +270,8 @@ TEST(MatchPeaksCollapse, EveryThreadCountAndInstructionSetGivesTheCellByCellGrid
     Scene s(cases[c].nT, cases[c].h, cases[c].w);
     fillRandom(s, static_cast<std::uint32_t>(c));
     const ReferenceGrid plain = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths, nullptr);
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
-      ASSERT_TRUE(sameGrid(s.grid(), plain)) << setting << ", case " << c;
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
+      ASSERT_TRUE(sameGrid(s.grid(nullptr, run), plain)) << setting << ", case " << c;
     });
   }
 }
@@ -288,9 +288,9 @@ TEST(MatchPeaksConsole, LinesOfALargeCallComeInMapOrder) {
   const ReferenceGrid plain = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths,
                                                  [&](const std::string& line) { expected.push_back(line); });
   ASSERT_GE(expected.size(), 6u);
-  vx::testing::forEachRunSetting([&](const std::string& setting) {
+  vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
     std::vector<std::string> lines;
-    ASSERT_TRUE(sameGrid(s.grid(&lines), plain)) << setting;
+    ASSERT_TRUE(sameGrid(s.grid(&lines, run), plain)) << setting;
     EXPECT_EQ(lines, expected) << setting;
   });
 }
@@ -315,9 +315,9 @@ TEST(MatchPeaksSearch, EveryThreadCountGivesTheSameOrderOfDetections) {
     ASSERT_GT(cells.size(), 100000u);
     std::vector<PeakDetection> rescan;
     searchDetectionsReference(grid, s.heights, 12, threshold, rescan);
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
       std::vector<PeakDetection> every;
-      searchDetections(grid, s.heights, 1, threshold, every);
+      searchDetections(grid, s.heights, 1, threshold, every, run);
       ASSERT_EQ(every.size(), cells.size()) << setting;
       for (std::size_t p = 0; p < cells.size(); ++p) {
         const auto k = static_cast<std::int32_t>(cells[p]);
@@ -325,7 +325,7 @@ TEST(MatchPeaksSearch, EveryThreadCountGivesTheSameOrderOfDetections) {
         ASSERT_EQ(every[p].col, static_cast<float>(k / grid.height)) << setting << ", detection " << p;
       }
       std::vector<PeakDetection> apart;
-      searchDetections(grid, s.heights, 12, threshold, apart);
+      searchDetections(grid, s.heights, 12, threshold, apart, run);
       ASSERT_TRUE(sameBits(apart, rescan)) << setting << ": " << apart.size() << " vs " << rescan.size();
     });
   }

@@ -32,36 +32,36 @@ TemplateElement element(float row, float col, float ori, float scale, float lamb
 
 TEST(ScoreTemplates, SingleUnitElementReproducesItsMax1Map) {
   const Max1Fixture f(4, 6, 5);  // two orientations, two scales
-  const ScoreResult r = scoreTemplates(f.maps, 2, 6, 5, {{element(0, 0, 1, 1, 1, 0)}}, 1, 0.0f);
+  const ScoreResult r = scoreTemplates(f.maps, 2, 6, 5, {{element(0, 0, 1, 1, 1, 0)}}, 1, 0.0f, machineSettings());
   ASSERT_FALSE(r.guard);
   EXPECT_EQ(r.sum2Maps[0].values(), f.values[3]);
 }
 
 TEST(ScoreTemplates, OutsideElementsPayThePenaltyWithoutTheOffset) {
   const Max1Fixture f(1, 4, 4);
-  const ScoreResult r = scoreTemplates(f.maps, 1, 4, 4, {{element(4, 0, 0, 0, 2.5f, 0.75f)}}, 1, 100.0f);
+  const ScoreResult r = scoreTemplates(f.maps, 1, 4, 4, {{element(4, 0, 0, 0, 2.5f, 0.75f)}}, 1, 100.0f, machineSettings());
   for (float v : r.sum2Maps[0].values()) EXPECT_EQ(v, -(2.5f * 10.0f + 0.75f));
 }
 
 TEST(ScoreTemplates, OffsetsTruncateTowardZero) {
   const Max1Fixture f(1, 3, 1);
   // Row -0.5 at anchor row 0 reads MAX1 row 0; row -1 is outside.
-  const ScoreResult half = scoreTemplates(f.maps, 1, 3, 1, {{element(-0.5f, 0, 0, 0, 1, 0)}}, 1, 0.0f);
+  const ScoreResult half = scoreTemplates(f.maps, 1, 3, 1, {{element(-0.5f, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings());
   EXPECT_EQ(half.sum2Maps[0](0, 0), f.values[0][0]);
   EXPECT_EQ(half.sum2Maps[0](1, 0), f.values[0][0]);  // 1 - 0.5 truncates to 0
-  const ScoreResult whole = scoreTemplates(f.maps, 1, 3, 1, {{element(-1, 0, 0, 0, 1, 0)}}, 1, 0.0f);
+  const ScoreResult whole = scoreTemplates(f.maps, 1, 3, 1, {{element(-1, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings());
   EXPECT_EQ(whole.sum2Maps[0](0, 0), -10.0f);
   EXPECT_EQ(whole.sum2Maps[0](1, 0), f.values[0][0]);
 }
 
 TEST(ScoreTemplates, AnchorGridAndEmptyTemplates) {
   const Max1Fixture f(1, 10, 4);
-  const ScoreResult r = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}, {}}, 3, 0.0f);
+  const ScoreResult r = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}, {}}, 3, 0.0f, machineSettings());
   ASSERT_EQ(r.sum2Height, 3);
   ASSERT_EQ(r.sum2Width, 1);
   for (int l = 0; l < 3; ++l) EXPECT_EQ(r.sum2Maps[0](l, 0), f.values[0][3 * l]);
   for (float v : r.sum2Maps[1].values()) EXPECT_EQ(v, 0.0f);
-  const ScoreResult none = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}}, 11, 0.0f);
+  const ScoreResult none = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}}, 11, 0.0f, machineSettings());
   EXPECT_EQ(none.sum2Height, 0);
   EXPECT_EQ(none.sum2Maps[0].count(), 0);
 }
@@ -71,12 +71,12 @@ TEST(ScoreTemplates, GuardFiresAboveTenThousandOnly) {
   ConstMapSet maps = {ConstFloatMap(values.data(), 2, 2)};
   std::vector<float> atLimit = {10000.0f, 10000.0f, 10000.0f, 10000.0f};
   ConstMapSet limitMaps = {ConstFloatMap(atLimit.data(), 2, 2)};
-  EXPECT_FALSE(scoreTemplates(limitMaps, 1, 2, 2, {{element(0, 0, 0, 0, 1, 0)}}, 1, 0.0f).guard);
+  EXPECT_FALSE(scoreTemplates(limitMaps, 1, 2, 2, {{element(0, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings()).guard);
 
   // Two elements: the first adds 1 everywhere; the second meets 10000.001 at
   // anchor (1, 1), the last in scan order.
   const ScoreResult r = scoreTemplates(
-      maps, 1, 2, 2, {{element(5, 5, 0, 0, 0, -1), element(0, 0, 0, 0, 1, 0.5f)}}, 1, 0.0f);
+      maps, 1, 2, 2, {{element(5, 5, 0, 0, 0, -1), element(0, 0, 0, 0, 1, 0.5f)}}, 1, 0.0f, machineSettings());
   ASSERT_TRUE(r.guard);
   EXPECT_TRUE(r.sum2Maps.empty());
   EXPECT_EQ(r.guard->iRow, 1);
@@ -92,7 +92,7 @@ TEST(ScoreTemplates, EachEditionKeepsItsOwnRounding) {
   std::vector<float> values(1, m1);
   ConstMapSet maps = {ConstFloatMap(values.data(), 1, 1)};
   const Template t = {element(0, 0, 0, 0, lambda, logZ), element(0, 0, 0, 0, lambda, logZ)};
-  const ScoreResult r = scoreTemplates(maps, 1, 1, 1, {t}, 1, offset);
+  const ScoreResult r = scoreTemplates(maps, 1, 1, 1, {t}, 1, offset, machineSettings());
   float single = 0.0f;
   double wide = 0.0;
   float widened = 0.0f;
@@ -109,7 +109,7 @@ TEST(ScoreTemplates, EachEditionKeepsItsOwnRounding) {
   std::vector<float> ramp(20);
   for (int i = 0; i < 20; ++i) ramp[i] = static_cast<float>(i);
   ConstMapSet rampMaps = {ConstFloatMap(ramp.data(), 20, 1)};
-  const ScoreResult p = scoreTemplates(rampMaps, 1, 20, 1, {{element(0.99999994f, 0, 0, 0, 1, 0)}}, 1, 0.0f);
+  const ScoreResult p = scoreTemplates(rampMaps, 1, 20, 1, {{element(0.99999994f, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings());
   EXPECT_EQ(p.sum2Maps[0](16, 0), kEdition32 ? 16.0f : 17.0f);
 }
 
@@ -155,8 +155,8 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
     templates.back()[0].lambda = std::nanf("");
     const ScoreResult ref = scoreTemplatesReference(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
     ASSERT_FALSE(ref.guard);
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
-      const ScoreResult fast = scoreTemplates(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
+      const ScoreResult fast = scoreTemplates(maps, 8, c.h, c.w, templates, c.sub, 0.3f, run);
       ASSERT_FALSE(fast.guard);
       ASSERT_EQ(fast.sum2Maps.size(), ref.sum2Maps.size());
       for (std::size_t t = 0; t < ref.sum2Maps.size(); ++t) {
@@ -173,8 +173,8 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
       const float kept = value;
       value = 20000.0f;
       const ScoreResult refGuard = scoreTemplatesReference(maps, 8, c.h, c.w, templates, 1, 0.3f);
-      vx::testing::forEachRunSetting([&](const std::string& setting) {
-        const ScoreResult fastGuard = scoreTemplates(maps, 8, c.h, c.w, templates, 1, 0.3f);
+      vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
+        const ScoreResult fastGuard = scoreTemplates(maps, 8, c.h, c.w, templates, 1, 0.3f, run);
         ASSERT_EQ(fastGuard.guard.has_value(), refGuard.guard.has_value()) << setting << ": value at " << at;
         if (refGuard.guard) {
           EXPECT_EQ(fastGuard.guard->iRow, refGuard.guard->iRow) << setting;

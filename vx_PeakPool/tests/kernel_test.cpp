@@ -98,7 +98,7 @@ ConstMapSet viewsOf(const std::vector<std::vector<float>>& maps, int h, int w) {
 TEST(Pooling, NoShiftsSamplesTheGridAndTracesZero) {
   const int h = 7, w = 5;
   const auto maps = makeMaps(2, h, w, 1, false);
-  const PoolResult r = poolMax1Maps(viewsOf(maps, h, w), h, w, 2, 1, 0, 0, 2);
+  const PoolResult r = poolMax1Maps(viewsOf(maps, h, w), h, w, 2, 1, 0, 0, 2, machineSettings());
   ASSERT_EQ(r.max1Height, 3);
   ASSERT_EQ(r.max1Width, 2);
   for (int m = 0; m < 2; ++m)
@@ -113,7 +113,7 @@ TEST(Pooling, TiesGoToTheLowestShiftAndOutOfMapShiftsAreSkipped) {
   // One orientation, shifts (0,0), (-1,0), (1,0) at orientation 0 of 1.
   const int h = 4, w = 1;
   std::vector<std::vector<float>> maps = {{5.0f, 5.0f, 2.0f, 9.0f}};
-  const PoolResult r = poolMax1Maps(viewsOf(maps, h, w), h, w, 1, 1, 1, 0, 1);
+  const PoolResult r = poolMax1Maps(viewsOf(maps, h, w), h, w, 1, 1, 1, 0, 1, machineSettings());
   // Row 0: backward shift leaves the map; forward ties with the centre.
   EXPECT_EQ(r.max1Maps[0].values(), (std::vector<float>{5.0f, 5.0f, 9.0f, 9.0f}));
   EXPECT_EQ(r.max1Trace[0].values(), (std::vector<std::int32_t>{0, 0, 2, 0}));
@@ -121,7 +121,7 @@ TEST(Pooling, TiesGoToTheLowestShiftAndOutOfMapShiftsAreSkipped) {
 
 TEST(Pooling, SubsampleBeyondTheMapGivesEmptyMaps) {
   const auto maps = makeMaps(1, 3, 3, 2, false);
-  const PoolResult r = poolMax1Maps(viewsOf(maps, 3, 3), 3, 3, 1, 1, 1, 0, 4);
+  const PoolResult r = poolMax1Maps(viewsOf(maps, 3, 3), 3, 3, 1, 1, 1, 0, 4, machineSettings());
   EXPECT_EQ(r.max1Height, 0);
   EXPECT_EQ(r.max1Maps[0].count(), 0);
 }
@@ -129,7 +129,7 @@ TEST(Pooling, SubsampleBeyondTheMapGivesEmptyMaps) {
 TEST(Pooling, NaNAndVeryLowResponsesAreNeverSelected) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   std::vector<std::vector<float>> maps = {{nan, -2e10f, nan}};
-  const PoolResult r = poolMax1Maps(viewsOf(maps, 3, 1), 3, 1, 1, 1, 1, 0, 1);
+  const PoolResult r = poolMax1Maps(viewsOf(maps, 3, 1), 3, 1, 1, 1, 1, 0, 1, machineSettings());
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(r.max1Maps[0](i, 0), -1e10f);
     EXPECT_EQ(r.max1Trace[0](i, 0), 0);
@@ -154,8 +154,8 @@ TEST(Pooling, FastFormMatchesTheReferenceBitForBit) {
     maps[0][3] = std::numeric_limits<float>::quiet_NaN();
     const ConstMapSet set = viewsOf(maps, c.h, c.w);
     const PoolResult ref = poolMax1MapsReference(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub);
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
-      const PoolResult fast = poolMax1Maps(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub);
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
+      const PoolResult fast = poolMax1Maps(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub, run);
       ASSERT_EQ(fast.max1Maps.size(), ref.max1Maps.size());
       for (std::size_t m = 0; m < ref.max1Maps.size(); ++m) {
         const auto& a = fast.max1Maps[m].values();

@@ -88,7 +88,7 @@ TEST(DivideByLocalMean, MatchesDirectWindowSumsOnIntegerMaps) {
     for (auto& m : maps) m[0] += 1.0f;  // no all-zero window at the corner
     const std::vector<Values> before = maps;
     const Expected e = byWindows(before, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
-    divideByLocalMean(viewsOf(maps, c.h, c.w), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
+    divideByLocalMean(viewsOf(maps, c.h, c.w), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio, machineSettings());
     // Bit for bit: an all-zero window gives 0 / 0, NaN in both.
     for (int k = 0; k < c.numMaps; ++k) {
       Values expected(before[k].size());
@@ -104,7 +104,7 @@ TEST(DivideByLocalMean, TenByEightBorrowsTheNearestInteriorMean) {
   for (float& v : maps[0]) v += 1.0f;
   const Values before = maps[0];
   const Expected e = byWindows(maps, 10, 8, 1, 1, 1, 0.0);
-  divideByLocalMean(viewsOf(maps, 10, 8), 1, 10, 8, 1, 1, 1, 0.0);
+  divideByLocalMean(viewsOf(maps, 10, 8), 1, 10, 8, 1, 1, 1, 0.0, machineSettings());
   const auto at = [](int r, int q) { return static_cast<std::size_t>(r + q * 10); };
   EXPECT_EQ(maps[0][at(0, 7)], before[at(0, 7)] / e.mean[at(2, 5)]);
   EXPECT_EQ(maps[0][at(4, 0)], before[at(4, 0)] / e.mean[at(4, 2)]);
@@ -120,7 +120,7 @@ TEST(DivideByLocalMean, OwnValueMeansGiveOneAboveTheFloor) {
   // h = w = 0, margin 1: interior elements above floorRatio * maxMean become 1.
   std::vector<Values> maps = {{1, 2, 3, 4,  5, 8, 1, 6,  7, 2, 9, 3,  4, 4, 4, 4}};
   const Values before = maps[0];
-  divideByLocalMean(viewsOf(maps, 4, 4), 1, 4, 4, 1, 0, 0, 0.5);
+  divideByLocalMean(viewsOf(maps, 4, 4), 1, 4, 4, 1, 0, 0, 0.5, machineSettings());
   // Interior (1..2, 1..2) holds 8, 1, 2, 9; maxMean 9, floor 4.5.
   const auto at = [](int r, int q) { return static_cast<std::size_t>(r + q * 4); };
   EXPECT_EQ(maps[0][at(1, 1)], 1.0f);
@@ -141,7 +141,7 @@ TEST(DivideByLocalMean, FloorRatioAtOrAboveOneDividesByOneConstant) {
     float maxMean = -1e10f;
     for (float m : byWindows(before, 7, 6, 1, 1, 1, 0.0).mean) maxMean = std::max(maxMean, m);
     const float c = static_cast<float>(static_cast<double>(maxMean) * ratio);
-    divideByLocalMean(viewsOf(maps, 7, 6), 2, 7, 6, 1, 1, 1, ratio);
+    divideByLocalMean(viewsOf(maps, 7, 6), 2, 7, 6, 1, 1, 1, ratio, machineSettings());
     for (int k = 0; k < 2; ++k)
       for (std::size_t i = 0; i < maps[k].size(); ++i) ASSERT_EQ(maps[k][i], before[k][i] / c);
   }
@@ -156,14 +156,14 @@ TEST(DivideByLocalMean, EmptyInteriorLeavesTheMapsUnchanged) {
   for (const Case& c : cases) {
     std::vector<Values> maps = {smallIntegers(c.h * c.w, 3, 5)};
     const Values before = maps[0];
-    divideByLocalMean(viewsOf(maps, c.h, c.w), 1, c.h, c.w, c.margin, c.hr, c.hc, 0.1);
+    divideByLocalMean(viewsOf(maps, c.h, c.w), 1, c.h, c.w, c.margin, c.hr, c.hc, 0.1, machineSettings());
     EXPECT_TRUE(sameBits(maps[0], before)) << c.h << " x " << c.w;
   }
 }
 
 TEST(DivideByLocalMean, ZeroMapsBecomeNaN) {
   std::vector<Values> maps = {Values(30, 0.0f), Values(30, 0.0f)};
-  divideByLocalMean(viewsOf(maps, 6, 5), 2, 6, 5, 1, 1, 0, 0.2);
+  divideByLocalMean(viewsOf(maps, 6, 5), 2, 6, 5, 1, 1, 0, 0.2, machineSettings());
   for (const auto& m : maps)
     for (float v : m) EXPECT_TRUE(std::isnan(v));
 }
@@ -176,7 +176,7 @@ TEST(DivideByLocalMean, RepeatedMapsEnterTheSumAndAreDividedOncePerCell) {
   const Expected e = byWindows({before[0], before[1], before[0]}, 8, 6, 1, 1, 1, 0.1);
   MapSet set = {FloatMap(data[0].data(), 8, 6), FloatMap(data[1].data(), 8, 6),
                 FloatMap(data[0].data(), 8, 6)};
-  divideByLocalMean(set, 3, 8, 6, 1, 1, 1, 0.1);
+  divideByLocalMean(set, 3, 8, 6, 1, 1, 1, 0.1, machineSettings());
   for (std::size_t i = 0; i < 48; ++i) {
     ASSERT_EQ(data[0][i], (before[0][i] / e.divisor[i]) / e.divisor[i]);
     ASSERT_EQ(data[1][i], before[1][i] / e.divisor[i]);
@@ -189,7 +189,7 @@ TEST(DivideByLocalMean, OnlyTheFirstNumMapsAreUsed) {
   const Values untouched = maps[1];
   const Expected e = byWindows({maps[0]}, 5, 5, 1, 0, 1, 0.0);
   const Values before = maps[0];
-  divideByLocalMean(viewsOf(maps, 5, 5), 1, 5, 5, 1, 0, 1, 0.0);
+  divideByLocalMean(viewsOf(maps, 5, 5), 1, 5, 5, 1, 0, 1, 0.0, machineSettings());
   EXPECT_TRUE(sameBits(maps[1], untouched));
   for (std::size_t i = 0; i < 25; ++i) ASSERT_EQ(maps[0][i], before[i] / e.divisor[i]);
 }
@@ -230,7 +230,7 @@ TEST(DivideByLocalMean, EachEditionFollowsItsOwnRoundingWhereTheyDifferInTheLast
     std::vector<Values> maps(static_cast<std::size_t>(c.numMaps), Values(9, 0.0f));
     maps[0] = {c.s00, c.s10, 1.0f, c.s01, c.s11, 1.0f, 1.0f, 1.0f, 1.0f};
     const Values before = maps[0];
-    divideByLocalMean(viewsOf(maps, 3, 3), c.numMaps, 3, 3, 1, 0, 0, 0.0);
+    divideByLocalMean(viewsOf(maps, 3, 3), c.numMaps, 3, 3, 1, 0, 0, 0.0, machineSettings());
     for (std::size_t i = 0; i < 9; ++i) ASSERT_EQ(maps[0][i], before[i] / mean) << "element " << i;
     EXPECT_NE(before[2] / mean64, before[2] / mean32);  // the elements holding 1 tell them apart
   }
@@ -261,9 +261,9 @@ TEST(DivideByLocalMean, FastFormMatchesTheReferenceBitForBit) {
     };
     std::vector<Values> ref = original;
     divideByLocalMeanReference(setOf(ref), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
       std::vector<Values> fast = original;
-      divideByLocalMean(setOf(fast), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
+      divideByLocalMean(setOf(fast), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio, run);
       for (int k = 0; k < c.numMaps; ++k) {
         ASSERT_TRUE(sameBits(fast[k], ref[k])) << setting << ", case " << c.h << "x" << c.w << " map " << k;
         // The data of a repeated cell's own map is not among the maps.
@@ -291,9 +291,9 @@ TEST(DivideByLocalMean, ALargestMeanOfZeroKeepsTheSignOfTheFirstInMemoryOrder) {
   setMean(1, 2, 1);          // -0: the first zero row by row
   setMean(1, w / 2, 1);      // -0 in later columns, at the start of each
   setMean(1, w - 2, 1);
-  vx::testing::forEachRunSetting([&](const std::string& setting) {
+  vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
     std::vector<Values> maps = original;
-    divideByLocalMean(viewsOf(maps, h, w), numMaps, h, w, 1, 0, 0, 0.5);
+    divideByLocalMean(viewsOf(maps, h, w), numMaps, h, w, 1, 0, 0, 0.5, run);
     for (std::size_t i = 0; i < maps[0].size(); ++i) {
       if (original[0][i] == 0.0f) continue;
       ASSERT_EQ(maps[0][i], -std::numeric_limits<float>::infinity()) << setting << ", element " << i;

@@ -27,7 +27,7 @@ MapSet viewsOf(std::vector<Values>& maps, int h, int w) {
 float saturatedOne(float r, float s) {
   Values v = {r};
   std::vector<Values> maps = {v};
-  saturateMaps(viewsOf(maps, 1, 1), 1, 1, s);
+  saturateMaps(viewsOf(maps, 1, 1), 1, 1, s, machineSettings());
   return maps[0][0];
 }
 
@@ -60,20 +60,20 @@ TEST(SaturateMaps, FollowsTanhAndIsOdd) {
 TEST(SaturateMaps, EveryElementOfEveryMapAndSharedDataTwice) {
   std::vector<Values> maps = {{0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f}, {-1.0f, -3.0f, 0.25f, 9.0f, 0.0f, 7.0f}};
   const std::vector<Values> before = maps;
-  saturateMaps(viewsOf(maps, 2, 3), 2, 3, 4.0f);
+  saturateMaps(viewsOf(maps, 2, 3), 2, 3, 4.0f, machineSettings());
   for (std::size_t k = 0; k < 2; ++k)
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(maps[k][i], saturatedOne(before[k][i], 4.0f));
 
   Values data = before[0];
   const MapSet shared = {FloatMap(data.data(), 2, 3), FloatMap(data.data(), 2, 3)};
-  saturateMaps(shared, 2, 3, 4.0f);
+  saturateMaps(shared, 2, 3, 4.0f, machineSettings());
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(data[i], saturatedOne(saturatedOne(before[0][i], 4.0f), 4.0f));
   EXPECT_LT(data[5], maps[0][5]);  // twice squashed is lower
 }
 
 TEST(SaturateMaps, OnlyTheFirstHeightTimesWidthElements) {
   std::vector<Values> maps = {{50.0f, 50.0f, 50.0f, 50.0f, 50.0f}};
-  saturateMaps(viewsOf(maps, 2, 2), 2, 2, 1.0f);
+  saturateMaps(viewsOf(maps, 2, 2), 2, 2, 1.0f, machineSettings());
   EXPECT_EQ(maps[0][3], 1.0f);
   EXPECT_EQ(maps[0][4], 50.0f);
 }
@@ -118,7 +118,7 @@ TEST(AccumulateHistogram, ThreeByThreeWithBorderZeroCountsTheTopLeftBlock) {
   // Rows 0-1 and columns 0-1 are counted; the last row and column are not.
   std::vector<Values> maps = {{0.1f, 1.1f, 2.9f,  1.2f, 0.2f, 2.8f,  2.7f, 2.6f, 2.5f}};
   Values hist(4, 0.0f);
-  accumulateHistogram(viewsOf(maps, 3, 3), 3, 3, 0, 1.0f, 3, hist.data());
+  accumulateHistogram(viewsOf(maps, 3, 3), 3, 3, 0, 1.0f, 3, hist.data(), machineSettings());
   EXPECT_EQ(hist, (Values{0.5f, 0.5f, 0.0f, 0.0f}));  // 2 / 4 each; the fourth value untouched
 }
 
@@ -129,7 +129,7 @@ TEST(AccumulateHistogram, FrameIsOneWiderAtTheHighEnd) {
   for (int q = 1; q <= 2; ++q)
     for (int r = 1; r <= 3; ++r) maps[0][static_cast<std::size_t>(r + q * h)] = 0.0f;
   Values hist(6, 0.0f);
-  accumulateHistogram(viewsOf(maps, h, w), h, w, 1, 1.0f, 6, hist.data());
+  accumulateHistogram(viewsOf(maps, h, w), h, w, 1, 1.0f, 6, hist.data(), machineSettings());
   EXPECT_EQ(hist, (Values{1.0f, 0, 0, 0, 0, 0}));
 }
 
@@ -140,7 +140,7 @@ TEST(AccumulateHistogram, PrefilledBinsNaNAndNegatives) {
   // w = 0.5, four bins: 0.1, -0.2 (negative: bin 0), 0.4 -> 0; 0.6 -> 1;
   // 1.0 (on the edge), 1.2 -> 2; NaN, 3.3 (above the top) -> 3.
   Values hist = {0.0f, 0.0f, 4.0f, 0.0f};
-  accumulateHistogram(viewsOf(maps, 5, 3), 5, 3, 0, 0.5f, 4, hist.data());
+  accumulateHistogram(viewsOf(maps, 5, 3), 5, 3, 0, 0.5f, 4, hist.data(), machineSettings());
   const float norm = 8.0f * 0.5f;
   EXPECT_EQ(hist, (Values{3.0f / norm, 1.0f / norm, (4.0f + 2.0f) / norm, 2.0f / norm}));
 }
@@ -148,7 +148,7 @@ TEST(AccumulateHistogram, PrefilledBinsNaNAndNegatives) {
 TEST(AccumulateHistogram, ZeroHistogramBecomesADensity) {
   std::vector<Values> maps = {{0.05f, 0.3f, 0.31f, 0.7f, -0.4f, 0.99f, 0.2f, 0.5f, 0.1f, 0.9f, 0.45f, 0.0f}};
   Values hist(7, 0.0f);
-  accumulateHistogram(viewsOf(maps, 4, 3), 4, 3, 0, 0.2f, 7, hist.data());
+  accumulateHistogram(viewsOf(maps, 4, 3), 4, 3, 0, 0.2f, 7, hist.data(), machineSettings());
   double total = 0;
   for (float b : hist) total += b * 0.2;
   EXPECT_NEAR(total, 1.0, 1e-6);
@@ -157,11 +157,11 @@ TEST(AccumulateHistogram, ZeroHistogramBecomesADensity) {
 TEST(AccumulateHistogram, EmptyInteriorOrNoMapsDividesEveryBinByZero) {
   std::vector<Values> maps = {Values(9, 0.5f)};
   Values hist = {0.0f, 2.0f};
-  accumulateHistogram(viewsOf(maps, 3, 3), 3, 3, 1, 1.0f, 2, hist.data());  // 3 <= 2 * 1 + 1
+  accumulateHistogram(viewsOf(maps, 3, 3), 3, 3, 1, 1.0f, 2, hist.data(), machineSettings());  // 3 <= 2 * 1 + 1
   EXPECT_TRUE(std::isnan(hist[0]));
   EXPECT_EQ(hist[1], std::numeric_limits<float>::infinity());
   Values none = {0.0f, 2.0f};
-  accumulateHistogram(MapSet{}, 3, 3, 0, 1.0f, 2, none.data());
+  accumulateHistogram(MapSet{}, 3, 3, 0, 1.0f, 2, none.data(), machineSettings());
   EXPECT_TRUE(std::isnan(none[0]));
   EXPECT_EQ(none[1], std::numeric_limits<float>::infinity());
 }
@@ -175,7 +175,7 @@ TEST(AccumulateHistogram, MapsOfNoElementsWithAHugeSideCountAtOnce) {
     const MapSet maps(4, FloatMap(&nothing, height, width));
     Values hist = {0.0f, 2.0f};
     const auto start = std::chrono::steady_clock::now();
-    accumulateHistogram(maps, height, width, 0, 1.0f, 2, hist.data());
+    accumulateHistogram(maps, height, width, 0, 1.0f, 2, hist.data(), machineSettings());
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.1)
         << height << " x " << width;
     EXPECT_TRUE(std::isnan(hist[0]));
@@ -189,14 +189,14 @@ TEST(AccumulateHistogram, SharedMapsAreCountedOncePerMap) {
   const MapSet set = {FloatMap(data[0].data(), 3, 2), FloatMap(data[0].data(), 3, 2),
                       FloatMap(data[1].data(), 3, 2)};
   Values hist(3, 0.0f);
-  accumulateHistogram(set, 3, 2, 0, 1.0f, 3, hist.data());
+  accumulateHistogram(set, 3, 2, 0, 1.0f, 3, hist.data(), machineSettings());
   EXPECT_EQ(hist, (Values{2.0f / 6, 2.0f / 6, 2.0f / 6}));
 }
 
 TEST(AccumulateHistogram, CountsStopGrowingAtTwoToThe24) {
   std::vector<Values> maps = {{0.0f, 0.0f, 0.0f, 0.0f}};  // 2 x 2, border 0: one value
   Values hist = {16777216.0f, 0.0f};
-  accumulateHistogram(viewsOf(maps, 2, 2), 2, 2, 0, 1.0f, 2, hist.data());
+  accumulateHistogram(viewsOf(maps, 2, 2), 2, 2, 0, 1.0f, 2, hist.data(), machineSettings());
   EXPECT_EQ(hist[0], 16777216.0f);  // (2^24 + 1 in single) / (1 * 1)
   EXPECT_EQ(hist[1], 0.0f);
 }
@@ -206,7 +206,7 @@ TEST(AccumulateHistogram, MoreBinsThanSingleCountsStayInsideTheHistogram) {
   Values hist(static_cast<std::size_t>(numBins) + 1, 0.0f);
   hist.back() = -7.0f;  // one past the histogram
   std::vector<Values> maps = {{1e30f, 0.0f, 0.0f, 0.0f}};
-  accumulateHistogram(viewsOf(maps, 2, 2), 2, 2, 0, 1.0f, numBins, hist.data());
+  accumulateHistogram(viewsOf(maps, 2, 2), 2, 2, 0, 1.0f, numBins, hist.data(), machineSettings());
   EXPECT_EQ(hist[static_cast<std::size_t>(numBins) - 1], 1.0f);
   EXPECT_EQ(hist.back(), -7.0f);
 }
@@ -217,7 +217,7 @@ TEST(AccumulateHistogram, EachEditionFollowsItsOwnNormalisation) {
   std::vector<Values> maps = {{0.05f, 0.02f, 0.15f, 0.5f,  0.01f, 0.03f, 0.04f, 0.5f,  0.5f, 0.5f, 0.5f, 0.5f}};
   Values hist(3, 0.0f);
   const float w = 0.11f;
-  accumulateHistogram(viewsOf(maps, 4, 3), 4, 3, 0, w, 3, hist.data());
+  accumulateHistogram(viewsOf(maps, 4, 3), 4, 3, 0, w, 3, hist.data(), machineSettings());
   const auto bin = [&](float count, bool edition32) {
     return edition32 ? static_cast<float>(count / (6.0 * static_cast<double>(w))) : count / (6.0f * w);
   };
@@ -265,13 +265,13 @@ TEST(SaturateAndHistogram, EveryThreadCountGivesThePlainLoopsBits) {
   };
   for (const bool share : {false, true}) {
     const auto expected = plain(data, share);
-    vx::testing::forEachRunSetting([&](const std::string& setting) {
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
       std::vector<Values> maps = data;
       MapSet set = viewsOf(maps, h, w);
       if (share) set[4] = set[3];
       Values hist = start;
-      saturateMaps(set, h, w, s);
-      accumulateHistogram(set, h, w, border, binWidth, numBins, hist.data());
+      saturateMaps(set, h, w, s, run);
+      accumulateHistogram(set, h, w, border, binWidth, numBins, hist.data(), run);
       ASSERT_EQ(std::memcmp(hist.data(), expected.second.data(), sizeof(float) * hist.size()), 0)
           << setting << (share ? ", shared maps" : "");
       for (int m = 0; m < numMaps; ++m) {

@@ -24,6 +24,7 @@
 #include "mex.h"
 #include "vx/budget.hpp"
 #include "vx/maps.hpp"
+#include "vx/run_settings.hpp"
 
 namespace vx {
 

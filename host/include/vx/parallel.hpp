@@ -13,32 +13,38 @@
 
 namespace vx {
 
-// The number of threads a call may use: VX_NUM_THREADS when it holds a
-// positive integer, otherwise the CPUs this process may run on. Read at
-// every call, so a change of the environment takes effect at the next one.
-int threadCount();
+// The loops a kernel runs: the SSE2 baseline, or AVX2 where the CPU has it.
+enum class InstructionSet { kBaseline, kAvx2 };
+
+// What one call may use: how many threads, and which loops. Kernels take it
+// as an input and never read the environment; the binding makes it once per
+// call (vx::runSettings() in binding.hpp). Made by default it is one thread
+// with the baseline loops.
+struct RunSettings {
+  int threads = 1;
+  InstructionSet instructions = InstructionSet::kBaseline;
+  bool avx2() const { return instructions == InstructionSet::kAvx2; }
+};
+
+// The CPUs this process may run on (at least 1).
+int usableCpus();
+bool cpuHasAvx2();
+// AVX2 where the CPU has it, else the baseline.
+InstructionSet bestInstructionSet();
+// Every usable CPU and the best loops: what a call runs with when the
+// environment sets nothing.
+RunSettings machineSettings();
 
 // The threads worth starting for `work` units when each thread should get
-// at least `leastPerThread` of them: between 1 and threadCount(). Starting a
+// at least `leastPerThread` of them: between 1 and run.threads. Starting a
 // thread costs more than a small call's whole work.
-int threadsFor(double work, double leastPerThread);
+int threadsFor(const RunSettings& run, double work, double leastPerThread);
 
 // Runs body(begin, end) over [0, count) in chunks of at most `grain` items
-// (grain >= 1), on up to threadCount() threads including the calling one.
+// (grain >= 1), on up to `threads` threads including the calling one.
 // Chunks are disjoint and cover the range once; with one thread, or when the
 // range is a single chunk, everything runs on the calling thread in order.
-void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain,
-                 const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body);
-
-// The same over [0, count) with `threads` workers fixed by the caller, so a
-// test can pin the count it checks.
 void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain, int threads,
                  const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& body);
-
-// The loops a kernel runs: the SSE2 baseline, or AVX2 when the CPU has it.
-// VX_SIMD=sse2 in the environment forces the baseline; read at every call.
-enum class InstructionSet { kBaseline, kAvx2 };
-InstructionSet instructionSet();
-bool cpuHasAvx2();
 
 }  // namespace vx
