@@ -5,9 +5,9 @@ function figures = face_demo(pictureFolder, templateFile)
 %   figures = face_demo(pictureFolder, templateFile)
 %
 % The two roads of the modules, end to end, on real images (fetched by
-% tools/fetch_data.sh): lfw_subset.npy holds 200 grey 25 x 25 images, the
-% first 100 faces and the last 100 not; astronaut.png is a colour
-% photograph with one face.
+% vx_fetch_data or tools/fetch_data.sh): lfw_subset.npy holds 200 grey
+% 25 x 25 images, the first 100 faces and the last 100 not; astronaut.png
+% is a colour photograph with one face.
 %
 %   1. Learning road: SUM1 maps of every image (oriented filters), local
 %      normalisation (vx_RegionBalance), saturation and the background

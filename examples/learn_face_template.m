@@ -5,7 +5,8 @@ function model = learn_face_template(templateFile)
 %   model = learn_face_template(templateFile)
 %
 % Learns one template from the 100 faces of lfw_subset.npy (fetched by
-% tools/fetch_data.sh) against the background of its 100 non-faces, with
+% vx_fetch_data or tools/fetch_data.sh) against the background of its 100
+% non-faces, with
 % face_demo_settings. model holds learned (learn_template), record
 % (template_record), frame (the 25 x 25 training frame and its anchor cell),
 % settings (the settings it was learned with), faces and others (the

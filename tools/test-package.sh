@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Octave package as a user meets it: made by tools/package.sh, installed
 # with pkg into a temporary prefix (built there from source), loaded, a
-# module called, its help and its %!test blocks read.
+# module called, its help, %!test and %!demo blocks read, the package
+# described, and the examples' word on fetching the face images read.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -23,5 +24,24 @@ octave-cli --no-gui --norc --quiet --no-window-system --eval "
   [passed, total] = test('vx_PeakPool', 'quiet');
   assert(total > 0 && passed == total);
   assert(exist(fullfile(folder, 'examples', 'face_demo.m'), 'file') == 2);
+  [passed, total] = test('vx_JointOutline', 'quiet');
+  assert(total > 0 && passed == total);
+  % The package's description, and the modules' demos, as a user asks for them.
+  described = evalc('pkg describe -verbose vx');
+  assert(! isempty(strfind(described, 'Depends')) && ! isempty(strfind(described, 'vx_PeakPool')), described);
+  for name = {'vx_PeakPool', 'vx_MatchScore'}
+    shown = evalc(sprintf('demo %s', name{1}));
+    assert(! isempty(strfind(shown, 'example 1')) && isempty(strfind(shown, 'error')), shown);
+  end
+  % Without the face images, the installed examples say how to fetch them.
+  addpath(fullfile(folder, 'examples'));
+  setenv('VX_DATA_DIR', '$work/no-data');
+  try
+    vx_data_folder();
+    error('vx_data_folder found images in an empty folder');
+  catch err
+    assert(! isempty(strfind(err.message, 'vx_fetch_data()')), err.message);
+  end
+  assert(exist('vx_fetch_data', 'file') == 2);
   [v, e] = vx_version();
   printf('pkg: vx %s (%s) installed, loaded and called from %s\n', v, e, folder);"

@@ -88,7 +88,58 @@
 %   Where a number is read, an empty or complex array, a cell, a struct or
 %   text is an argument error; a logical reads as 0 or 1.
 %
-%   Example: examples/learn_template.m prepares every argument from SUM1
-%   maps and calls the module; examples/face_demo.m runs it on real faces.
+%   Example: two 16 x 16 training images with the same vertical stroke,
+%   two orientations, elements of half-size 1 that inhibit everything within
+%   two pixels. Two elements cover the stroke (MAX1 rows 3 and 5, column 5,
+%   mean response 2, so lambda 2); the third step finds nothing (mean 0)
+%   and stops the loop.
+%     sum1 = repmat({zeros(16, 'single')}, 2, 2);   % orientation x image
+%     sum1{1, 1}(4:12, 9) = 2;  sum1{1, 2}(4:12, 9) = 2;
+%     [max1, trace, sr, sc, so] = vx_PeakPool(2, sum1(:), 1, 0, 2);
+%     max1 = reshape(max1, 2, 2);  trace = reshape(trace, 2, 2);
+%     inhibition = repmat({zeros(5, 'single')}, 4, 1);
+%     symbols = {single([0 1 0; 0 1 0; 0 1 0]), single([0 0 0; 1 1 1; 0 0 0])};
+%     numSelected = zeros(1, 1);  ori = zeros(3, 1, 'single');
+%     row = ori + 0;  col = ori + 0;  lambda = ori + 0;  logZ = ori + 0;
+%     drawing = zeros(16, 'single');  instances = {drawing + 0, drawing + 0};
+%     vx_JointOutline(2, 1, 0, 2, 3, numSelected, 0.5, 2, 16, 16, ...
+%                     sum1.', max1.', trace.', 1, inhibition, symbols, ...
+%                     3, single([0 1 2]), single([0 1 2]), single([0 0.5 2]), ...
+%                     ori, row, col, lambda, logZ, drawing, instances, sr, sc, so);
+%     [numSelected, row', col', lambda']   % 3, [3 5 3], [5 5 3], [2 2 0]
+%   (row = ori + 0 makes a new array: each output must have data of its own.)
+%   examples/learn_template.m prepares every argument from real SUM1 maps;
+%   examples/face_demo.m runs it on faces.
 %
 %   See also vx_PeakPool, vx_MatchScore, Contents.
+
+%!test
+%! sum1 = repmat({zeros(16, 'single')}, 2, 2);
+%! sum1{1, 1}(4:12, 9) = 2;  sum1{1, 2}(4:12, 9) = 2;
+%! [max1, trace, sr, sc, so] = vx_PeakPool(2, sum1(:), 1, 0, 2);
+%! max1 = reshape(max1, 2, 2);  trace = reshape(trace, 2, 2);
+%! inhibition = repmat({zeros(5, 'single')}, 4, 1);
+%! symbols = {single([0 1 0; 0 1 0; 0 1 0]), single([0 0 0; 1 1 1; 0 0 0])};
+%! numSelected = zeros(1, 1);  ori = zeros(3, 1, 'single');
+%! row = ori + 0;  col = ori + 0;  lambda = ori + 0;  logZ = ori + 0;
+%! drawing = zeros(16, 'single');  instances = {drawing + 0, drawing + 0};
+%! s1 = sum1.';
+%! vx_JointOutline(2, 1, 0, 2, 3, numSelected, 0.5, 2, 16, 16, ...
+%!                 s1, max1.', trace.', 1, inhibition, symbols, ...
+%!                 3, single([0 1 2]), single([0 1 2]), single([0 0.5 2]), ...
+%!                 ori, row, col, lambda, logZ, drawing, instances, sr, sc, so);
+%! assert(numSelected, 3);
+%! assert([ori row col lambda logZ], single([0 3 5 2 2; 0 5 5 2 2; 0 3 3 0 0]));
+%! ## Each element is drawn at sqrt(mean) = sqrt(2) as its vertical symbol,
+%! ## in the template and in both instances; the inhibition cleared the stroke.
+%! expected = zeros(16, 'single');
+%! expected([5:7 9:11], 10) = sqrt(single(2));
+%! assert(drawing, expected);
+%! assert(instances, {expected, expected});
+%! assert(s1{1, 1}, zeros(16, 'single'));
+
+%!error <single precision required>
+%! vx_JointOutline(1, 0, 0, 1, 1, zeros(1), 0, 1, 2, 2, {ones(2)}, {single(1)}, {int32(0)}, 0, ...
+%!                 {single(0)}, {single(0)}, 1, single(0), single(0), single(0), single(0), ...
+%!                 single(0), single(0), single(0), single(0), zeros(2, 'single'), ...
+%!                 {zeros(2, 'single')}, {int32(0)}, {int32(0)}, {int32(0)});

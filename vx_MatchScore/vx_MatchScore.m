@@ -67,3 +67,20 @@
 %! max1 = {single(reshape(1:20, 5, 4)); single(reshape(21:40, 5, 4))};
 %! sum2 = vx_MatchScore(2, max1, {t}, 1, 0);
 %! assert(sum2{1}, max1{2});
+
+%!demo
+%! ## A template of three elements (an L: two vertical, one horizontal)
+%! ## scored over MAX1 maps that hold the same L at MAX1 cell (3, 4), 1-based,
+%! ## on top of weak noise. The best SUM2 anchor is that cell.
+%! numOrient = 2;
+%! rand('seed', 1);
+%! max1 = {single(0.1 * rand(8, 10)); single(0.1 * rand(8, 10))};
+%! max1{1}(3:4, 4) = 1;    % orientation 0 (vertical) at rows 3 and 4
+%! max1{2}(4, 5) = 1;      % orientation 1 (horizontal) at row 4, column 5
+%! t = struct('selectedRow', single([0; 1; 1]), 'selectedCol', single([0; 0; 1]), ...
+%!            'selectedOri', single([0; 0; 1]), 'selectedScale', single([0; 0; 0]), ...
+%!            'selectedLambda', single([2; 2; 2]), 'selectedLogZ', single([1; 1; 1]));
+%! sum2 = vx_MatchScore(numOrient, max1, {t}, 1, 0);
+%! [best, at] = max(sum2{1}(:));
+%! [r, c] = ind2sub(size(sum2{1}), at);
+%! printf('best SUM2 %.4f at anchor (%d, %d); 3 * (2 * 1 - 1) = 3 where the L lies\n', best, r, c);

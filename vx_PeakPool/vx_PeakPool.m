@@ -68,3 +68,22 @@
 %! assert(size(sr), [2 1]);
 
 %!error <single precision required> vx_PeakPool(1, {1}, 0, 0, 1)
+
+%!demo
+%! ## A vertical stroke of varying strength in SUM1 column 5, seen by 4
+%! ## orientations (0 is vertical). Pooling takes the best response within
+%! ## one pixel along each orientation (alongSpan 1) and one orientation step
+%! ## to either side (oriSpan 1), on a grid of every second pixel
+%! ## (subsample 2): MAX1 cell k stands for SUM1 pixel 2k, both 0-based, so
+%! ## MAX1 column 3 (1-based) holds SUM1 column 5. The trace says which
+%! ## entry of the shift tables won at each cell.
+%! sum1 = repmat({zeros(8, 'single')}, 4, 1);
+%! sum1{1}(:, 5) = single([0 1 3 2 5 1 2 0]);
+%! [max1, trace, shiftRow, shiftCol, shiftOri] = vx_PeakPool(4, sum1, 1, 1, 2);
+%! printf('SUM1 column 5, orientation 0: %s\n', mat2str(sum1{1}(:, 5)'));
+%! for o = 1:4
+%!   printf('MAX1 column 3, orientation %d: %s\n', o - 1, mat2str(max1{o}(:, 3)'));
+%! end
+%! t = trace{1}(:, 3)' + 1;
+%! printf('orientation 0, winning shifts (row, column, orientation):%s\n', ...
+%!        sprintf(' (%d, %d, %d)', [shiftRow{1}(t), shiftCol{1}(t), shiftOri{1}(t)]'));
