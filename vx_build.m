@@ -43,8 +43,10 @@ function vx_build(outdir, edition, verbose)
     error('vx_build: edition must be ''edition64'' or ''edition32''');
   end
   if isOctave
-    % Octave opens every module error with the module's name already.
+    % Octave opens every module error with the module's name already, and
+    % holds an empty cell as a 0 x 0 double.
     defines{end + 1} = '-DVX_HOST_NAMES_MODULE_IN_ERRORS';
+    defines{end + 1} = '-DVX_HOST_EMPTY_CELL_IS_EMPTY_DOUBLE';
   end
   includes = {['-I' fullfile(root, 'host', 'include')], ['-I' root]};
   shared = {fullfile(root, 'host', 'src', 'binding.cpp'), fullfile(root, 'host', 'src', 'budget.cpp'), ...

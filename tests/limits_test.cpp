@@ -190,5 +190,44 @@ TEST(MemoryBudget, MapsOfNoElementsFinishAtOnce) {
   }
 }
 
+// An empty interior leaves the maps alone: the call holds no working memory,
+// so a budget of 100 bytes takes it, whatever the maps' size. A 4 x 4 map
+// with an interior needs its sum and integral maps, and is refused.
+TEST(MemoryBudget, AnEmptyInteriorNeedsNoWorkingMemory) {
+  const MemoryLimit limit("100");
+  struct Case {
+    double height, width, margin;
+    Array map;
+    std::string refusal;  // empty: the call succeeds
+  };
+  const std::vector<float> ones(16, 1.0f);
+  std::vector<Case> cases;
+  cases.push_back({0, 2147483647, 1, Array::zeros(mxSINGLE_CLASS, 0, 0), ""});
+  cases.push_back({2147483647, 0, 1, Array::zeros(mxSINGLE_CLASS, 0, 0), ""});
+  cases.push_back({0, 2147483647, 0, Array::zeros(mxSINGLE_CLASS, 0, 2147483647), ""});
+  cases.push_back({4, 4, 2, Array::singles(4, 4, ones), ""});
+  // The sum map (16), the integral map (25) and two interior columns' largest means.
+  cases.push_back({4, 4, 1, Array::singles(4, 4, ones),
+                   "vx_RegionBalance: needs 172 bytes of results and working memory; the limit is "
+                   "100 bytes; set VX_MAX_BYTES to change it"});
+  for (const char* edition : {"edition64", "edition32"}) {
+    for (const Case& c : cases) {
+      const Array height = Array::scalar(c.height), width = Array::scalar(c.width);
+      const Array one = Array::scalar(1), zero = Array::scalar(0), margin = Array::scalar(c.margin);
+      const Array maps = cellOf1(c.map.clone());
+      const CallResult r = hostFor(edition).call(
+          "vx_RegionBalance", {&height, &width, &one, &margin, &zero, &zero, &maps, &one}, 0);
+      const std::string what = std::string(edition) + " " + std::to_string(c.height) + " x " +
+                               std::to_string(c.width) + ", margin " + std::to_string(c.margin);
+      if (c.refusal.empty()) {
+        EXPECT_TRUE(succeeded(r)) << what;
+        EXPECT_TRUE(sameContents(cellOf(maps.get(), 0), c.map.get())) << what;
+      } else {
+        EXPECT_TRUE(failedWith(r, c.refusal)) << what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vx::test

@@ -52,7 +52,7 @@
 %     vx:vx_BestMatch:range     a template index outside 0..nT-1, a first size
 %                               below 1, subsample below 1, or a shift window
 %                               too large
-%     vx:vx_BestMatch:empty     an empty cell (our own host)
+%     vx:vx_BestMatch:empty     an empty cell, or in Octave a cell holding []
 %     vx:vx_BestMatch:memory    the call would hold more than VX_MAX_BYTES bytes
 %                               (default: 80% of the memory the process may
 %                               have), checked before it allocates; or no memory

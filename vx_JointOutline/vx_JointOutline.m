@@ -81,7 +81,7 @@
 %     vx:vx_JointOutline:size      too few cells, or an array smaller than above
 %     vx:vx_JointOutline:range     a count or size out of the ranges above, or
 %                                  a shift orientation outside 0..numOrient-1
-%     vx:vx_JointOutline:empty     an empty cell (our own host)
+%     vx:vx_JointOutline:empty     an empty cell, or in Octave a cell holding []
 %     vx:vx_JointOutline:memory    the call would hold more than VX_MAX_BYTES bytes
 %                                  (default: 80% of the memory the process may
 %                                  have), checked before it allocates; or no memory

@@ -31,7 +31,7 @@
 %   Errors (err.identifier; a failed call changes nothing)
 %     vx:vx_MatchPeaks:class     a SUM2 map is not single:
 %                                "warning !! single precision required."
-%     vx:vx_MatchPeaks:empty     an empty cell (our own host): prints
+%     vx:vx_MatchPeaks:empty     an empty cell, or in Octave a cell holding []: prints
 %                                "iRes=<r>, iTemplate=<t>" and ends with
 %                                "error fetching SUM2 map"
 %     vx:vx_MatchPeaks:argument  an argument is missing or sum2Maps is not a

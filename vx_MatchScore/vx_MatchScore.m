@@ -44,7 +44,7 @@
 %                                selectedRow
 %     vx:vx_MatchScore:range     an element's orientation and scale name no map
 %     vx:vx_MatchScore:guard     the MAX1 value above 10000
-%     vx:vx_MatchScore:empty     an empty cell (our own host)
+%     vx:vx_MatchScore:empty     an empty cell, or in Octave a cell holding []
 %     vx:vx_MatchScore:memory    the call would hold more than VX_MAX_BYTES bytes
 %                                (default: 80% of the memory the process may
 %                                have), checked before it allocates; or no memory

@@ -39,7 +39,7 @@
 %     vx:vx_PatchCut:size      fewer than numOrient*numScale maps, maps of
 %                              unequal size, or a table too short
 %     vx:vx_PatchCut:range     a count below 0, or oriShift not finite
-%     vx:vx_PatchCut:empty     an empty cell (our own host)
+%     vx:vx_PatchCut:empty     an empty cell, or in Octave a cell holding []
 %     vx:vx_PatchCut:memory    the call would hold more than VX_MAX_BYTES bytes
 %                              (default: 80% of the memory the process may
 %                              have), checked before it allocates; or no memory

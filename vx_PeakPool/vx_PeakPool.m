@@ -45,8 +45,7 @@
 %     vx:vx_PeakPool:size      a map differs in size from the last cell's map
 %     vx:vx_PeakPool:range     numOrient, alongSpan, oriSpan or subsample out of
 %                              the ranges above, or a shift table too large
-%     vx:vx_PeakPool:empty     an empty cell (our own host; Octave passes it as
-%                              a double [] and the class test fires)
+%     vx:vx_PeakPool:empty     an empty cell, or in Octave a cell holding []
 %     vx:vx_PeakPool:memory    the call would hold more than VX_MAX_BYTES bytes
 %                              (default: 80% of the memory the process may
 %                              have), checked before it allocates; or no memory

@@ -63,13 +63,10 @@ void regionBalance(const vx::Entry& entry) {
   entry.requireAtLeast(kHalfRows, "halfRows", halfRows, 0);
   entry.requireAtLeast(kHalfCols, "halfCols", halfCols, 0);
   const vx::MapSet maps = entry.mapsOfSize(cells, numMaps, mapHeight, mapWidth);
-  const std::ptrdiff_t elements = static_cast<std::ptrdiff_t>(mapHeight) * mapWidth;
 
-  // Working memory: the sum map and its integral map with a leading row and column.
-  vx::MemoryNeed need;
-  need.add(1, static_cast<double>(elements), sizeof(float))
-      .add(1, (mapHeight + 1.0) * (mapWidth + 1.0), sizeof(float));
-  entry.requireMemory(need);
+  // Working memory: the sum and integral maps, none when the interior is empty.
+  entry.requireMemory(vx::MemoryNeed().add(
+      1, vx::balance::workingBytes(mapHeight, mapWidth, margin, halfRows, halfCols), 1));
 
   vx::balance::divideByLocalMean(maps, numMaps, mapHeight, mapWidth, margin, halfRows, halfCols,
                                  floorRatio, vx::runSettings());

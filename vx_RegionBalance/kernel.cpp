@@ -69,6 +69,15 @@ bool mapsOverlapUnevenly(const MapSet& maps, std::int32_t numMaps, std::ptrdiff_
 
 }  // namespace
 
+double workingBytes(std::int32_t mapHeight, std::int32_t mapWidth, std::int32_t margin,
+                    std::int32_t halfRows, std::int32_t halfCols) {
+  const Interior in = interiorOf(mapHeight, mapWidth, margin, halfRows, halfCols);
+  if (in.empty) return 0.0;
+  const double height = mapHeight;
+  const double width = mapWidth;
+  return (height * width + (height + 1.0) * (width + 1.0) + (in.colEnd - in.colFirst)) * sizeof(float);
+}
+
 void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t mapHeight,
                        std::int32_t mapWidth, std::int32_t margin, std::int32_t halfRows,
                        std::int32_t halfCols, double floorRatio, const RunSettings& run) {

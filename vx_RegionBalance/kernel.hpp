@@ -29,6 +29,13 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
                        std::int32_t mapWidth, std::int32_t margin, std::int32_t halfRows,
                        std::int32_t halfCols, double floorRatio, const RunSettings& run);
 
+// The working memory divideByLocalMean holds, in bytes: none when the
+// interior is empty, as the maps are then left alone; otherwise the sum map,
+// the integral map with its leading row and column of zeros, and the largest
+// mean of each interior column.
+double workingBytes(std::int32_t mapHeight, std::int32_t mapWidth, std::int32_t margin,
+                    std::int32_t halfRows, std::int32_t halfCols);
+
 // The same result, position by position in the written order with a plain
 // integral map: the reference of the form above.
 void divideByLocalMeanReference(const MapSet& maps, std::int32_t numMaps, std::int32_t mapHeight,

@@ -43,7 +43,7 @@
 %     vx:vx_RegionBalance:size      fewer than numMaps cells, or a map with
 %                                   fewer than mapHeight*mapWidth elements
 %     vx:vx_RegionBalance:range     a size or count out of the ranges above
-%     vx:vx_RegionBalance:empty     an empty cell (our own host)
+%     vx:vx_RegionBalance:empty     an empty cell, or in Octave a cell holding []
 %     vx:vx_RegionBalance:memory    the call would hold more than VX_MAX_BYTES bytes
 %                                   (default: 80% of the memory the process may
 %                                   have), checked before it allocates; or no memory

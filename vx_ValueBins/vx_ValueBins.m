@@ -47,7 +47,7 @@
 %     vx:vx_ValueBins:size      too few cells, a map with too few elements, or
 %                               a histogram with fewer than numBins elements
 %     vx:vx_ValueBins:range     a size or count out of the ranges above
-%     vx:vx_ValueBins:empty     an empty cell (our own host)
+%     vx:vx_ValueBins:empty     an empty cell, or in Octave a cell holding []
 %     vx:vx_ValueBins:memory    the call would hold more than VX_MAX_BYTES bytes
 %                               (default: 80% of the memory the process may
 %                               have), checked before it allocates; or no memory

@@ -223,7 +223,18 @@ const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) cons
          "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
          std::to_string(all) + " cells");
   }
-  return mxGetCell(cells.cells, static_cast<mwIndex>(index));
+  const mxArray* cell = mxGetCell(cells.cells, static_cast<mwIndex>(index));
+#if defined(VX_HOST_EMPTY_CELL_IS_EMPTY_DOUBLE)
+  // This host holds an empty cell as a 0 x 0 real, full double array (the
+  // value [] has too) and hands that out in its place: it reads as the empty
+  // cell it stands for. Any other array, an empty single among them, is
+  // taken as it is.
+  if (cell != nullptr && mxGetClassID(cell) == mxDOUBLE_CLASS && mxGetNumberOfDimensions(cell) == 2 &&
+      mxGetM(cell) == 0 && mxGetN(cell) == 0 && !mxIsComplex(cell) && !mxIsSparse(cell)) {
+    return nullptr;
+  }
+#endif
+  return cell;
 }
 
 Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,

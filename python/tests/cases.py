@@ -176,7 +176,7 @@ def failing(rng):
         _with_cell(outline, 10, 0, outline.args[10][0].astype(np.float64)),
         _with_cell(outline, 12, 0, outline.args[12][0].astype(np.float32)),
         _with_cell(outline, 28, 0, outline.args[28][0].astype(np.float64)),
-        _with_cell(peaks, 0, 0, np.zeros((0, 0))),
+        _with_cell(peaks, 0, 0, None),  # an empty cell
         _with_cell(peaks, 0, 0, peaks.args[0][0].astype(np.float64)),
         _with_cell(best, 0, 0, best.args[0][0].astype(np.float64)),
         _with(best, 3, best.args[3].astype(np.float64)),

@@ -39,6 +39,8 @@ def to_mat(value):
         return cell
     if isinstance(value, dict):
         return {k: to_mat(v) for k, v in value.items()}
+    if value is None:
+        return np.zeros((0, 0))  # how Octave holds an empty cell
     return value
 
 
@@ -54,6 +56,8 @@ def canonical(value):
     if isinstance(value, np.ndarray) and value.dtype == object:
         items = [value[np.unravel_index(i, value.shape, order="F")] for i in range(value.size)]
         return ("cell", value.shape, tuple(canonical(v) for v in items))
+    if value is None:
+        return ("empty cell",)
     if isinstance(value, float):
         value = np.array([[value]])
     return ("array", value.dtype.str, value.shape, value.tobytes(order="F"))
@@ -99,7 +103,8 @@ def differences(case, python, octave):
         if canonical(python["args"][position]) != canonical(octave.args[0, position]):
             found.append(f"argument {position + 1} after the call")
     if not python["ok"]:
-        if python["message"] != text(octave.message):
+        # Octave drops the newline that ends an error message.
+        if python["message"].removesuffix("\n") != text(octave.message):
             found.append(f"message: {python['message']!r} / {text(octave.message)!r}")
         if python["identifier"] != text(octave.identifier):
             found.append(f"identifier: {python['identifier']!r} / {text(octave.identifier)!r}")

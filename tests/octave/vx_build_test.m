@@ -23,6 +23,13 @@
 %! [m1, tr] = vx_PeakPool(1, {single([1; 5; 5; 2])}, 1, 0, 1);
 %! assert(m1{1}, single([5; 5; 5; 5]));
 %! assert(tr{1}, int32([2; 0; 0; 1]));
+%! ## An empty cell, which Octave holds as a 0 x 0 double, reads as empty.
+%! try
+%!   vx_PeakPool(1, cell(1, 1), 0, 0, 1);
+%!   error('no error');
+%! catch err
+%!   assert(err.identifier, 'vx:vx_PeakPool:empty');
+%! end
 %! ## Help, Contents and the version beside the modules, naming the edition.
 %! assert(exist(fullfile(out, 'vx_PeakPool.m'), 'file') > 0);
 %! assert(exist(fullfile(out, 'Contents.m'), 'file') > 0);

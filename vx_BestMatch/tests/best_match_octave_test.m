@@ -81,8 +81,8 @@
 %!error <warning !! int32 data type required\.> vx_BestMatch({1}, {1}, 0.1, 1, 1)
 %!error <warning !! single precision required\.> vx_BestMatch({int32(0)}, {1}, 0.1, 1, 1)
 %!error <warning !! int32 data type required for sizeTemplates> vx_BestMatch({int32(0)}, {single(1)}, 0.1, 20, 1)
-## Octave holds an empty cell as a 0 x 0 double, so the class test fires.
-%!error <warning !! int32 data type required\.> vx_BestMatch(cell(1, 1), {single(1)}, 0.1, int32(20), 1)
+## Octave holds an empty cell as a 0 x 0 double; it reads as an empty cell.
+%!error <argument 1 \(neighbourTemplates\): expected an array in cell 0 \(0-based\), found an empty cell> vx_BestMatch(cell(1, 1), {single(1)}, 0.1, int32(20), 1)
 %!error <argument 1 \(neighbourTemplates\): expected template indices from 0 to 1, found 2 in cell 1> vx_BestMatch({int32(0), int32(2)}, {single(1), single(1)}, 0.1, int32([20 20]), 1)
 %!error <argument 2 \(sum2Maps\): expected at least 2 cells> vx_BestMatch({int32(0), int32(1)}, {single(1)}, 0.1, int32([20 20]), 1)
 %!error <argument 4 \(sizeTemplates\): expected at least 2 elements> vx_BestMatch({int32(0), int32(1)}, {single(1), single(1)}, 0.1, int32(20), 1)

@@ -73,9 +73,21 @@
 %! d = vx_MatchPeaks(pyramid, 2, 2.5);
 %! assert(d, single([10 4; 8 15; 1 1; 0 1; 3 3]));
 
+%!test
+%! ## An empty cell (Octave holds it as a 0 x 0 double) prints its place and
+%! ## ends the call, before the class test of a later double cell. Octave
+%! ## drops the message's closing line break from the error it shows.
+%! for later = {single(1), 1}
+%!   c = cell(2, 2);
+%!   c(:, 2) = later;
+%!   c{1} = single([1 2; 3 4]);
+%!   out = evalc('try, vx_MatchPeaks(c, 1, 0); err = []; catch err, end');
+%!   assert(out, sprintf('iRes=0, iTemplate=1\n'));
+%!   assert(err.identifier, 'vx:vx_MatchPeaks:empty');
+%!   assert(err.message, 'vx_MatchPeaks: error fetching SUM2 map');
+%! end
+
 %!error <warning !! single precision required\.> vx_MatchPeaks({single(1), 1}, 1, 0)
-## Octave holds an empty cell as a 0 x 0 double, so the class test fires.
-%!error <warning !! single precision required\.> vx_MatchPeaks(cell(2, 1), 1, 0)
 %!error <argument 2 \(suppressRadius\): expected at least 1, found 0> vx_MatchPeaks({single(1)}, 0.5, 0)
 %!error <argument 1 \(sum2Maps\): expected a cell array with at least one row> vx_MatchPeaks(cell(0, 2), 1, 0)
 %!error <argument 1 \(sum2Maps\): expected a 1 x 2 array in row 0, column 0> vx_MatchPeaks({single([1; 2]); single([1 2])}, 1, 0)

@@ -46,8 +46,8 @@
 %! assert(t, single([0 1 2 3]));
 
 %!error <warning !! single precision required\. src> vx_PatchCut({single(1), 1, single(1)}, 0, 0, 0, 0, 0, single(0), single(0), 1, 1, -1, 1)
-## Octave holds an empty cell as a 0 x 0 double, so the class test fires.
-%!error <warning !! single precision required\. src> vx_PatchCut(cell(1, 2), 0, 0, 0, 0, 0, single(0), single(0), 1, 1, 1, 1)
+## Octave holds an empty cell as a 0 x 0 double; it reads as an empty cell.
+%!error <argument 1 \(maps\): expected an array in cell 0 \(0-based\), found an empty cell> vx_PatchCut(cell(1, 2), 0, 0, 0, 0, 0, single(0), single(0), 1, 1, 1, 1)
 %!error <argument 1 \(maps\): expected at least 6 maps> vx_PatchCut(maps, 0, 0, 0, 0, 0, single(0), single(0), 2, 3, 1, 1)
 %!error <argument 1 \(maps\): expected a 1 x 1 array in cell 0> vx_PatchCut({single([1 2]), single(1)}, 0, 0, 0, 0, 0, single(0), single(0), 1, 1, 1, 1)
 %!error <argument 7 \(rowTable\): expected at least 4 elements> vx_PatchCut(maps, 0, 0, 0, 0, 0, single([0 0]), single([0 0 0 0]), 2, 2, 2, 2)

@@ -36,8 +36,9 @@
 
 %!error <warning !! single precision required\.> vx_PeakPool(2, {single(1), 1}, 0, 0, 1)
 %!error <argument 5 \(subsample\): expected at least 1, found 0> vx_PeakPool(1, {single(1)}, 0, 0, 0)
-## Octave holds an empty cell as a 0 x 0 double, so the class test fires.
-%!error <warning !! single precision required\.> vx_PeakPool(1, cell(1, 2), 0, 0, 1)
+## Octave holds an empty cell as a 0 x 0 double; it reads as an empty cell,
+## while an empty single is an empty map.
+%!error <argument 2 \(sum1Maps\): expected an array in cell 1 \(0-based\), found an empty cell> vx_PeakPool(1, cell(1, 2), 0, 0, 1)
 %!error <argument 2 \(sum1Maps\): expected a 1 x 1 array in cell 0> vx_PeakPool(1, {single([]), single(1)}, 0, 0, 1)
 ## Octave's sizes are 64-bit: a count beyond 32 bits is refused, never wrapped.
 %!error <expected at most 2147483647 rows \(a signed 32-bit count\), found 2147483648 rows> vx_PeakPool(1, {zeros(2^31, 0, 'single')}, 0, 0, 1)

@@ -61,6 +61,31 @@
 %! assert(a, m);
 %! assert(b, m);
 
+%!test
+%! ## An empty interior, maps of no elements among them, holds no working
+%! ## memory: a budget of 100 bytes takes it, and the maps stay as they were.
+%! ## An empty single is a map of no elements, not an empty cell.
+%! limit = getenv('VX_MAX_BYTES');
+%! setenv('VX_MAX_BYTES', '100');
+%! unwind_protect
+%!   maps = {single([])};
+%!   vx_RegionBalance(0, 2147483647, 1, 1, 0, 0, maps, 1);
+%!   vx_RegionBalance(2147483647, 0, 1, 1, 0, 0, maps, 1);
+%!   assert(maps, {single([])});
+%!   maps = {single(magic(4))};
+%!   vx_RegionBalance(4, 4, 1, 2, 0, 0, maps, 1);
+%!   assert(maps, {single(magic(4))});
+%!   ## With an interior the sum and integral maps count.
+%!   try
+%!     vx_RegionBalance(4, 4, 1, 1, 0, 0, maps, 1);
+%!     error('no error');
+%!   catch err
+%!     assert(err.identifier, 'vx:vx_RegionBalance:memory');
+%!   end
+%! unwind_protect_cleanup
+%!   setenv('VX_MAX_BYTES', limit);
+%! end_unwind_protect
+
 %!error <warning !! single precision required\.> vx_RegionBalance(4, 4, 1, 1, 0, 0, {double(ones(4))}, 0.5)
 %!error <argument 3 \(numMaps\): expected at least 1, found 0> vx_RegionBalance(4, 4, 0, 1, 0, 0, {single(ones(4))}, 0.5)
 %!error <argument 4 \(margin\): expected at least 0, found -1> vx_RegionBalance(4, 4, 1, -1, 0, 0, {single(ones(4))}, 0.5)
@@ -68,8 +93,8 @@
 %!error <argument 7 \(maps\): expected at least 2 cells, found 1 cells> vx_RegionBalance(4, 4, 2, 1, 0, 0, {single(ones(4))}, 0.5)
 %!error <argument 7 \(maps\): expected at least 20 elements \(mapHeight x mapWidth\) in cell 0, found a 4 x 4 single array> vx_RegionBalance(4, 5, 1, 1, 0, 0, {single(ones(4))}, 0.5)
 %!error <argument 7 \(maps\): expected a cell array> vx_RegionBalance(4, 4, 1, 1, 0, 0, single(ones(4)), 0.5)
-## Octave holds an empty cell as a 0 x 0 double, so the class test fires.
-%!error <warning !! single precision required\.> vx_RegionBalance(4, 4, 1, 1, 0, 0, cell(1, 1), 0.5)
+## Octave holds an empty cell as a 0 x 0 double; it reads as an empty cell.
+%!error <argument 7 \(maps\): expected an array in cell 0 \(0-based\), found an empty cell> vx_RegionBalance(4, 4, 1, 1, 0, 0, cell(1, 1), 0.5)
 ## A complex map would reach the module as a converted copy: the call would
 ## report success with nothing written. It is refused instead.
 %!error <expected real, full arrays, found a complex 4 x 4 single array> vx_RegionBalance(4, 4, 1, 1, 0, 0, {complex(single(ones(4)), single(ones(4)))}, 0.5)

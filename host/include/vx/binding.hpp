@@ -131,7 +131,8 @@ class Entry {
   // A cell argument; ends the call when it is not a cell array.
   CellArgument cellArgument(int position, const char* name) const;
   // Cell `index` (0-based linear) of a cell argument, or null for an empty
-  // cell; ends the call when the cell array has no such cell.
+  // cell (also where the host holds an empty cell as a 0 x 0 double); ends
+  // the call when the cell array has no such cell.
   const mxArray* cellAt(const CellArgument& cells, std::int32_t index) const;
 
   // The first `used` of the taken arrays as maps of one size, the size of
