@@ -11,7 +11,8 @@ from PIL import Image
 
 from vx import faces
 from vx.faces_maps import (c_exp, column_sum, convolve_at, convolve_loop, convolve_valid,
-                          host_round, oriented_filters)
+                          host_round, inhibition_maps, oriented_filters, resize_image,
+                          symbol_maps, tilted_tables)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 sys.path.insert(0, os.path.join(ROOT, 'examples'))
@@ -96,6 +97,63 @@ def test_template_file_round_trip(tmp_path):
         faces.load_template(str(tmp_path / 't.txt'))
 
 
+@pytest.mark.skipif(not OCTAVE, reason='needs Octave')
+def test_road_arithmetic_matches_octave(tmp_path, rng):
+    """Filters, blurred resizing, tables and element maps carry the host's bits.
+
+    These go through exp, sin, cos, pow, log and complex magnitudes, whose
+    bits must be the C library's whatever loops NumPy picks on the CPU.
+    """
+    image = rng.random((47, 61))
+    histogram = rng.random((60, 1)) * (rng.random((60, 1)) < 0.8)
+    histogram /= column_sum(histogram) * 0.05
+    np.save(tmp_path / 'image.npy', image)
+    np.save(tmp_path / 'histogram.npy', histogram)
+    banks = [(16, 2, 3.0, 1.2), (6, 7, 5.5, 2.7)]
+    factors = [0.0713, 0.3417, 0.75, 1.6]
+    want = {}
+    for i, settings in enumerate(banks):
+        bank = oriented_filters(*settings)
+        want['even%d' % i], want['odd%d' % i] = bank.even, bank.odd
+    for i, factor in enumerate(factors):
+        want['resized%d' % i] = [resize_image(image, factor)]
+    want['tables'] = list(tilted_tables(histogram, 0.05, faces.Settings().lambdas))
+    want['symbols'] = symbol_maps(16, 2)
+    want['inhibition'] = inhibition_maps(oriented_filters(*banks[0]), 2, 0.3)
+    run_octave("""
+        banks = %s; factors = %s; image = read_npy('image.npy');
+        out = struct();
+        for i = 1:size(banks, 1)
+          bank = oriented_filters(banks(i, 1), banks(i, 2), banks(i, 3), banks(i, 4));
+          out.(sprintf('even%%d', i - 1)) = bank.even;
+          out.(sprintf('odd%%d', i - 1)) = bank.odd;
+        end
+        for i = 1:numel(factors)
+          out.(sprintf('resized%%d', i - 1)) = {resize_image(image, factors(i))};
+        end
+        [l, m, z] = tilted_tables(read_npy('histogram.npy'), 0.05, linspace(-10, 10, 201));
+        out.tables = {l, m, z};
+        out.symbols = symbol_maps(16, 2);
+        out.inhibition = inhibition_maps(oriented_filters(16, 2, 3, 1.2), 2, 0.3);
+        names = fieldnames(out);
+        for i = 1:numel(names)
+          f = fopen([names{i} '.bin'], 'w');
+          cellfun(@(a) fwrite(f, a, 'double'), out.(names{i})(:));
+          fclose(f);
+        end
+        """ % (host_matrix(banks), host_matrix([factors])), tmp_path)
+    for name, arrays in want.items():
+        mine = np.concatenate([np.asarray(a, np.float64).ravel(order='F') for a in arrays])
+        host = np.fromfile(tmp_path / (name + '.bin'))
+        assert mine.shape == host.shape and np.array_equal(mine.view(np.int64),
+                                                            host.view(np.int64)), name
+
+
+def host_matrix(rows):
+    """A host matrix literal of a list of rows, every double exact."""
+    return '[%s]' % '; '.join(' '.join('%.17g' % v for v in row) for row in rows)
+
+
 @pytest.mark.skipif(not OCTAVE or not DATA, reason='needs Octave and the face images')
 def test_face_demo_matches_octave(tmp_path):
     """Same printed figures and the same four pictures, bit for bit, from both hosts."""
@@ -137,6 +195,7 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
         printf('same %%d\\n', same);
         [rgb, grey] = read_photo('%(photo)s');
         found = detect_faces(grey, theirs, struct('top', 5));
+        printf('%%.17g ', found.sizes, found.factors); printf('\\n');
         printf('%%.17g %%.17g %%.17g %%.17g %%.9g\\n', [found.boxes, found.scores]');
         """ % dict(mat=tmp_path / 'octave.mat', npz=npz, photo=photo), tmp_path).splitlines()
     assert out[0] == 'same 1'
@@ -147,6 +206,7 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
 
     from vx.faces_detect import DetectSettings, detect_faces
     found = detect_faces(faces.read_photo(photo)[1], octave_template, DetectSettings(top=5))
+    assert ''.join('%.17g ' % v for v in (*found['sizes'], *found['factors'])) == out[1]
     got = ['%.17g %.17g %.17g %.17g %.9g' % (*box, score)
            for box, score in zip(found['boxes'], found['scores'])]
-    assert got == out[1:]
+    assert got == out[2:]
