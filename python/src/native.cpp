@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "vx/binding.hpp"
+#include "vx/budget.hpp"
 #include "vx/host.hpp"
 
 namespace py = pybind11;
@@ -162,12 +164,31 @@ class PyHost {
   vx::Host host_;
 };
 
+// Whether `bytes` of copies the Python half would make for a call of `module`
+// fit the memory budget a module call has: None when they do, else the
+// error (identifier, text) the call ends with, as a module's own refusal.
+py::object refuseCopies(const std::string& module, double bytes) {
+  std::string text;
+  try {
+    const double limit = vx::memoryLimit();
+    if (bytes <= limit) return py::none();
+    text = module + ": needs " + vx::formatBytes(bytes) +
+           " to copy its arguments into column-major order; the limit is " + vx::formatBytes(limit) +
+           "; set VX_MAX_BYTES to change it";
+  } catch (const vx::EntryFailure& failure) {
+    text = failure.what();
+  }
+  return py::make_tuple(vx::errorIdentifier(module.c_str(), vx::ErrorKind::kMemory), text);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_native, m) {
   m.doc() = "Module calls through our own host (used by the vx package).";
   m.def("module_directory", &vx::Host::moduleDirectory, py::arg("edition"),
         "The module folder of one edition in the build this package was made from.");
+  m.def("refuse_copies", &refuseCopies, py::arg("module"), py::arg("bytes"),
+        "None when copies of `bytes` fit the memory budget (VX_MAX_BYTES), else (identifier, text).");
   py::class_<PyHost>(m, "Host")
       .def(py::init<std::string>(), py::arg("directory"))
       .def("can_load",

@@ -127,12 +127,51 @@ def test_structs_cells_shapes_and_result_counts(rng):
     assert sum2[0][0, 0] == np.float32(expected)
     assert np.array_equal(sum2[0], sum2[1])
     assert vx.call("vx_MatchScore", 2, max1, [record], 1, 0, nout=0) is None
-    with pytest.raises(vx.Error, match="gave no result 2"):
-        vx.call("vx_MatchScore", 2, max1, [record], 1, 0, nout=2)
     with pytest.raises(ValueError, match="a 2 x 2 cell holds 4 cells"):
         vx.Cell([1, 2, 3], (2, 2))
     with pytest.raises(ValueError, match="cannot load module vx_NoSuch"):
         vx.call("vx_NoSuch", 1)
+
+
+@pytest.mark.parametrize("module, nout", [("vx_RegionBalance", 1), ("vx_MatchScore", 2),
+                                          ("vx_PeakPool", 6), ("vx_RegionBalance", 2**31)])
+def test_more_results_than_the_module_makes_fail_before_the_call(rng, module, nout):
+    written = maps(rng, 2, 8, 8)
+    before = [m.copy() for m in written]
+    args = {"vx_RegionBalance": (8, 8, 2, 1, 1, 1, written, 0.1),
+            "vx_MatchScore": (2, written, [{}], 1, 0),
+            "vx_PeakPool": (2, written, 1, 0, 1)}[module]
+    with pytest.raises(vx.Error, match="asks for more results than it makes") as raised:
+        vx.call(module, *args, nout=nout)
+    assert raised.value.identifier == f"vx:{module}:argument"
+    assert all(np.array_equal(w, b) for w, b in zip(written, before))
+
+
+def test_copies_of_arguments_count_against_the_memory_budget(rng, monkeypatch):
+    import resource
+    monkeypatch.setenv("VX_MAX_BYTES", "1e6")
+    # A view that costs nothing, whose column-major copy would take 2 GB.
+    view = np.broadcast_to(np.float32(0.5), (20000, 25000))
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    with pytest.raises(vx.Error, match="needs 2.0 GB to copy its arguments .* the limit is 1.0 MB") as raised:
+        vx.call("vx_PeakPool", 4, [view] * 4, 1, 0, 2)
+    assert raised.value.identifier == "vx:vx_PeakPool:memory"
+    assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - peak < 200_000  # kB
+    # Copies of arrays written in place count too, and the caller's stay as they were.
+    written = maps(rng, 2, 300, 300, "C")
+    before = [m.copy() for m in written]
+    with pytest.raises(vx.Error, match="needs 720.0 kB to copy") as raised:
+        monkeypatch.setenv("VX_MAX_BYTES", "7e5")
+        vx.call("vx_RegionBalance", 300, 300, 2, 1, 1, 1, written, 0.1)
+    assert raised.value.identifier == "vx:vx_RegionBalance:memory"
+    assert all(np.array_equal(w, b) for w, b in zip(written, before))
+    monkeypatch.setenv("VX_MAX_BYTES", "8e5")
+    vx.call("vx_RegionBalance", 300, 300, 2, 1, 1, 1, written, 0.1)
+    assert not np.array_equal(written[0], before[0])
+    monkeypatch.setenv("VX_MAX_BYTES", "lots")
+    with pytest.raises(vx.Error, match='VX_MAX_BYTES is "lots"') as raised:
+        vx.call("vx_PeakPool", 4, [view] * 4, 1, 0, 2)
+    assert raised.value.identifier == "vx:vx_PeakPool:memory"
 
 
 def test_console_lines_go_to_sys_stdout(rng):

@@ -37,6 +37,9 @@ RESULT_COUNTS = {
     "vx_PatchCut": 1,
 }
 
+# The most results a module outside the nine may be asked for.
+MAX_RESULTS = 64
+
 EDITIONS = ("edition64", "edition32")
 DEFAULT_EDITION = "edition64"
 
@@ -94,11 +97,15 @@ class _Arguments:
     The same array met twice (the same memory, layout and class) becomes one
     host array seen twice, as the same variable passed twice in a host script.
     Arrays the module writes must be writeable; those not in column-major
-    order are copied in, and copied back after a call that succeeds.
+    order are copied in, and copied back after a call that succeeds. With
+    `copying` false nothing is copied: `copy_bytes` then adds up what the
+    copies would take, so that they can be held to the memory budget first.
     """
 
-    def __init__(self, module):
+    def __init__(self, module, copying=True):
         self.module = module
+        self.copying = copying
+        self.copy_bytes = 0
         self.prepared = {}      # layout key -> (original, array lent to the host, written)
         self.copy_back = []     # (caller's array, column-major copy)
 
@@ -152,7 +159,13 @@ class _Arguments:
         return entry[1]
 
     def _lend(self, array, written):
-        lent = array if array.flags.f_contiguous else np.asfortranarray(array)
+        if array.flags.f_contiguous:
+            lent = array
+        elif not self.copying:
+            self.copy_bytes += array.size * array.itemsize
+            lent = array
+        else:
+            lent = np.asfortranarray(array)
         if written and lent is not array:
             self.copy_back.append((array, lent))
         return (array, lent, written)
@@ -203,7 +216,8 @@ def call(module, *args, nout=None, edition=None):
     """Calls a module by name as a host does and returns its results.
 
     `nout` is the number of results asked for (nargout in a host script); by
-    default every result the module makes. No result gives None, one result
+    default every result the module makes, and never more (asking for more
+    raises `vx.Error` before the call). No result gives None, one result
     the result itself, several a tuple. A failing call raises `vx.Error` with
     the module's message and changes none of the caller's arrays. Console
     lines the module prints go to sys.stdout. `edition` is "edition64" (the
@@ -215,15 +229,33 @@ def call(module, *args, nout=None, edition=None):
         nout = RESULT_COUNTS.get(module, 1)
     if not isinstance(nout, int) or isinstance(nout, bool) or nout < 0:
         raise ValueError(f"nout must be a whole number >= 0, not {nout!r}")
+    most = RESULT_COUNTS.get(module, MAX_RESULTS)
+    if nout > most:
+        makes = "no result" if most == 0 else f"{most} result" + ("s" if most > 1 else "")
+        raise Error(f"{module}: nout {nout} asks for more results than it makes ({makes})",
+                    f"vx:{module}:argument", module)
     host = _host(edition or DEFAULT_EDITION)
     loadable, why = host.can_load(module)
     if not loadable:
         raise ValueError(f"cannot load module {module}: {why}")
 
     written = IN_PLACE.get(module, ())
+
+    def prepare(prepared):
+        host_args = [prepared.convert(a, f"argument {i + 1}", i in written)
+                     for i, a in enumerate(args)]
+        prepared.check_overlaps()
+        return host_args
+
+    # The copies count against the module's memory budget before any is made.
+    sizing = _Arguments(module, copying=False)
+    prepare(sizing)
+    if sizing.copy_bytes:
+        refused = _native.refuse_copies(module, float(sizing.copy_bytes))
+        if refused is not None:
+            raise Error(refused[1], refused[0], module)
     prepared = _Arguments(module)
-    host_args = [prepared.convert(a, f"argument {i + 1}", i in written) for i, a in enumerate(args)]
-    prepared.check_overlaps()
+    host_args = prepare(prepared)
 
     ok, message, identifier, console, results = host.call(module, host_args, nout, _make_cell)
     if ok:
