@@ -1,4 +1,4 @@
-function folder = vx_setup(edition)
+function varargout = vx_setup(edition)
 % VX_SETUP  Puts the built vx modules and their help on the path.
 %
 %   vx_setup               the default edition, edition64
@@ -36,7 +36,12 @@ function folder = vx_setup(edition)
     end
   end
 
+  % The folder is a result only when one is asked for, so that a plain
+  % `vx_setup` at the prompt prints its line and no `ans`.
   folder = '';
+  if nargout > 0
+    varargout{1} = '';
+  end
   for c = candidates(edition)
     if exist(fullfile(c{1}, ['vx_PeakPool.' mexext()]), 'file')
       folder = c{1};
@@ -52,4 +57,7 @@ function folder = vx_setup(edition)
   end
   addpath(folder);
   fprintf('vx_setup: %s modules active, from %s\n', edition, folder);
+  if nargout > 0
+    varargout{1} = folder;
+  end
 end

@@ -154,6 +154,11 @@ TEST(Binding, DescriptionsForMessages) {
   EXPECT_EQ(describe(nullptr), "an empty cell");
   EXPECT_EQ(describe(Array::zeros(mxINT32_CLASS, 3, 4).get()), "a 3 x 4 int32 array");
   EXPECT_EQ(describe(Array::cell(2, 1, [] { std::vector<Array> v(2); return v; }()).get()), "a 2 x 1 cell array");
+  // Every dimension of an array of more than two.
+  const mwSize dims[3] = {30, 30, 2};
+  EXPECT_EQ(describe(Array(mxCreateNumericArray(3, dims, mxSINGLE_CLASS, mxREAL)).get()),
+            "a 30 x 30 x 2 single array");
+  EXPECT_EQ(describe(Array(mxCreateCellArray(3, dims)).get()), "a 30 x 30 x 2 cell array");
 }
 
 TEST(Binding, NumbersInMessagesAreTheShortestTextThatReadsBack) {

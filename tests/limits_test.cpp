@@ -119,7 +119,7 @@ TEST(MemoryBudget, CallsThatWouldAmplifyTinyInputsAreRefusedWithTheirFigures) {
   }
 }
 
-TEST(MemoryBudget, TheLimitIsInclusiveAndAnythingButBytesIsAnError) {
+TEST(MemoryBudget, TheLimitIsInclusiveAndSettingsThatHoldNoNumberAreErrors) {
   // Eight values of 4 bytes per element: buffers and results of the warp.
   const auto warp = [] {
     const Array e = Array::singles(10, 1, std::vector<float>(10, 1));
@@ -141,6 +141,24 @@ TEST(MemoryBudget, TheLimitIsInclusiveAndAnythingButBytesIsAnError) {
                                        "\": expected a number of bytes, such as 2e9"))
         << bad;
   }
+  // The thread count likewise, in a module that uses threads.
+  const auto pool = [] {
+    return call("vx_PeakPool", arrays(Array::scalar(1), cellOf1(Array::zeros(mxSINGLE_CLASS, 8, 8)),
+                                       Array::scalar(1), Array::scalar(0), Array::scalar(1)), 5);
+  };
+  for (const char* bad : {"abc", "0", "-2", "4x", "1025", "12345678901234567890"}) {
+    setEnvironment("VX_NUM_THREADS", bad);
+    const CallResult r = pool();
+    EXPECT_TRUE(failedWith(r, std::string("VX_NUM_THREADS is \"") + bad +
+                                  "\": expected a whole number of threads from 1 to 1024"))
+        << bad;
+    EXPECT_EQ(r.identifier, "vx:vx_PeakPool:argument") << bad;
+  }
+  for (const char* good : {"1", " 3", "1024", ""}) {
+    setEnvironment("VX_NUM_THREADS", good);
+    EXPECT_TRUE(succeeded(pool())) << good;
+  }
+  setEnvironment("VX_NUM_THREADS", nullptr);
   EXPECT_TRUE(succeeded(warp()));  // unset again: the default budget
 }
 

@@ -106,17 +106,26 @@ const char* className(mxClassID classId) {
     case mxUINT32_CLASS: return "uint32";
     case mxINT64_CLASS: return "int64";
     case mxUINT64_CLASS: return "uint64";
-    default: return "unknown";
+    default: return nullptr;
   }
 }
 
 std::string describe(const mxArray* array) {
   if (array == nullptr) return "an empty cell";
   const mxClassID classId = mxGetClassID(array);
-  std::string text = "a " + std::to_string(mxGetM(array)) + " x " + std::to_string(mxGetN(array)) +
-                     " " + className(classId);
-  if (classId != mxCELL_CLASS && classId != mxSTRUCT_CLASS) text += " array";
-  if (classId == mxCELL_CLASS) text += " array";
+  if (classId == mxFUNCTION_CLASS) return "a function handle";
+  // Every dimension: a 30 x 30 x 2 array is not "30 x 60".
+  const mwSize count = mxGetNumberOfDimensions(array);
+  const mwSize* dims = mxGetDimensions(array);
+  std::string text = "a ";
+  for (mwSize d = 0; d < count; ++d) {
+    if (d > 0) text += " x ";
+    text += std::to_string(dims[d]);
+  }
+  const char* name = className(classId);
+  if (name == nullptr) return text + " array of a class that no module reads";
+  text += std::string(" ") + name;
+  if (classId != mxSTRUCT_CLASS) text += " array";
   return text;
 }
 

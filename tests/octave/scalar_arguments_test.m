@@ -9,7 +9,8 @@
 %!        {1}, 'found a 1 x 1 cell array'
 %!        struct('n', 1), 'found a 1 x 1 struct'
 %!        'abc', 'found a 1 x 3 char array'
-%!        zeros(1, 0, 'single'), 'found a 1 x 0 single array'};
+%!        zeros(1, 0, 'single'), 'found a 1 x 0 single array'
+%!        @sin, 'found a function handle'};
 %! for b = 1:rows(bad)
 %!   try
 %!     vx_PeakPool(1, sum1, bad{b, 1}, 0, 1);
@@ -17,6 +18,18 @@
 %!   catch err
 %!     assert(err.identifier, 'vx:vx_PeakPool:argument');
 %!     assert(err.message, ['vx_PeakPool: argument 3 (alongSpan): expected a real number, ' bad{b, 2} '.']);
+%!   end_try_catch
+%! end
+
+%!test
+%! ## An array of more than two dimensions is described with all of them.
+%! for b = {zeros(30, 30, 2), 'found a 30 x 30 x 2 double array'; @sin, 'found a function handle'}'
+%!   try
+%!     vx_MatchPeaks(b{1}, 1, 0);
+%!     error('no error for %s', b{2});
+%!   catch err
+%!     assert(err.identifier, 'vx:vx_MatchPeaks:argument');
+%!     assert(err.message, ['vx_MatchPeaks: argument 1 (sum2Maps): expected a cell array, ' b{2} '.']);
 %!   end_try_catch
 %! end
 

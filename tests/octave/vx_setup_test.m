@@ -21,6 +21,7 @@
 %!   out = evalc('f64 = vx_setup();');
 %!   assert(f64, fullfile(root, 'build', 'octave', 'edition64'));
 %!   assert(strtrim(out), ['vx_setup: edition64 modules active, from ' f64]);
+%!   assert(strtrim(evalc('vx_setup')), ['vx_setup: edition64 modules active, from ' f64]);
 %!   evalc('f32 = vx_setup(''edition32'');');
 %!   assert(f32, fullfile(root, 'build', 'host-mex', 'edition32'));
 %!   onPath = strsplit(path(), pathsep());
@@ -42,6 +43,10 @@
 %!   assert(! isempty(strfind(out, 'no edition32 modules are built')));
 %!   assert(! isempty(strfind(out, 'vx_build('''', ''edition32'')')));
 %!   assert(! isempty(strfind(out, 'bash tools/build.sh')));
+%!   ## Called for its lines alone, it prints no value.
+%!   out = evalc('vx_setup');
+%!   assert(! isempty(strfind(out, 'no edition64 modules are built')));
+%!   assert(isempty(strfind(out, 'ans')), out);
 %! unwind_protect_cleanup
 %!   cd(here);
 %!   confirm_recursive_rmdir(false, 'local');

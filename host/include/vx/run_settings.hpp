@@ -7,8 +7,9 @@
 namespace vx {
 
 // The threads and loops this call runs with, read from the environment once
-// per call: VX_NUM_THREADS when it holds a positive integer (at most 1024),
-// otherwise the CPUs this process may run on; the baseline loops when
+// per call: VX_NUM_THREADS when set (a whole number from 1 to 1024; anything
+// else ends the call, EntryFailure of kind argument), otherwise the CPUs this
+// process may run on; the baseline loops when
 // VX_SIMD=sse2, otherwise AVX2 where the CPU has it.
 RunSettings runSettings();
 
