@@ -48,9 +48,10 @@ function vx_build(outdir, edition, verbose)
     defines{end + 1} = '-DVX_HOST_NAMES_MODULE_IN_ERRORS';
     defines{end + 1} = '-DVX_HOST_EMPTY_CELL_IS_EMPTY_DOUBLE';
   end
-  includes = {['-I' fullfile(root, 'host', 'include')], ['-I' root]};
-  shared = {fullfile(root, 'host', 'src', 'binding.cpp'), fullfile(root, 'host', 'src', 'budget.cpp'), ...
-            fullfile(root, 'host', 'src', 'parallel.cpp'), fullfile(root, 'host', 'src', 'run_settings.cpp')};
+  includes = {['-I' fullfile(root, 'host', 'kernel', 'include')], ...
+              ['-I' fullfile(root, 'host', 'binding', 'include')], ['-I' root]};
+  shared = {fullfile(root, 'host', 'binding', 'binding.cpp'), fullfile(root, 'host', 'binding', 'budget.cpp'), ...
+            fullfile(root, 'host', 'kernel', 'parallel.cpp'), fullfile(root, 'host', 'binding', 'run_settings.cpp')};
 
   modules = dir(fullfile(root, 'vx_*'));
   for m = 1:numel(modules)

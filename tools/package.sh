@@ -20,7 +20,7 @@ tree=$package/src/tree
 # laid out as in this tree. The version comes from CMakeLists.txt.
 mkdir -p "$package/inst" "$tree/host"
 cp "$root/vx_build.m" "$root/CMakeLists.txt" "$tree/"
-cp -r "$root/host/include" "$root/host/src" "$root/host/help" "$tree/host/"
+cp -r "$root/host/kernel" "$root/host/binding" "$root/host/help" "$tree/host/"
 for folder in "$root"/vx_*/; do
   module=$(basename "$folder")
   [ -f "$folder/entry.cpp" ] || continue

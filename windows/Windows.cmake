@@ -19,7 +19,7 @@ add_compile_options(-Wa,-muse-unaligned-vector-move)
 set(VX_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/import)
 # The .def files list exactly the functions of the host interface.
-file(READ ${CMAKE_SOURCE_DIR}/host/interface/mex.h interface)
+file(READ ${CMAKE_SOURCE_DIR}/host/vxhost/interface/mex.h interface)
 string(REGEX MATCHALL "[ *](mx|mex)[A-Za-z]+\\(" declared "${interface}")
 string(REGEX REPLACE "[ *(]" "" declared "${declared}")
 list(REMOVE_ITEM declared mexFunction)
@@ -31,7 +31,7 @@ string(REGEX REPLACE " " "" listed "${listed}")
 list(SORT declared)
 list(SORT listed)
 if(NOT declared STREQUAL listed)
-  message(FATAL_ERROR "windows/libmx.def and libmex.def must list the functions of host/interface/mex.h:\n"
+  message(FATAL_ERROR "windows/libmx.def and libmex.def must list the functions of host/vxhost/interface/mex.h:\n"
                       "  mex.h: ${declared}\n  .def:  ${listed}")
 endif()
 
@@ -46,7 +46,7 @@ add_custom_target(vx_import_libraries DEPENDS ${VX_IMPORT_LIBRARIES})
 
 # Links a plug-in against the host interface's import libraries.
 function(vx_windows_plugin target)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/host/interface)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/host/vxhost/interface)
   target_link_libraries(${target} PRIVATE ${VX_IMPORT_LIBRARIES})
   target_link_options(${target} PRIVATE -static ${VX_WINDOWS_DIR}/module.def)
   add_dependencies(${target} vx_import_libraries)
@@ -58,7 +58,7 @@ endfunction()
 # would then register the plug-in's unwind tables with that DLL instead of
 # its own copy, and its own exceptions could no longer be caught on i686.
 # So no exception crosses between the host's parts: the error exit jumps
-# (see host/src/runtime.hpp) and the driver is linked into each program.
+# (see host/vxhost/runtime.hpp) and the driver is linked into each program.
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static -Wl,--exclude-libs,libgcc.a:libgcc_eh.a:libstdc++.a:libpthread.a:libwinpthread.a")
 
