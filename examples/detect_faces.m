@@ -7,7 +7,8 @@ function found = detect_faces(image, template, options)
 % image is a grey or colour image (doubles in [0, 1], or integers); template
 % is the struct that learn_face_template saves: record, frame, settings.
 % options overrides fields of detect_settings (top, stepsPerOctave,
-% rotations, stretches, suppressRadius, scoreThreshold, windowPenalty).
+% rotations, stretches, suppressRadius, scoreThreshold, windowPenalty,
+% boxScale, boxShift).
 %
 % The steps:
 %   1. face sizes from the frame's height up to the photo's shorter side,
@@ -20,7 +21,9 @@ function found = detect_faces(image, template, options)
 %      its number of anchors, so that resolutions compare fairly; the
 %      detections over all copies and resolutions, with neighbours
 %      suppressed (vx_MatchPeaks);
-%   4. each detection's anchor taken back to a box in the photo.
+%   4. each detection's anchor taken back to a box in the photo: the
+%      training frame placed on the anchor, scaled by options.boxScale
+%      about its centre and moved down by options.boxShift of its height.
 %
 % found has boxes (n x 4, [top bottom left right], pixel k covering
 % [k - 1, k]), scores (n x 1, after the penalty), best first, at most
@@ -96,8 +99,9 @@ function found = detect_faces(image, template, options)
   found.factor = reshape(factors(found.resolution), [], 1);
   found.rotation = reshape(warps(found.copy, 1), [], 1);
   found.stretch = reshape(warps(found.copy, 2), [], 1);
-  found.boxes = detection_box(detections(1, :), detections(2, :), found.factor, ...
-                              found.stretch, frame, p.subsample);
+  found.boxes = calibrated_boxes(detection_box(detections(1, :), detections(2, :), found.factor, ...
+                                               found.stretch, frame, p.subsample), ...
+                                 d.boxScale, d.boxShift);
   found.scores = detections(5, :)';
   found.templateScores = found.scores + double(reshape(penalties(found.resolution), [], 1));
   found.sizes = sizes;
@@ -105,6 +109,18 @@ function found = detect_faces(image, template, options)
   found.bestScores = bestScores;
   found.factors = factors;
   found.seconds = toc(started);
+end
+
+function boxes = calibrated_boxes(boxes, scale, shift)
+% Boxes [top bottom left right] scaled by scale about their centres, the
+% centres moved down by shift times the height before scaling.
+  heights = boxes(:, 2) - boxes(:, 1);
+  widths = boxes(:, 4) - boxes(:, 3);
+  rows = (boxes(:, 1) + boxes(:, 2)) / 2 + shift * heights;
+  cols = (boxes(:, 3) + boxes(:, 4)) / 2;
+  halfHeights = scale * heights / 2;
+  halfWidths = scale * widths / 2;
+  boxes = [rows - halfHeights, rows + halfHeights, cols - halfWidths, cols + halfWidths];
 end
 
 function grey = to_grey(image)

@@ -17,5 +17,10 @@ function d = detect_settings()
   d.windowPenalty = 1.562; % score lost per e-fold of a resolution's anchors:
                            % the slope of the best score over the number of
                            % anchors on 12 face-free photos (window_penalty.m)
+  d.boxScale = 1.05;       % the box is the training frame scaled by this ...
+  d.boxShift = 0.095;      % ... and moved down by this part of its height:
+                           % the frame sits a little high and tight on the
+                           % faces boxed by hand (fitted on the benchmark's
+                           % first half, tools/evaluate.sh --half 1)
   d.top = 10;              % detections kept (0: all above the threshold)
 end

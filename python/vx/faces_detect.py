@@ -19,6 +19,8 @@ class DetectSettings:
     score_threshold: float = 0.0     # and with a positive log likelihood ratio
     window_penalty: float = 1.562    # score lost per e-fold of a resolution's anchors
                                      # (window_penalty.m, on face-free photos)
+    box_scale: float = 1.05          # the box is the training frame scaled by this ...
+    box_shift: float = 0.095         # ... and moved down by this part of its height
     top: int = 10                    # detections kept (0: all above the threshold)
 
 
@@ -62,8 +64,9 @@ def detect_faces(grey, template, d=DetectSettings()):
                  rotation=warps[copy - 1, 0], stretch=warps[copy - 1, 1],
                  scores=detections[4], sizes=sizes, factors=factors, anchors=anchors)
     found['template_scores'] = detections[4] + penalties[resolution - 1].astype(np.float64)
-    found['boxes'] = detection_boxes(detections[0], detections[1], found['factor'],
-                                     found['stretch'], frame, p.subsample)
+    found['boxes'] = calibrated_boxes(
+        detection_boxes(detections[0], detections[1], found['factor'], found['stretch'],
+                        frame, p.subsample), d.box_scale, d.box_shift)
     found['seconds'] = time.perf_counter() - started
     return found
 
@@ -99,3 +102,15 @@ def detection_boxes(l, k, factor, stretch, frame, s):
     return np.stack([row_centre - before[0] * stretch, row_centre + after[0] * stretch,
                      col_centre - before[1] * stretch, col_centre + after[1] * stretch],
                     axis=1) / np.reshape(factor, (-1, 1))
+
+
+def calibrated_boxes(boxes, scale, shift):
+    """Boxes scaled by scale about their centres, the centres moved down by shift of the height."""
+    heights = boxes[:, 1] - boxes[:, 0]
+    widths = boxes[:, 3] - boxes[:, 2]
+    rows = (boxes[:, 0] + boxes[:, 1]) / 2 + shift * heights
+    cols = (boxes[:, 2] + boxes[:, 3]) / 2
+    half_heights = scale * heights / 2
+    half_widths = scale * widths / 2
+    return np.stack([rows - half_heights, rows + half_heights,
+                     cols - half_widths, cols + half_widths], axis=1)

@@ -26,9 +26,16 @@
 %! ## Face sizes from the 25-pixel frame up to the shorter side, coarsest first.
 %! assert(found.sizes([1 end]), [512 25], 1e-9);
 %! assert(found.factors(end), 1, 1e-12);
-%! ## Each box is the frame scaled by its copy's stretch and its resolution.
+%! ## Each box is the frame scaled by its copy's stretch, its resolution
+%! ## and the box scale, its centre moved down by the box shift.
+%! d = detect_settings();
 %! heights = found.boxes(:, 2) - found.boxes(:, 1);
-%! assert(heights, 25 * found.stretch ./ found.factor, 1e-6);
+%! assert(heights, 25 * d.boxScale * found.stretch ./ found.factor, 1e-6);
+%! frames = detect_faces(grey, template, struct('top', 0, 'boxScale', 1, 'boxShift', 0));
+%! assert(frames.scores, found.scores);
+%! assert(frames.boxes(:, 2) - frames.boxes(:, 1), 25 * found.stretch ./ found.factor, 1e-6);
+%! assert(mean(found.boxes(:, 1:2), 2), mean(frames.boxes(:, 1:2), 2) + d.boxShift * heights / d.boxScale, 1e-6);
+%! assert(mean(found.boxes(:, 3:4), 2), mean(frames.boxes(:, 3:4), 2), 1e-6);
 %! few = detect_faces(grey, template, struct('top', 3));
 %! assert(few.boxes, found.boxes(1:3, :), 1e-12);
 
