@@ -1,42 +1,76 @@
-function detect_command(images, top, pictureFolder, templateFile, outputFiles)
+function failed = detect_command(listFile, options)
 % DETECT_COMMAND  The body of tools/detect.sh: detect_faces on each photo.
 %
-%   detect_command(images, top, pictureFolder, templateFile)
-%   detect_command(images, top, pictureFolder, templateFile, outputFiles)
+%   failed = detect_command(listFile, options)
 %
-% images is a cell of file names. For each, a line '# FILE: N detections
-% in T s' and then, best first, one line per detection, 'top bottom left
-% right score': the box covers rows top..bottom-1 and columns
-% left..right-1, 0-based pixel edges (rounded). At most top detections
-% (0: every one above the threshold). A picture of the photo with its
-% detections goes to pictureFolder, or beside the photo when that is empty.
-% The template is read from templateFile; when the file is missing it is
-% learned first (learn_face_template) and saved there. With outputFiles (a
-% cell, one file name per image), each image's lines go to its own file
-% instead, written once the image is done, so that several processes can
-% share the photos and the lines still be printed in the photos' order.
+% listFile names a text file with one photo per line, four fields split by
+% tabs: the photo's file name, its name in the lines (FILE below, the name
+% the user gave), the picture to write ('' for none) and the file its lines
+% go to. options has top and threshold (detect_settings) and
+% template, the template's file (learn_face_template saves it).
+%
+% For each photo, its lines: a line '# FILE: N detections in T s' and then,
+% best first, one line per detection, 'top bottom left right score': the box
+% covers rows top..bottom-1 and columns left..right-1, 0-based pixel edges
+% (rounded), of the upright photo. At most top detections (0: every one
+% that reaches the threshold). A photo that cannot be read or searched, or
+% whose picture cannot be written, gets the one line '# FILE: error:
+% REASON' instead, also on stderr, and the next photo goes on. The lines are
+% written to the photo's file under a temporary name first and then
+% renamed, so that the file appears whole or not at all. failed is the
+% number of photos with an error line. Progress goes to stderr: a line as
+% each photo starts, and one per resolution for photos of more than
+% detect_settings' maxPixels.
 
-  if ~exist(templateFile, 'file')
-    fprintf('# learning the template into %s\n', templateFile);
-    learn_face_template(templateFile);
-  end
-  loaded = load(templateFile);
+  loaded = load(options.template);
   template = loaded.template;
-  for i = 1:numel(images)
-    [rgb, grey] = read_photo(images{i});
-    found = detect_faces(grey, template, struct('top', top));
-    lines = [sprintf('# %s: %d detections in %.2f s\n', images{i}, numel(found.scores), found.seconds), ...
-             sprintf('%d %d %d %d %.3f\n', [round(found.boxes), found.scores]')];
-    if nargin >= 5
-      write_text(outputFiles{i}, lines);
-    else
-      fputs(stdout, lines);
+  settings = struct('top', options.top, 'threshold', options.threshold);
+  photos = read_list(listFile);
+  failed = 0;
+  for i = 1:size(photos, 1)
+    [image, label, pictureFile, outputFile] = photos{i, :};
+    fprintf(stderr, 'searching %s\n', label);
+    try
+      [rgb, grey] = read_photo(image);
+      settings.progress = label;
+      found = detect_faces(grey, template, settings);
+      lines = sprintf('# %s: %d detections in %.2f s\n', label, numel(found.scores), found.seconds);
+      if ~isempty(found.scores)
+        lines = [lines, sprintf('%d %d %d %d %.3f\n', [round(found.boxes), found.scores]')];
+      end
+      if ~isempty(pictureFile)
+        write_picture(detection_picture(rgb, found), pictureFile);
+      end
+    catch failure
+      reason = strtrim(strsplit(failure.message, "\n"){1});
+      lines = sprintf('# %s: error: %s\n', label, reason);
+      fputs(stderr, lines);
+      failed = failed + 1;
     end
-    [folder, name] = fileparts(images{i});
-    if ~isempty(pictureFolder)
-      folder = pictureFolder;
+    write_text(outputFile, lines);
+  end
+end
+
+function photos = read_list(listFile)
+% The list's lines as rows of {image, label, picture, output}.
+  text = fileread(listFile);
+  lines = strsplit(text, "\n");
+  lines = lines(~cellfun(@isempty, lines));
+  photos = cell(numel(lines), 4);
+  for i = 1:numel(lines)
+    fields = strsplit(lines{i}, "\t", 'CollapseDelimiters', false);
+    if numel(fields) ~= 4
+      error('detect_command: line %d of %s has %d fields, not 4', i, listFile, numel(fields));
     end
-    imwrite(detection_picture(rgb, found), fullfile(folder, [name '_faces.png']));
+    photos(i, :) = fields;
+  end
+end
+
+function write_picture(picture, file)
+  try
+    imwrite(picture, file);
+  catch failure
+    error('cannot write the picture %s: %s', file, strtrim(strsplit(failure.message, "\n"){1}));
   end
 end
 

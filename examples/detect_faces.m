@@ -6,14 +6,18 @@ function found = detect_faces(image, template, options)
 %
 % image is a grey or colour image (doubles in [0, 1], or integers); template
 % is the struct that learn_face_template saves: record, frame, settings.
-% options overrides fields of detect_settings (top, stepsPerOctave,
-% rotations, stretches, suppressRadius, scoreThreshold, windowPenalty,
-% boxScale, boxShift).
+% options overrides fields of detect_settings (top, threshold, maxPixels,
+% stepsPerOctave, rotations, stretches, suppressRadius, scoreThreshold,
+% windowPenalty, boxScale, boxShift, progress). With progress a name, a
+% photo of more than maxPixels pixels prints a line per resolution to stderr
+% under that name.
 %
 % The steps:
 %   1. face sizes from the frame's height up to the photo's shorter side,
 %      options.stepsPerOctave to a doubling; the photo is resized so that
-%      each size fills the frame, coarsest first;
+%      each size fills the frame, coarsest first; a photo of more than
+%      options.maxPixels pixels starts from a larger face, the one that
+%      fills the frame with the photo resized to options.maxPixels;
 %   2. at each resolution, SUM1 maps (response_maps), MAX1 maps (pool_maps)
 %      and the SUM2 map of every rotated and scaled copy (vx_MatchScore), at
 %      every position;
@@ -23,7 +27,14 @@ function found = detect_faces(image, template, options)
 %      suppressed (vx_MatchPeaks);
 %   4. each detection's anchor taken back to a box in the photo: the
 %      training frame placed on the anchor, scaled by options.boxScale
-%      about its centre and moved down by options.boxShift of its height.
+%      about its centre and moved down by options.boxShift of its height,
+%      clipped to the photo; detections whose score is below
+%      options.threshold, or whose box holds a single grey value, are
+%      dropped; ties in score are put in order by the box's top, then left
+%      edge, then resolution, then copy.
+%
+% A photo of one grey value has no detections. Pixels that are NaN or
+% infinite are an error.
 %
 % found has boxes (n x 4, [top bottom left right], pixel k covering
 % [k - 1, k]), scores (n x 1, after the penalty), best first, at most
@@ -45,22 +56,37 @@ function found = detect_faces(image, template, options)
   frame = template.frame;
   bank = oriented_filters(p.numOrient, p.halfWidth, p.wavelength, p.sigma);
   grey = to_grey(image);
+  if ~all(isfinite(grey(:)))
+    error('detect_faces: the image has pixels that are NaN or infinite');
+  end
 
   % 1. Face sizes and resolutions, coarse to fine: vx_MatchPeaks collapses
   % every resolution onto the last one's grid, so the finest comes last.
+  % A photo of more than d.maxPixels pixels is searched from the smallest face
+  % that fills the frame with the photo resized to d.maxPixels, so that the
+  % finest resolution, and with it memory and time, stays bounded.
   shorter = min(size(grey, 1), size(grey, 2));
   if shorter < frame.height
     error('detect_faces: the image (%d x %d) is smaller than the template''s frame (%d)', ...
           size(grey, 1), size(grey, 2), frame.height);
   end
-  steps = ceil(log2(shorter / frame.height) * d.stepsPerOctave);
-  sizes = frame.height * (shorter / frame.height) .^ ((steps:-1:0) / max(steps, 1));
+  smallest = min(frame.height * max(1, sqrt(numel(grey) / d.maxPixels)), shorter);
+  steps = ceil(log2(shorter / smallest) * d.stepsPerOctave);
+  sizes = smallest * (shorter / smallest) .^ ((steps:-1:0) / max(steps, 1));
   factors = frame.height ./ sizes;
+  if max(grey(:)) == min(grey(:))
+    found = no_detections(sizes, factors, started);
+    return;
+  end
 
   % 2. SUM2 maps of every copy at every resolution.
   [records, warps] = template_family(template.record, p.numOrient, d.rotations, d.stretches);
   sum2 = cell(numel(records), numel(factors));
   for iR = 1:numel(factors)
+    if ~isempty(d.progress) && numel(grey) > d.maxPixels
+      fprintf(stderr, '%s: resolution %d of %d (faces of %.0f pixels)\n', d.progress, iR, ...
+              numel(factors), sizes(iR));
+    end
     level = resize_image(grey, factors(iR));
     sum1 = response_maps({level}, bank, p);
     max1 = pool_maps(sum1, p.numOrient, p.alongSpan, p.oriSpan, p.subsample);
@@ -72,7 +98,8 @@ function found = detect_faces(image, template, options)
   % d.windowPenalty per e-fold (measured on face-free photos,
   % window_penalty.m), so each anchor's score loses that much. Only anchors
   % whose own score reaches d.scoreThreshold compete; then the detections
-  % over all copies and resolutions, best first.
+  % over all copies and resolutions, and of those the ones whose score
+  % reaches d.threshold.
   anchors = zeros(1, numel(factors));
   penalties = zeros(1, numel(factors), 'single');
   bestScores = zeros(1, numel(factors));
@@ -86,22 +113,38 @@ function found = detect_faces(image, template, options)
       sum2{t, iR}(raw < d.scoreThreshold) = -Inf;
     end
   end
-  detections = vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single'));
-  [ignored, order] = sort(detections(5, :), 'descend');
+  detections = double(vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single')));
+  keep = detections(5, :) >= d.threshold;
+  detections = detections(:, keep);
+
+  % 4. Boxes in the photo (the frame on each anchor, calibrated), clipped to
+  % it; a box over one grey value only (a flat part of the photo) is no face.
+  factorOf = reshape(factors(detections(3, :) + 1), [], 1);
+  stretchOf = reshape(warps(detections(4, :) + 1, 2), [], 1);
+  boxes = detection_box(detections(1, :), detections(2, :), factorOf, stretchOf, frame, p.subsample);
+  boxes = clip_boxes(calibrated_boxes(boxes, d.boxScale, d.boxShift), size(grey, 1), size(grey, 2));
+  flat = false(size(boxes, 1), 1);
+  for i = 1:size(boxes, 1)
+    inside = grey(floor(boxes(i, 1)) + 1:ceil(boxes(i, 2)), floor(boxes(i, 3)) + 1:ceil(boxes(i, 4)));
+    flat(i) = isempty(inside) || max(inside(:)) == min(inside(:));
+  end
+  % Best first; equal scores by the box's top, then left edge, then
+  % resolution, then copy, so that the order never rests on rounding.
+  keys = sortrows([-detections(5, :)', boxes(:, [1 3]), detections([3 4], :)', ...
+                   (1:size(detections, 2))'], 1:5);
+  order = keys(~flat(keys(:, 6)), 6);
   if d.top > 0
     order = order(1:min(d.top, numel(order)));
   end
-  detections = double(detections(:, order));
+  detections = detections(:, order);
+  boxes = boxes(order, :);
 
-  % 4. Boxes in the photo.
   found.resolution = detections(3, :)' + 1;
   found.copy = detections(4, :)' + 1;
   found.factor = reshape(factors(found.resolution), [], 1);
   found.rotation = reshape(warps(found.copy, 1), [], 1);
   found.stretch = reshape(warps(found.copy, 2), [], 1);
-  found.boxes = calibrated_boxes(detection_box(detections(1, :), detections(2, :), found.factor, ...
-                                               found.stretch, frame, p.subsample), ...
-                                 d.boxScale, d.boxShift);
+  found.boxes = boxes;
   found.scores = detections(5, :)';
   found.templateScores = found.scores + double(reshape(penalties(found.resolution), [], 1));
   found.sizes = sizes;
@@ -121,6 +164,24 @@ function boxes = calibrated_boxes(boxes, scale, shift)
   halfHeights = scale * heights / 2;
   halfWidths = scale * widths / 2;
   boxes = [rows - halfHeights, rows + halfHeights, cols - halfWidths, cols + halfWidths];
+end
+
+function boxes = clip_boxes(boxes, height, width)
+% Boxes [top bottom left right] cut to the photo's edges, [0, height] x [0, width].
+  boxes(:, 1:2) = min(max(boxes(:, 1:2), 0), height);
+  boxes(:, 3:4) = min(max(boxes(:, 3:4), 0), width);
+end
+
+function found = no_detections(sizes, factors, started)
+% The result for a photo without contrast: the search's sizes, no detections.
+  found.sizes = sizes;
+  found.factors = factors;
+  found.anchors = zeros(1, numel(found.factors));
+  found.bestScores = -Inf(1, numel(found.factors));
+  [found.resolution, found.copy, found.factor, found.rotation, found.stretch, ...
+   found.scores, found.templateScores] = deal(zeros(0, 1));
+  found.boxes = zeros(0, 4);
+  found.seconds = toc(started);
 end
 
 function grey = to_grey(image)

@@ -22,5 +22,14 @@ function d = detect_settings()
                            % the frame sits a little high and tight on the
                            % faces boxed by hand (fitted on the benchmark's
                            % first half, tools/evaluate.sh --half 1)
+  d.threshold = 12.2;      % detections scoring below this are not faces: on
+                           % 45 face-free photos, 4 detections reach it, one
+                           % in 10 photos (tools/calibrate_threshold.sh)
   d.top = 10;              % detections kept (0: all above the threshold)
+  d.maxPixels = 1e6;       % the finest resolution searched has at most this
+                           % many pixels: a bigger photo's smallest face is
+                           % 25 * sqrt(pixels / maxPixels) pixels (about 90
+                           % for 4000 x 3000), so memory and time stay bounded
+  d.progress = '';         % a name: a line per resolution on stderr for
+                           % photos of more than maxPixels pixels
 end

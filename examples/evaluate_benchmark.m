@@ -9,13 +9,15 @@ function figures = evaluate_benchmark(listFile, outputFile, folder, halves)
 % to the training frame placed on it (face_frame_box); a detection hits the
 % face when its intersection over union with that frame is at least 0.5.
 %
-% Per photo it prints the rank of each face: 1 + the number of detections
-% before the first that hits it which hit no face of the photo (so with
-% several faces, each can be at rank 1); '-' when none hits it. Per half:
+% Detections are matched to faces one to one, greedily by score: each takes
+% the face not yet taken that it overlaps most, if any. Per photo it prints
+% the rank of each face: 1 + the number of detections before the one that
+% took it which took no face (so with several faces, each can be at rank
+% 1); '-' when none took it. Per half:
 % the faces within the search's range (from the frame's 25 pixels, less the
 % smallest copy's 0.9, up to the photo's shorter side) at rank 1 and in the
-% top 5, the average precision over every detection printed (each face
-% matched once, the first detection that hits it; the others are false),
+% top 5, the average precision over every detection printed (those that
+% took no face are false),
 % and the mean time per photo. figures(h) holds the numbers of half h.
 
   faces = read_list(listFile);
@@ -80,8 +82,12 @@ function name = half_name(h)
 end
 
 function [rank, isHit, firstIoU] = face_ranks(boxes, truth)
-% rank(f) as described above; isHit(d) when detection d is the first to hit
-% a face not hit before; firstIoU(f), the IoU of the first detection with f.
+% Detections matched to faces one to one, greedily by score (boxes come best
+% first): each detection takes the face not yet taken that it overlaps most,
+% if it hits one (IoU at least 0.5); isHit(d) when it took one. rank(f) is
+% 1 + the number of detections before the one that took face f that took
+% none (Inf when no detection took it); firstIoU(f), the IoU of the first
+% detection with f.
   nF = size(truth, 1);
   nD = size(boxes, 1);
   iou = zeros(nD, nF);
@@ -92,23 +98,16 @@ function [rank, isHit, firstIoU] = face_ranks(boxes, truth)
   end
   rank = Inf(nF, 1);
   isHit = false(nD, 1);
-  taken = false(nF, 1);
   misses = 0;
   for d = 1:nD
-    hitting = iou(d, :) >= 0.5;
-    if ~any(hitting)
+    fresh = find(iou(d, :)' >= 0.5 & isinf(rank));
+    if isempty(fresh)
       misses = misses + 1;
       continue;
     end
-    fresh = find(hitting(:) & ~taken);
-    if ~isempty(fresh)
-      [ignored, best] = max(iou(d, fresh));
-      taken(fresh(best)) = true;
-      isHit(d) = true;
-    end
-    for f = find(hitting(:) & isinf(rank))'
-      rank(f) = misses + 1;
-    end
+    [ignored, best] = max(iou(d, fresh));
+    rank(fresh(best)) = misses + 1;
+    isHit(d) = true;
   end
   firstIoU = zeros(nF, 1);
   if nD > 0
@@ -158,7 +157,7 @@ function runs = read_output(outputFile)
   runs = struct('photo', {}, 'boxes', {}, 'scores', {}, 'seconds', {});
   for i = 1:numel(lines)
     line = lines{i};
-    head = regexp(line, '^# (.*): \d+ detections in ([0-9.]+) s$', 'tokens', 'once');
+    head = regexp(line, '^# (.*): \d+ detections? in ([0-9.]+) s$', 'tokens', 'once');
     if ~isempty(head)
       [ignored, name, ext] = fileparts(head{1});
       runs(end + 1) = struct('photo', [name ext], 'boxes', zeros(0, 4), 'scores', zeros(0, 1), ...

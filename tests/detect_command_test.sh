@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# tools/detect.sh end to end: its errors for a missing image and a bad --top,
-# then, on the astronaut photo with a template file that does not exist yet,
-# the template learned and saved, the header and K detection lines, the best
-# box on the face, and the picture. Then photos shared among processes: the
-# lines of --jobs 1 in the photos' order, also when the template is learned
-# first, and a photo that fails in the middle stops the lines there.
+# tools/detect.sh end to end: usage errors (status 2), then on the astronaut
+# photo with a template file that does not exist yet, the template learned
+# and saved, the header and K detection lines, the best box on the face, no
+# picture without --pictures; the default threshold leaves the photo
+# without lines. Then a set of photos where some cannot be searched: each
+# gets its error line on stdout and stderr, in place, the others their
+# lines, status 1; photos shared among processes print the same lines and
+# pictures, and pictures of photos with the same name stay apart.
 #   detect_command_test.sh <source root>   (with VX_DATA_DIR set, as tools/test.sh sets it)
 set -euo pipefail
 root=$1
@@ -13,44 +15,83 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VX_TEMPLATE=$work/template.mat VX_SKIP_BUILD=1
 fail() { echo "FAIL: $*" >&2; exit 1; }
+detect() { bash "$root/tools/detect.sh" "$@"; }
 
-if bash "$root/tools/detect.sh" "$work/none.png" 2> "$work/err"; then fail "a missing image passed"; fi
-grep -q "no such image: $work/none.png" "$work/err" || fail "missing image: $(cat "$work/err")"
-if bash "$root/tools/detect.sh" "$VX_DATA_DIR/astronaut.png" --top x 2> "$work/err"; then fail "--top x passed"; fi
-grep -q "whole number" "$work/err" || fail "bad --top: $(cat "$work/err")"
+# Usage errors: one line, status 2, nothing searched.
+while IFS='|' read -r args expect; do
+  status=0
+  # shellcheck disable=SC2086
+  detect $args > "$work/out" 2> "$work/err" || status=$?
+  [ "$status" = 2 ] || fail "detect.sh $args: status $status, not 2"
+  grep -q -- "$expect" "$work/err" || fail "detect.sh $args: $(cat "$work/err")"
+  [ ! -s "$work/out" ] && [ "$(wc -l < "$work/err")" = 1 ] || fail "detect.sh $args printed more"
+done <<EOF2
+|usage:
+a.png --top|--top needs a value
+a.png --top x|--top takes a whole number
+a.png --threshold 1e|--threshold takes a number
+a.png --jobs 0|--jobs takes a whole number
+-x|unknown option -x
+EOF2
+detect --help | grep -q -- '--threshold T' || fail "--help does not list --threshold"
+detect --help | grep -q '^Exit status' || fail "--help does not give the exit status"
 
 cp "$VX_DATA_DIR/astronaut.png" "$work/photo.png"
-bash "$root/tools/detect.sh" "$work/photo.png" --top 3 > "$work/out"
+(cd "$work" && bash "$root/tools/detect.sh" --threshold 0 --top 3 photo.png) > "$work/out"
 [ -s "$VX_TEMPLATE" ] || fail "the template was not saved"
-grep -q "^# $work/photo.png: 3 detections in [0-9.]* s$" "$work/out" || fail "header: $(cat "$work/out")"
-[ "$(grep -cE '^-?[0-9]+ -?[0-9]+ -?[0-9]+ -?[0-9]+ [0-9.]+$' "$work/out")" = 3 ] || fail "lines: $(cat "$work/out")"
+grep -q "^# photo.png: 3 detections in [0-9.]* s$" <(grep -v "^# learning" "$work/out") || fail "header: $(cat "$work/out")"
+[ "$(grep -cE '^[0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9.]+$' "$work/out")" = 3 ] || fail "lines: $(cat "$work/out")"
 # The face's box (astronaut_face_box) is about rows 62-176, columns 174-288.
 read -r top bottom left right score < <(grep -v '^#' "$work/out" | head -1)
 [ "$top" -ge 50 ] && [ "$bottom" -le 195 ] && [ "$left" -ge 160 ] && [ "$right" -le 300 ] ||
   fail "best box $top $bottom $left $right is not on the face"
-[ -s "$work/photo_faces.png" ] || fail "no picture beside the photo"
-# Three crops of the photo, each with its own detections.
+[ ! -e "$work/photo_faces.png" ] || fail "a picture beside the photo without --pictures"
+detect "$work/photo.png" > "$work/out"
+diff <(sed 's/ in [0-9.]* s$//' "$work/out") <(echo "# $work/photo.png: 0 detections") ||
+  fail "the default threshold: $(cat "$work/out")"
+
+# Three crops, a folder, a missing file, a text file, a truncated photo, a
+# photo too small, and a photo whose name starts with a dash.
+mkdir -p "$work/x" "$work/folder"
 octave-cli --no-gui --norc --quiet --no-window-system --eval "
   warning('off', 'all');
   x = imread('$work/photo.png');
   imwrite(x(1:260, 120:380, :), '$work/a.png');
   imwrite(x(200:512, 1:300, :), '$work/b.png');
-  imwrite(x(1:300, 212:512, :), '$work/c.png');
-  imwrite(x(1:20, 1:20, :), '$work/tiny.png');"
+  imwrite(x(1:300, 212:512, :), '$work/x/a.png');
+  imwrite(x(1:20, 1:20, :), '$work/tiny.png');
+  imwrite(x, '$work/whole.jpg');"
+echo "not a photo" > "$work/text.jpg"
+head -c 20000 "$work/whole.jpg" > "$work/cut.jpg"
+cp "$work/b.png" "$work/-b.png"
+good=("$work/a.png" "$work/b.png" "$work/x/a.png")
+all=("$work/a.png" "$work/folder" "$work/b.png" "$work/none.png" "$work/text.jpg" "$work/cut.jpg"
+     "$work/tiny.png" "$work/x/a.png")
 times() { sed 's/ in [0-9.]* s$//'; }
-bash "$root/tools/detect.sh" "$work"/{a,b,c}.png --top 4 --jobs 1 --pictures "$work/one" | times > "$work/one.txt"
+detect --threshold 0 --top 4 --jobs 1 --pictures "$work/one" "${good[@]}" | times > "$work/one.txt"
 [ "$(grep -c '^# ' "$work/one.txt")" = 3 ] || fail "--jobs 1: $(cat "$work/one.txt")"
-bash "$root/tools/detect.sh" "$work"/{a,b,c}.png --top 4 --jobs 2 --pictures "$work/two" | times > "$work/two.txt"
-diff "$work/one.txt" "$work/two.txt" || fail "--jobs 2 printed other lines than --jobs 1"
-for p in a b c; do
-  cmp "$work/one/${p}_faces.png" "$work/two/${p}_faces.png" || fail "--jobs 2 drew ${p}_faces.png otherwise"
+[ -s "$work/one/a_faces.png" ] && [ -s "$work/one/a_2_faces.png" ] && [ -s "$work/one/b_faces.png" ] ||
+  fail "pictures: $(ls "$work/one")"
+status=0
+detect --threshold 0 --top 4 --jobs 3 --pictures "$work/three" "${all[@]}" > "$work/all.txt" 2> "$work/err" ||
+  status=$?
+[ "$status" = 1 ] || fail "photos with errors: status $status, not 1"
+times < "$work/all.txt" > "$work/all-times.txt"
+expect() {
+  awk '/^# / {n++} n == 1' "$work/one.txt"
+  echo "# $work/folder: error: is a directory"
+  awk '/^# / {n++} n == 2' "$work/one.txt"
+  echo "# $work/none.png: error: no such file"
+}
+diff <(expect) <(head -n "$(expect | wc -l)" "$work/all-times.txt") || fail "lines in order: $(cat "$work/all.txt")"
+for reason in "text.jpg: error: read_photo: " "cut.jpg: error: read_photo: Premature end of JPEG" \
+              "tiny.png: error: detect_faces: the image (20 x 20) is smaller"; do
+  grep -q "^# $work/$reason" "$work/all.txt" || fail "no line '$reason': $(cat "$work/all.txt")"
+  grep -q "^# $work/$reason" "$work/err" || fail "no line '$reason' on stderr: $(cat "$work/err")"
 done
-VX_TEMPLATE=$work/fresh.mat bash "$root/tools/detect.sh" "$work"/{a,b,c}.png --top 4 --jobs 3 | times > "$work/fresh.txt"
-diff <(echo "# learning the template into $work/fresh.mat"; cat "$work/one.txt") "$work/fresh.txt" ||
-  fail "learning first, then --jobs 3, printed other lines"
-if bash "$root/tools/detect.sh" "$work"/{a,tiny,c}.png --top 4 --jobs 3 > "$work/stop.txt" 2> "$work/err"; then
-  fail "a photo smaller than the frame passed"
-fi
-grep -q "smaller than the template's frame" "$work/err" || fail "small photo: $(cat "$work/err")"
-diff <(awk '/^# / && ++n == 2 {exit} {print}' "$work/one.txt") <(times < "$work/stop.txt") || fail "lines after the failing photo: $(cat "$work/stop.txt")"
+diff <(awk '/^# / {n++} n == 3' "$work/one.txt") <(awk '/^# / {n++} n == 8' "$work/all-times.txt") ||
+  fail "the last photo's lines after the errors"
+cmp "$work/one/a_2_faces.png" "$work/three/a_2_faces.png" || fail "--jobs 3 drew a_2_faces.png otherwise"
+detect --threshold 0 --top 1 -- "$work/-b.png" | grep -q "^# $work/-b.png: 1 detections" ||
+  fail "a photo named after --"
 echo "detect command: ok"

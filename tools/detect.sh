@@ -1,95 +1,149 @@
 #!/usr/bin/env bash
 # Finds faces in photos with the main job's face template:
-#   bash tools/detect.sh IMAGE... [--top K] [--pictures DIR] [--jobs N]
-# For each image it prints '# IMAGE: N detections in T s' and then, best
-# first, one line per detection: 'top bottom left right score', the box
-# covering rows top..bottom-1 and columns left..right-1 (0-based pixel
-# edges). --top K keeps the best K (default 10; 0 keeps every detection
-# above the threshold). A picture NAME_faces.png of each image with its
-# detections goes beside the image, or into DIR. The template is the file
-# the main job writes ($VX_TEMPLATE, default <build>/face_template.mat); when
-# it is missing it is learned first and saved there. --jobs N shares the
-# photos among N Octave processes (default: one per CPU, at most one per
-# photo); the lines come out in the photos' order all the same.
+#   bash tools/detect.sh [OPTIONS] [--] PHOTO...
+#
+# For each photo, in the order given: '# PHOTO: N detections in T s', then,
+# best first, one line per detection, 'top bottom left right score': the box
+# covers rows top..bottom-1 and columns left..right-1 (0-based pixel edges)
+# of the upright photo (an EXIF orientation tag is applied). A photo with no
+# face prints only its header line. A photo that cannot be read (not an
+# image, truncated, a folder, missing), is smaller than the template's
+# 25-pixel frame, or whose picture cannot be written prints the one line
+# '# PHOTO: error: REASON', on stdout and on stderr, and the others go on.
+# Photos of more than 25 million pixels are refused; those of more than a
+# million are searched from the face that fills the template's frame with
+# the photo resized to a million pixels (about 90 pixels for 4000 x 3000).
+# Progress goes to stderr: a line per photo, and per resolution for photos
+# of more than a million pixels.
+#
+# Options:
+#   --threshold T  detections scoring below T are dropped (default 12.2). The
+#                  score is the log likelihood ratio of face over background,
+#                  less a penalty for the number of places searched; on 45
+#                  face-free photos one detection in 10 photos reaches 12.2
+#                  (tools/calibrate_threshold.sh). Lower it to find more
+#                  faces and more false ones.
+#   --top K        keep the best K detections per photo (default 10; 0: all)
+#   --pictures DIR write DIR/NAME_faces.png for each photo, with its boxes
+#                  (none without this option)
+#   --jobs N       share the photos among N Octave processes (default: one
+#                  per CPU, at most one per photo); lines still come in order
+#   --             end of options: what follows are photos
+# The template is $VX_TEMPLATE (default <build>/face_template.mat); when it
+# is missing it is learned first and saved there.
+#
+# Exit status: 0 every photo was searched, 1 some photos got an error line,
+# 2 a usage error or no template (nothing searched).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 template=${VX_TEMPLATE:-$build/face_template.mat}
 top=10
+threshold=12.2
 pictures=""
 jobs=""
 images=()
+usage="usage: bash tools/detect.sh [--threshold T] [--top K] [--pictures DIR] [--jobs N] [--] PHOTO..."
+die() { echo "detect.sh: $*" >&2; exit 2; }
+value() { [ $# -ge 2 ] || die "$1 needs a value (see --help)"; }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --top) top=${2:?--top needs a number}; shift 2 ;;
-    --pictures) pictures=${2:?--pictures needs a folder}; shift 2 ;;
-    --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    -*) echo "detect.sh: unknown option $1" >&2; exit 2 ;;
+    --top) value "$@"; top=$2; shift 2 ;;
+    --threshold) value "$@"; threshold=$2; shift 2 ;;
+    --pictures) value "$@"; pictures=$2; shift 2 ;;
+    --jobs) value "$@"; jobs=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --) shift; images+=("$@"); break ;;
+    -?*) die "unknown option $1 (a photo whose name starts with - goes after --)" ;;
     *) images+=("$1"); shift ;;
   esac
 done
-[ ${#images[@]} -gt 0 ] || { echo "usage: bash tools/detect.sh IMAGE... [--top K] [--pictures DIR] [--jobs N]" >&2; exit 2; }
-case "$top" in ''|*[!0-9]*) echo "detect.sh: --top takes a whole number, not '$top'" >&2; exit 2 ;; esac
-case "$jobs" in '') jobs=$(nproc) ;; *[!0-9]*|0*) echo "detect.sh: --jobs takes a whole number from 1, not '$jobs'" >&2; exit 2 ;; esac
+[ ${#images[@]} -gt 0 ] || { echo "$usage" >&2; exit 2; }
+case "$top" in ''|*[!0-9]*) die "--top takes a whole number, not '$top'" ;; esac
+[[ "$threshold" =~ ^-?([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || die "--threshold takes a number, not '$threshold'"
+case "$jobs" in '') jobs=$(nproc) ;; *[!0-9]*|0*) die "--jobs takes a whole number from 1, not '$jobs'" ;; esac
 [ "$jobs" -le ${#images[@]} ] || jobs=${#images[@]}
-quoted=()
-for f in "${images[@]}"; do
-  [ -f "$f" ] || { echo "detect.sh: no such image: $f" >&2; exit 2; }
-  path=$(cd "$(dirname "$f")" && pwd)/$(basename "$f")
-  quoted+=("'${path//\'/\'\'}'")
-done
 if [ -n "$pictures" ]; then
-  mkdir -p "$pictures"
-  pictures=$(cd "$pictures" && pwd)
+  mkdir -p -- "$pictures" 2>/dev/null || die "cannot make the pictures' folder $pictures"
+  [ -w "$pictures" ] || die "cannot write into the pictures' folder $pictures"
+  pictures=$(cd -- "$pictures" && pwd)
 fi
-if [ ! -d "$build/octave/edition64" ] || [ "${VX_SKIP_BUILD:-0}" != 1 ]; then
-  bash "$root/tools/build.sh" >/dev/null
+# The modules are built again only when a source file changed since the last
+# build that this command made (or the build folder has none).
+stamp=$build/detect-build.stamp
+if [ "${VX_SKIP_BUILD:-0}" != 1 ] || [ ! -d "$build/octave/edition64" ]; then
+  if [ ! -f "$stamp" ] || [ ! -d "$build/octave/edition64" ] ||
+     [ -n "$(find "$root" -path "$build" -prune -o -path "$root/.git" -prune -o \
+               -newer "$stamp" -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o \
+               -name 'CMakeLists.txt' -o -name '*.cmake' \) -print -quit)" ]; then
+    touch "$stamp.new"
+    bash "$root/tools/build.sh" >/dev/null || die "the build failed (run bash tools/build.sh)"
+    mv "$stamp.new" "$stamp"
+  fi
 fi
 VX_DATA_DIR=$(bash "$root/tools/fetch_data.sh")
-export VX_DATA_DIR
-# detect_command on the photos numbered first, first + step, ... (from 0),
-# each photo's lines into its own file when a folder is given.
-run() {
-  local first=$1 step=$2 lines=$3 list="" files="" i
-  for ((i = first; i < ${#quoted[@]}; i += step)); do
-    list+="${quoted[i]},"
-    files+="'${lines//\'/\'\'}/$i.txt',"
-  done
-  [ -n "$lines" ] && files=", {${files%,}}" || files=""
+export VX_DATA_DIR VX_ROOT=$root VX_BUILD=$build VX_TEMPLATE=$template
+
+octave() {
   octave-cli --no-gui --norc --quiet --no-window-system --eval "
-    addpath('$build/octave/edition64'); addpath('$root/examples');
-    detect_command({${list%,}}, $top, '${pictures//\'/\'\'}', '${template//\'/\'\'}'$files);" \
-    2> >(grep -v 'ignoring const execution_exception' >&2)
+    addpath(fullfile(getenv('VX_BUILD'), 'octave', 'edition64'));
+    addpath(fullfile(getenv('VX_ROOT'), 'examples'));
+    $1" 2> >(grep -v 'ignoring const execution_exception' >&2)
 }
-if [ "$jobs" -le 1 ]; then
-  run 0 1 ""
-  exit
-fi
-lines=$(mktemp -d)
-trap 'rm -rf "$lines"' EXIT
-first=0
 if [ ! -e "$template" ]; then
-  # The first photo learns and saves the template before the others start.
-  run 0 ${#quoted[@]} ""
-  first=1
-  [ ${#quoted[@]} -gt 1 ] || exit 0
-  [ "$jobs" -lt ${#quoted[@]} ] || jobs=$(( ${#quoted[@]} - 1 ))
+  echo "# learning the template into $template"
+  octave "learn_face_template(getenv('VX_TEMPLATE'));" >/dev/null ||
+    die "could not learn the template into $template"
 fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Each photo's picture name: NAME_faces.png, NAME_2_faces.png for the second
+# photo called NAME, and so on.
+declare -A seen=()
+lists=()
+for ((w = 0; w < jobs; w++)); do : > "$work/list$w"; done
+for ((i = 0; i < ${#images[@]}; i++)); do
+  f=${images[i]}
+  picture=""
+  if [ -n "$pictures" ]; then
+    name=$(basename -- "$f"); name=${name%.*}
+    seen[$name]=$(( ${seen[$name]:-0} + 1 ))
+    [ "${seen[$name]}" -eq 1 ] || name=${name}_${seen[$name]}
+    picture=$pictures/${name}_faces.png
+  fi
+  if [ -d "$f" ]; then
+    printf '# %s: error: is a directory\n' "$f" | tee "$work/$i.txt" >&2
+  elif [ ! -e "$f" ]; then
+    printf '# %s: error: no such file\n' "$f" | tee "$work/$i.txt" >&2
+  else
+    path=$(cd -- "$(dirname -- "$f")" && pwd)/$(basename -- "$f")
+    case "$path$picture" in
+      *$'\t'*|*$'\n'*) printf '# %s: error: a tab or line break in its name\n' "$f" | tee "$work/$i.txt" >&2 ;;
+      *) printf '%s\t%s\t%s\t%s\n' "$path" "$f" "$picture" "$work/$i.txt" >> "$work/list$(( i % jobs ))" ;;
+    esac
+  fi
+done
 # The modules' threads shared among the processes (same results for any count).
 export VX_NUM_THREADS=${VX_NUM_THREADS:-$(( $(nproc) / jobs > 0 ? $(nproc) / jobs : 1 ))}
 pids=()
 for ((w = 0; w < jobs; w++)); do
-  run $((first + w)) "$jobs" "$lines" &
+  [ -s "$work/list$w" ] || continue
+  VX_LIST=$work/list$w octave "detect_command(getenv('VX_LIST'), struct('top', $top, 'threshold', $threshold, 'template', getenv('VX_TEMPLATE')));" &
   pids+=($!)
 done
+# Every photo's lines in the photos' order, as soon as they are there; a
+# photo whose process ended before it is an error too.
+running() { local p; for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && return 0; done; return 1; }
 status=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || status=$?
+for ((i = 0; i < ${#images[@]}; i++)); do
+  while [ ! -f "$work/$i.txt" ] && running; do sleep 0.1; done
+  if [ ! -f "$work/$i.txt" ]; then
+    printf '# %s: error: not searched: its Octave process ended first (out of memory?)\n' \
+      "${images[i]}" | tee "$work/$i.txt" >&2
+  fi
+  cat "$work/$i.txt"
+  grep -q '^# .*: error: ' "$work/$i.txt" && status=1
 done
-# Every photo's lines in order, up to the first photo that did not finish.
-for ((i = first; i < ${#quoted[@]}; i++)); do
-  [ -f "$lines/$i.txt" ] || { [ "$status" -ne 0 ] || status=1; break; }
-  cat "$lines/$i.txt"
-done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
 exit "$status"

@@ -3,20 +3,23 @@
 # tools/detect.sh --top 0 on them, and prints per photo the rank of each
 # face boxed by hand in examples/face_benchmark.txt, and per half the faces
 # at rank 1 and in the top 5, the average precision and the time per photo.
-#   bash tools/evaluate.sh [--half 1|2] [--pictures DIR]
+#   bash tools/evaluate.sh [--half 1|2] [--pictures DIR] [--threshold T]
 # Settings are chosen on half 1; half 2 is held back. The detect command's
 # output goes to <build>/benchmark/detections.txt, its pictures to DIR
-# (default <build>/benchmark).
+# (default <build>/benchmark). --threshold T is the detect command's (default
+# its own). Detections are matched to faces one to one, greedily by score.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 halves="[1 2]"
 pictures=$build/benchmark
+threshold=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --half) halves=${2:?--half needs 1 or 2}; shift 2 ;;
     --pictures) pictures=${2:?--pictures needs a folder}; shift 2 ;;
-    *) echo "usage: bash tools/evaluate.sh [--half 1|2] [--pictures DIR]" >&2; exit 2 ;;
+    --threshold) threshold=(--threshold "${2:?--threshold needs a number}"); shift 2 ;;
+    *) echo "usage: bash tools/evaluate.sh [--half 1|2] [--pictures DIR] [--threshold T]" >&2; exit 2 ;;
   esac
 done
 case "$halves" in 1|2|"[1 2]") ;; *) echo "evaluate.sh: --half takes 1 or 2" >&2; exit 2 ;; esac
@@ -31,7 +34,7 @@ mkdir -p "$pictures"
 output=$pictures/detections.txt
 args=()
 for p in $photos; do args+=("$folder/$p"); done
-bash "$root/tools/detect.sh" "${args[@]}" --top 0 --pictures "$pictures" > "$output"
+bash "$root/tools/detect.sh" --top 0 "${threshold[@]}" --pictures "$pictures" -- "${args[@]}" > "$output"
 octave-cli --no-gui --norc --quiet --no-window-system --eval "
   addpath('$root/examples');
   evaluate_benchmark('$list', '$output', '$folder', $halves);"

@@ -1,6 +1,7 @@
 """Batch detection on Dask: the same CSV as the serial loop, bad photos, a worker lost mid-batch."""
 import csv
 import io
+import math
 import os
 import signal
 import subprocess
@@ -14,7 +15,7 @@ from vx.faces_detect import DetectSettings
 
 DATA = os.environ.get('VX_DATA_DIR')
 pytestmark = pytest.mark.skipif(not DATA, reason='needs the face images')
-SETTINGS = DetectSettings(top=3)
+SETTINGS = DetectSettings(top=3, threshold=-math.inf)
 
 
 @pytest.fixture(scope='module')
@@ -83,9 +84,9 @@ def test_two_worker_cluster_from_the_command_line_matches_serial(tmp_path, templ
     faces.save_template(saved, template)
     out = str(tmp_path / 'detections.csv')
     done = subprocess.run([sys.executable, '-m', 'vx.batch', 'detect', *photos, '--template',
-                           saved, '--out', out, '--top', '3', '--workers', '2'],
+                           saved, '--out', out, '--top', '3', '--threshold=-inf', '--workers', '2'],
                           capture_output=True, text=True, timeout=240)
-    assert done.returncode == 0, done.stderr
+    assert done.returncode == 1, done.stderr   # two photos failed
     with open(out) as f:
         assert f.read() == serial_csv
     assert '%d/%d photos' % (len(photos), len(photos)) in done.stderr

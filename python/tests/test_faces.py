@@ -170,15 +170,72 @@ def test_face_demo_matches_octave(tmp_path):
         assert got.shape == want.shape and np.array_equal(got.astype(int), want.astype(int)), name
 
 
+def test_read_photo_refuses_a_huge_photo_before_decoding(tmp_path):
+    path = str(tmp_path / 'huge.png')
+    Image.new('L', (5001, 5001)).save(path)
+    with pytest.raises(OSError, match='25.0 million pixels; at most 25 million'):
+        faces.read_photo(path)
+
+
+@pytest.mark.skipif(not OCTAVE, reason='needs Octave')
+def test_exif_orientation_read_upright_in_both_hosts(tmp_path):
+    """Every EXIF orientation (TIFF, which both read bit for bit) comes back upright in both hosts;
+    a JPEG's tag is applied as the imaging library's own transpose applies it."""
+    from PIL import Image, ImageOps
+    rng = np.random.default_rng(5)
+    upright = rng.integers(0, 256, (5, 7, 3), dtype=np.uint8)
+    shown = Image.fromarray(upright)
+    # What a camera stores for each tag: the inverse of the turn that shows it upright.
+    stored = {1: shown, 2: shown.transpose(Image.Transpose.FLIP_LEFT_RIGHT),
+              3: shown.transpose(Image.Transpose.ROTATE_180),
+              4: shown.transpose(Image.Transpose.FLIP_TOP_BOTTOM),
+              5: shown.transpose(Image.Transpose.TRANSPOSE),
+              6: shown.transpose(Image.Transpose.ROTATE_90),
+              7: shown.transpose(Image.Transpose.TRANSVERSE),
+              8: shown.transpose(Image.Transpose.ROTATE_270)}
+    names = []
+    for tag, picture in stored.items():
+        exif = Image.Exif()
+        exif[0x0112] = tag
+        names.append(str(tmp_path / ('tag%d.tif' % tag)))
+        picture.save(names[-1], exif=exif.tobytes())
+        picture.save(names[-1][:-4] + '.jpg', exif=exif.tobytes(), quality=95)
+        rgb = faces.read_photo(names[-1])[0]
+        assert np.array_equal(np.round(rgb * 255), upright), tag
+        jpeg = faces.read_photo(names[-1][:-4] + '.jpg')[0]
+        with Image.open(names[-1][:-4] + '.jpg') as decoded:
+            turned = np.asarray(ImageOps.exif_transpose(decoded).convert('RGB'), np.float64) / 255
+        assert np.array_equal(jpeg, turned), tag
+    out = run_octave("""
+        names = strsplit('%s', ',');
+        for i = 1:numel(names)
+          rgb = read_photo(names{i});
+          printf('%%d ', round(rgb * 255)); printf('\\n');
+        end
+        """ % ','.join(names), tmp_path).splitlines()
+    want = ' '.join('%d' % v for v in upright.transpose(2, 1, 0).ravel()) + ' '
+    assert out == [want] * 8
+
+
 @pytest.mark.skipif(not OCTAVE or not DATA, reason='needs Octave and the face images')
 def test_templates_cross_hosts_and_detections_agree(tmp_path):
-    """A template saved by either host loads in the other; both detect the same boxes with it."""
+    """A template saved by either host loads in the other; both detect the same boxes with it.
+
+    Three searches: the photo; a tiling of one patch, where scores come
+    close to ties; and the photo stored sideways with an EXIF tag, searched
+    as a big photo (from a larger face than the frame's).
+    """
+    from PIL import Image
     p, frame = faces.Settings(), faces.Frame()
     template = faces.learn_face_template(DATA)[0]
     record = template.record
     npz = str(tmp_path / 'python.npz')
     faces.save_template(npz, template)
     photo = os.path.join(DATA, 'astronaut.png')
+    sideways = str(tmp_path / 'sideways.tif')
+    exif = Image.Exif()
+    exif[0x0112] = 8   # shown after a quarter turn anticlockwise
+    Image.open(photo).transpose(Image.Transpose.ROTATE_270).save(sideways, exif=exif.tobytes())
     out = run_octave("""
         learn_face_template('%(mat)s');
         mine = load('%(mat)s'); mine = mine.template; theirs = read_template('%(npz)s');
@@ -194,19 +251,38 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
         end
         printf('same %%d\\n', same);
         [rgb, grey] = read_photo('%(photo)s');
-        found = detect_faces(grey, theirs, struct('top', 5));
-        printf('%%.17g ', found.sizes, found.factors); printf('\\n');
-        printf('%%.17g %%.17g %%.17g %%.17g %%.9g\\n', [found.boxes, found.scores]');
-        """ % dict(mat=tmp_path / 'octave.mat', npz=npz, photo=photo), tmp_path).splitlines()
-    assert out[0] == 'same 1'
+        [rgb, turned] = read_photo('%(sideways)s');
+        printf('upright %%d\\n', isequal(turned, grey));
+        searches = {grey, struct('top', 5, 'threshold', 0); ...
+                    repmat(grey(101:164, 201:264), 4, 4), struct('top', 8, 'threshold', -Inf); ...
+                    turned, struct('top', 5, 'threshold', 0, 'maxPixels', 1e5)};
+        for s = 1:3
+          found = detect_faces(searches{s, 1}, theirs, searches{s, 2});
+          printf('%%.17g ', found.sizes, found.factors); printf('\\n');
+          printf('%%.17g %%.17g %%.17g %%.17g %%.9g\\n', [found.boxes, found.scores]');
+          printf('end\\n');
+        end
+        """ % dict(mat=tmp_path / 'octave.mat', npz=npz, photo=photo, sideways=sideways),
+        tmp_path).splitlines()
+    assert out[:2] == ['same 1', 'upright 1']
     octave_template = faces.load_template(str(tmp_path / 'octave.mat'))
     assert octave_template.settings == p and octave_template.frame == frame
     for name, value in record.items():
         assert np.array_equal(octave_template.record[name], value), name
 
     from vx.faces_detect import DetectSettings, detect_faces
-    found = detect_faces(faces.read_photo(photo)[1], octave_template, DetectSettings(top=5))
-    assert ''.join('%.17g ' % v for v in (*found['sizes'], *found['factors'])) == out[1]
-    got = ['%.17g %.17g %.17g %.17g %.9g' % (*box, score)
-           for box, score in zip(found['boxes'], found['scores'])]
-    assert got == out[2:]
+    grey = faces.read_photo(photo)[1]
+    turned = faces.read_photo(sideways)[1]
+    assert np.array_equal(turned, grey)
+    searches = [(grey, DetectSettings(top=5, threshold=0)),
+                (np.tile(grey[100:164, 200:264], (4, 4)), DetectSettings(top=8, threshold=-np.inf)),
+                (turned, DetectSettings(top=5, threshold=0, max_pixels=1e5))]
+    octave_runs = '\n'.join(out[2:]).split('\nend')
+    for (image, settings), octave_run in zip(searches, octave_runs):
+        found = detect_faces(image, octave_template, settings)
+        lines = octave_run.strip('\n').split('\n')
+        assert ''.join('%.17g ' % v for v in (*found['sizes'], *found['factors'])) == lines[0]
+        got = ['%.17g %.17g %.17g %.17g %.9g' % (*box, score)
+               for box, score in zip(found['boxes'], found['scores'])]
+        assert got == lines[1:], settings
+    assert detect_faces(searches[2][0], octave_template, searches[2][1])['sizes'][-1] > 40

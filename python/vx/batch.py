@@ -1,7 +1,7 @@
 """Face detection over many photos on a Dask cluster.
 
     python3 -m vx.batch detect IMAGES... --template FILE --out detections.csv
-        [--top K] [--workers N | --scheduler ADDRESS | --serial] [--quiet]
+        [--top K] [--threshold T] [--workers N | --scheduler ADDRESS | --serial] [--quiet]
     python3 -m vx.batch evaluate [--workers N | --scheduler ADDRESS | --serial]
 
 `detect` runs the detect command's road (vx.faces_detect.detect_faces) on
@@ -19,7 +19,11 @@ given:
 with the box as the detect command prints it (0-based pixel edges, rounded)
 and the score to three decimals.  A photo that cannot be read or searched
 gets one row with its rank, box and score empty and the reason under
-`error`; the rest of the batch goes on.  The rows depend only on the photos
+`error`; so does a task whose worker died ("worker died (out of memory?)");
+the rest of the batch goes on.  --threshold T drops detections scoring below
+T (default: the detect command's, one false detection in 10 face-free
+photos); a photo with no detection above it has no rows.  Exit status: 0
+every photo searched, 1 some photos got an error row, 2 a usage error.  The rows depend only on the photos
 and the template, so any number of workers writes the same file.
 
 `evaluate` runs the labelled face benchmark the same way (vx.faces_bench).
@@ -108,15 +112,34 @@ def run_serial(task, items, shared, progress=None):
     return results
 
 
+def task_failure(future):
+    """The error result of a task that ended without a result: its exception, or its worker's death."""
+    try:
+        failure = future.exception()
+    except Exception as lost:  # cancelled: the scheduler gave up on it
+        failure = lost
+    text = str(failure).strip().splitlines() if failure is not None else []
+    if failure is None or type(failure).__name__ in ('KilledWorker', 'CancelledError'):
+        return ('error', 'worker died (out of memory?)')
+    return ('error', '%s: %s' % (type(failure).__name__, text[0] if text else ''))
+
+
 def run_on_cluster(client, task, items, shared, progress=None):
-    """One Dask task per item; `shared` goes to every worker once. Results in item order."""
+    """One Dask task per item; `shared` goes to every worker once. Results in item order.
+
+    A task that fails, its worker's death included, gets an error result
+    ('error', reason), so every item has its result.
+    """
     from distributed import as_completed
     shared_futures = client.scatter(list(shared), broadcast=True, hash=False)
     futures = client.map(task, items, *[[f] * len(items) for f in shared_futures], pure=False)
     position = {f.key: i for i, f in enumerate(futures)}
     results = [None] * len(items)
-    for future, result in as_completed(futures, with_results=True):
-        results[position[future.key]] = result
+    for future in as_completed(futures):
+        if future.status == 'finished':
+            results[position[future.key]] = future.result()
+        else:
+            results[position[future.key]] = task_failure(future)
         if progress:
             progress.step()
     return results
@@ -157,6 +180,8 @@ def parse(argv):
     detect.add_argument('--out', required=True, help='the CSV to write')
     detect.add_argument('--top', type=int, default=DetectSettings.top,
                         help='detections kept per photo (0: all above the threshold)')
+    detect.add_argument('--threshold', type=float, default=DetectSettings.threshold,
+                        help='detections scoring below this are dropped (default %(default)s)')
     evaluate = commands.add_parser('evaluate', help='the labelled face benchmark')
     evaluate.add_argument('--template', help='.npz or .mat (default: learned from the faces)')
     evaluate.add_argument('--out', help='also write the detections CSV here')
@@ -179,7 +204,7 @@ def main(argv=None):
         from .faces_bench import evaluate_command
         return evaluate_command(args)
     template = load_template(args.template)
-    settings = DetectSettings(top=args.top)
+    settings = DetectSettings(top=args.top, threshold=args.threshold)
     progress = None if args.quiet else Progress(len(args.images), 'detect')
     started = time.perf_counter()
     # Workers may run in another folder: they get full paths, the CSV the names given.
@@ -191,7 +216,7 @@ def main(argv=None):
     found = sum(len(r[2]) for r in results if r[0] == 'ok')
     print('%d photos, %d detections, %d unreadable, %.1f s; rows in %s'
           % (len(results), found, failed, time.perf_counter() - started, args.out))
-    return 0
+    return 1 if failed else 0
 
 
 if __name__ == '__main__':

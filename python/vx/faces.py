@@ -202,18 +202,23 @@ def find_template(grey, record, frame, bank, p):
     return found
 
 
-def score_resolutions(grey, factors, records, bank, p):
+def score_resolutions(grey, factors, records, bank, p, keep_levels=True, before_each=None):
     """SUM2 maps of every copy at every resolution: one list of copies per factor.
 
-    Also returns each resolution's (resized image, its SUM1 maps).
+    Also returns each resolution's (resized image, its SUM1 maps), or an
+    empty list without keep_levels (they are the bulk of the memory).
+    before_each(i), when given, is called before resolution i (0-based).
     """
     columns, levels = [], []
-    for factor in factors:
+    for i, factor in enumerate(factors):
+        if before_each:
+            before_each(i)
         image = resize_image(grey, factor)
         maps, _ = response_maps([image], bank, p)
         max1 = pool_maps(maps, p)[0]
         columns.append(call('vx_MatchScore', p.num_orient, max1[0], records, 1, 0, nout=1))
-        levels.append((image, maps[0]))
+        if keep_levels:
+            levels.append((image, maps[0]))
     return columns, levels
 
 

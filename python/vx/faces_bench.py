@@ -63,23 +63,26 @@ def face_frame_box(marks):
 
 
 def face_ranks(boxes, truth):
-    """Each face's rank (1 + misses before the first hit, inf if none) and which detections hit."""
+    """Faces matched one to one, greedily by score (face_ranks of evaluate_benchmark.m).
+
+    Each detection, best first, takes the face not yet taken that it
+    overlaps most, if it hits one (IoU >= 0.5).  Returns each face's rank
+    (1 + the detections before the one that took it that took none, inf if
+    none took it), which detections took a face, and the first detection's
+    IoU with each face.
+    """
     iou = np.array([[box_iou(np.asarray(b, np.float64), np.asarray(t, np.float64)) for t in truth]
                     for b in boxes]).reshape(len(boxes), len(truth))
     rank = np.full(len(truth), np.inf)
     is_hit = np.zeros(len(boxes), bool)
-    taken = np.zeros(len(truth), bool)
     misses = 0
     for d in range(len(boxes)):
-        hitting = iou[d] >= 0.5
-        if not hitting.any():
+        fresh = np.flatnonzero((iou[d] >= 0.5) & np.isinf(rank))
+        if not fresh.size:
             misses += 1
             continue
-        fresh = np.flatnonzero(hitting & ~taken)
-        if fresh.size:
-            taken[fresh[np.argmax(iou[d, fresh])]] = True
-            is_hit[d] = True
-        rank[hitting & np.isinf(rank)] = misses + 1
+        rank[fresh[np.argmax(iou[d, fresh])]] = misses + 1
+        is_hit[d] = True
     first = iou[0] if len(boxes) else np.zeros(len(truth))
     return rank, is_hit, first
 

@@ -1,6 +1,7 @@
 """Faces of any size in a photo, best first: the detect command's road (detect_faces.m)."""
 from dataclasses import dataclass
 import math
+import sys
 import time
 
 import numpy as np
@@ -21,42 +22,75 @@ class DetectSettings:
                                      # (window_penalty.m, on face-free photos)
     box_scale: float = 1.05          # the box is the training frame scaled by this ...
     box_shift: float = 0.095         # ... and moved down by this part of its height
+    threshold: float = 12.2          # detections scoring below this are not faces
+                                     # (one in 10 face-free photos, calibrate_threshold.m)
     top: int = 10                    # detections kept (0: all above the threshold)
+    max_pixels: float = 1e6          # the finest resolution searched has at most this many
+                                     # pixels: bigger photos start from a larger face
 
 
 def search_factors(height, width, frame, d):
-    """Face sizes from the frame's height to the photo's shorter side, and their factors."""
+    """Face sizes from the frame's height (or larger, for big photos) to the shorter side, and their factors."""
     shorter = min(height, width)
     if shorter < frame.height:
         raise ValueError("detect_faces: the image (%d x %d) is smaller than the template's "
                          "frame (%d)" % (height, width, frame.height))
-    steps = math.ceil(math.log2(shorter / frame.height) * d.steps_per_octave)
+    # A photo of more than d.max_pixels starts from the face that fills the
+    # frame with the photo resized to d.max_pixels: memory and time stay bounded.
+    smallest = min(frame.height * max(1.0, math.sqrt(height * width / d.max_pixels)), shorter)
+    steps = math.ceil(math.log2(shorter / smallest) * d.steps_per_octave)
     exponents = np.arange(steps, -1, -1, dtype=np.float64) / max(steps, 1)
-    sizes = frame.height * c_power(shorter / frame.height, exponents)
+    sizes = smallest * c_power(shorter / smallest, exponents)
     return sizes, frame.height / sizes
 
 
-def detect_faces(grey, template, d=DetectSettings()):
+def detect_faces(grey, template, d=DetectSettings(), progress=None):
     """The detections of a template in a grey photo, best first, at most d.top.
 
     template is a vx.faces.Template (record, frame, settings).  Returns a
     dict with boxes (n x 4, [top bottom left right], pixel k covering
-    [k - 1, k]), scores (n, after the penalty) and template_scores (before
-    it), resolution and copy (1-based), factor, rotation, stretch of each,
-    the search's sizes, factors and anchors per resolution, and seconds.
+    [k - 1, k], clipped to the photo), scores (n, after the penalty) and
+    template_scores (before it), resolution and copy (1-based), factor,
+    rotation, stretch of each, the search's sizes, factors and anchors per
+    resolution, and seconds.  As detect_faces.m: detections below
+    d.threshold and boxes over a single grey value are dropped, equal scores
+    go by the box's top, left edge, resolution and copy, a photo of one grey
+    value has none, and NaN or infinite pixels raise ValueError.  With
+    progress a name, a photo of more than d.max_pixels prints a line per
+    resolution to stderr under that name.
     """
     started = time.perf_counter()
     p, frame = template.settings, template.frame
-    bank = filter_bank(p)
+    grey = np.asarray(grey, np.float64)
+    if not np.all(np.isfinite(grey)):
+        raise ValueError('detect_faces: the image has pixels that are NaN or infinite')
     sizes, factors = search_factors(grey.shape[0], grey.shape[1], frame, d)
+    if grey.max() == grey.min():
+        return no_detections(sizes, factors, started)
+    bank = filter_bank(p)
     records, warps = template_family(template.record, p.num_orient, d.rotations, d.stretches)
-    columns, _ = score_resolutions(grey, factors, records, bank, p)
+    def report(i):
+        print('%s: resolution %d of %d (faces of %.0f pixels)' % (progress, i + 1, len(factors),
+                                                                 sizes[i]), file=sys.stderr)
+    big = progress and grey.size > d.max_pixels
+    columns, _ = score_resolutions(grey, factors, records, bank, p, keep_levels=False,
+                                   before_each=report if big else None)
     columns, penalties, anchors = penalise(columns, d)
     detections = match_peaks(columns, d.suppress_radius, -float(np.finfo(np.float32).max))
-    order = np.argsort(-detections[4], kind='stable')
+    detections = detections.astype(np.float64)
+    detections = detections[:, detections[4] >= d.threshold]
+    frames = detection_boxes(detections[0], detections[1], factors[detections[2].astype(int)],
+                             warps[detections[3].astype(int), 1], frame, p.subsample)
+    boxes = clip_boxes(calibrated_boxes(frames, d.box_scale, d.box_shift), grey.shape)
+    flat = np.array([flat_box(grey, box) for box in boxes], bool)
+    # Best first; equal scores by the box's top, then left edge, then
+    # resolution, then copy, so that the order never rests on rounding.
+    order = np.lexsort((detections[3], detections[2], boxes[:, 2], boxes[:, 0], -detections[4]))
+    order = order[~flat[order]]
     if d.top > 0:
         order = order[:d.top]
-    detections = detections[:, order].astype(np.float64)
+    detections = detections[:, order]
+    boxes = boxes[order]
 
     resolution = detections[2].astype(int) + 1
     copy = detections[3].astype(int) + 1
@@ -64,11 +98,33 @@ def detect_faces(grey, template, d=DetectSettings()):
                  rotation=warps[copy - 1, 0], stretch=warps[copy - 1, 1],
                  scores=detections[4], sizes=sizes, factors=factors, anchors=anchors)
     found['template_scores'] = detections[4] + penalties[resolution - 1].astype(np.float64)
-    found['boxes'] = calibrated_boxes(
-        detection_boxes(detections[0], detections[1], found['factor'], found['stretch'],
-                        frame, p.subsample), d.box_scale, d.box_shift)
+    found['boxes'] = boxes
     found['seconds'] = time.perf_counter() - started
     return found
+
+
+def clip_boxes(boxes, shape):
+    """Boxes [top bottom left right] cut to the photo's edges, [0, height] x [0, width]."""
+    boxes = np.asarray(boxes, np.float64).reshape(-1, 4).copy()
+    boxes[:, :2] = np.clip(boxes[:, :2], 0, shape[0])
+    boxes[:, 2:] = np.clip(boxes[:, 2:], 0, shape[1])
+    return boxes
+
+
+def flat_box(grey, box):
+    """Whether the pixels a box covers hold a single grey value (or none)."""
+    inside = grey[int(math.floor(box[0])):int(math.ceil(box[1])),
+                  int(math.floor(box[2])):int(math.ceil(box[3]))]
+    return inside.size == 0 or inside.max() == inside.min()
+
+
+def no_detections(sizes, factors, started):
+    """The result for a photo without contrast: the search's sizes, no detections."""
+    none = np.zeros(0)
+    return dict(resolution=none.astype(int), copy=none.astype(int), factor=none, rotation=none,
+                stretch=none, scores=none, template_scores=none, boxes=np.zeros((0, 4)),
+                sizes=sizes, factors=factors, anchors=np.zeros(len(factors), int),
+                seconds=time.perf_counter() - started)
 
 
 def penalise(columns, d):

@@ -301,24 +301,64 @@ def grey_of(rgb):
     return 0.2989 * rgb[:, :, 0] + 0.5870 * rgb[:, :, 1] + 0.1140 * rgb[:, :, 2]
 
 
+MAX_PHOTO_PIXELS = 25e6   # read_photo refuses bigger photos before decoding them
+
+
 def read_photo(path):
-    """(rgb, grey) of a photo, float64 in [0, 1], as the host scripts read photos.
+    """(rgb, grey) of a photo, float64 in [0, 1], as the host scripts read photos (read_photo.m).
 
     Grey photos come back as three equal channels and an alpha channel is
-    dropped; integers are divided by their largest value.  Raises OSError
-    (or another error of the image reader) when the file is not an image.
+    dropped; integers are divided by their largest value.  A JPEG or TIFF
+    photo stored turned or mirrored with an EXIF orientation tag comes back
+    upright.
+    Raises OSError (or another error of the image reader) when the file is
+    not an image, and when the decoder warns (a truncated file, say), except
+    about a colour profile, and before decoding a photo of more than 25
+    million pixels.
     """
+    import warnings
     from PIL import Image
-    with Image.open(path) as picture:
-        picture.load()
-        if picture.mode.startswith('I;16') or picture.mode == 'I':
-            values = np.asarray(picture, np.float64) / 65535.0
-        elif picture.mode in ('L', 'LA', '1'):
-            values = np.asarray(picture.convert('L'), np.float64) / 255.0
-        else:
-            values = np.asarray(picture.convert('RGB'), np.float64) / 255.0
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter('always')
+        with Image.open(path) as picture:
+            if picture.width * picture.height > MAX_PHOTO_PIXELS:
+                raise OSError('read_photo: the photo has %.1f million pixels; at most 25 million '
+                              'are read' % (picture.width * picture.height / 1e6))
+            picture.load()
+            # The imaging library turns TIFF photos by their tag itself; the host
+            # reads no tag from PNG files, so neither does this.
+            tag = picture.getexif().get(0x0112, 1) if picture.format in ('JPEG', 'MPO') else 1
+            if picture.mode.startswith('I;16') or picture.mode == 'I':
+                values = np.asarray(picture, np.float64) / 65535.0
+            elif picture.mode in ('L', 'LA', '1'):
+                values = np.asarray(picture.convert('L'), np.float64) / 255.0
+            else:
+                values = np.asarray(picture.convert('RGB'), np.float64) / 255.0
+    for warning in said:
+        if 'profile' not in str(warning.message).lower():
+            raise OSError('%s: %s' % (path, warning.message))
     rgb = np.repeat(values[:, :, None], 3, axis=2) if values.ndim == 2 else values
+    rgb = np.ascontiguousarray(upright(rgb, tag))
     return rgb, grey_of(rgb)
+
+
+def upright(image, tag):
+    """The image as its EXIF orientation tag (1 to 8) says it is to be shown."""
+    if tag == 2:
+        return image[:, ::-1]
+    if tag == 3:
+        return image[::-1, ::-1]
+    if tag == 4:
+        return image[::-1]
+    if tag == 5:
+        return image.transpose(1, 0, 2)
+    if tag == 6:
+        return image[::-1].transpose(1, 0, 2)
+    if tag == 7:
+        return image[::-1, ::-1].transpose(1, 0, 2)
+    if tag == 8:
+        return image[:, ::-1].transpose(1, 0, 2)
+    return image
 
 
 def roc_area(positive, negative):

@@ -10,7 +10,7 @@
 %! truth = astronaut_face_box();
 
 %!test
-%! found = detect_faces(grey, template, struct('top', 0));
+%! found = detect_faces(grey, template, struct('top', 0, 'threshold', 0));
 %! assert(box_iou(found.boxes(1, :), truth) >= 0.5);
 %! assert(all(diff(found.scores) <= 0));
 %! ## Only anchors whose own score passes the threshold compete; each loses
@@ -20,24 +20,33 @@
 %! penalty = detect_settings().windowPenalty * log(found.anchors(found.resolution));
 %! assert(found.scores, found.templateScores - penalty(:), 1e-4);
 %! assert(all(found.bestScores(found.resolution)(:) >= found.templateScores - 1e-4));
-%! plain = detect_faces(grey, template, struct('top', 0, 'windowPenalty', 0));
+%! plain = detect_faces(grey, template, struct('top', 0, 'threshold', 0, 'windowPenalty', 0));
 %! assert(plain.scores, plain.templateScores);
 %! assert(max(plain.scores), max(plain.bestScores), 1e-4);
 %! ## Face sizes from the 25-pixel frame up to the shorter side, coarsest first.
 %! assert(found.sizes([1 end]), [512 25], 1e-9);
 %! assert(found.factors(end), 1, 1e-12);
-%! ## Each box is the frame scaled by its copy's stretch, its resolution
-%! ## and the box scale, its centre moved down by the box shift.
+%! ## Each box is the frame scaled by its copy's stretch, its resolution and
+%! ## the box scale, its centre moved down by the box shift, then clipped to
+%! ## the photo.
 %! d = detect_settings();
-%! heights = found.boxes(:, 2) - found.boxes(:, 1);
-%! assert(heights, 25 * d.boxScale * found.stretch ./ found.factor, 1e-6);
-%! frames = detect_faces(grey, template, struct('top', 0, 'boxScale', 1, 'boxShift', 0));
+%! frames = detect_faces(grey, template, struct('top', 0, 'threshold', 0, 'boxScale', 1, 'boxShift', 0));
 %! assert(frames.scores, found.scores);
-%! assert(frames.boxes(:, 2) - frames.boxes(:, 1), 25 * found.stretch ./ found.factor, 1e-6);
-%! assert(mean(found.boxes(:, 1:2), 2), mean(frames.boxes(:, 1:2), 2) + d.boxShift * heights / d.boxScale, 1e-6);
-%! assert(mean(found.boxes(:, 3:4), 2), mean(frames.boxes(:, 3:4), 2), 1e-6);
-%! few = detect_faces(grey, template, struct('top', 3));
+%! inside = @(b) all(b > 0, 2) & b(:, 2) < 512 & b(:, 4) < 512;
+%! inner = inside(found.boxes) & inside(frames.boxes);
+%! assert(sum(inner) >= 10);
+%! heights = found.boxes(inner, 2) - found.boxes(inner, 1);
+%! assert(heights, 25 * d.boxScale * found.stretch(inner) ./ found.factor(inner), 1e-6);
+%! assert(frames.boxes(inner, 2) - frames.boxes(inner, 1), 25 * found.stretch(inner) ./ found.factor(inner), 1e-6);
+%! assert(mean(found.boxes(inner, 1:2), 2), mean(frames.boxes(inner, 1:2), 2) + d.boxShift * heights / d.boxScale, 1e-6);
+%! assert(mean(found.boxes(inner, 3:4), 2), mean(frames.boxes(inner, 3:4), 2), 1e-6);
+%! few = detect_faces(grey, template, struct('top', 3, 'threshold', 0));
 %! assert(few.boxes, found.boxes(1:3, :), 1e-12);
+%! ## Every box inside the photo; the threshold drops the lower scores only.
+%! assert(all(found.boxes(:) >= 0) && all(found.boxes(:, 2) <= 512) && all(found.boxes(:, 4) <= 512));
+%! high = detect_faces(grey, template, struct('top', 0, 'threshold', 8));
+%! assert(high.scores, found.scores(found.scores >= 8));
+%! assert(isempty(detect_faces(grey, template, struct('threshold', 11)).scores));
 
 %!test
 %! ## A close-up: rows 31-230 and columns 131-330 enlarged 2.4 times, so the
@@ -45,8 +54,36 @@
 %! rows = 31:230;
 %! cols = 131:330;
 %! portrait = resize_image(grey(rows, cols), 2.4);
-%! found = detect_faces(portrait, template, struct('top', 1));
+%! found = detect_faces(portrait, template, struct('top', 1, 'threshold', 0));
 %! moved = (truth - [30 30 130 130]) * 2.4;
 %! assert(box_iou(found.boxes(1, :), moved) >= 0.5);
 
+%!test
+%! ## No contrast: nothing. A flat half gives no box of one grey value, and
+%! ## boxes of equal score come in the order of their top, then left edge.
+%! assert(isempty(detect_faces(0.5 * ones(200, 300), template, struct('threshold', -Inf)).scores));
+%! half = [zeros(160, 80), grey(101:260, 151:310), zeros(160, 80)];
+%! found = detect_faces(half, template, struct('top', 0, 'threshold', -Inf));
+%! for i = 1:numel(found.scores)
+%!   b = found.boxes(i, :);
+%!   inside = half(floor(b(1)) + 1:ceil(b(2)), floor(b(3)) + 1:ceil(b(4)));
+%!   assert(max(inside(:)) > min(inside(:)));
+%! end
+%! keys = [-found.scores, found.boxes(:, [1 3]), found.resolution, found.copy];
+%! assert(isequal(sortrows(keys), keys));
+%! ## The same photo mirrored: equal scores keep the rule, not the scan order.
+%! mirrored = detect_faces(half(:, end:-1:1), template, struct('top', 0, 'threshold', -Inf));
+%! keys = [-mirrored.scores, mirrored.boxes(:, [1 3]), mirrored.resolution, mirrored.copy];
+%! assert(isequal(sortrows(keys), keys));
+
+%!test
+%! ## A photo of more pixels than maxPixels is searched from a larger face,
+%! ## the one that fills the frame with the photo resized to maxPixels.
+%! found = detect_faces(grey, template, struct('top', 1, 'threshold', 0, 'maxPixels', 512 * 512 / 4));
+%! assert(found.sizes([1 end]), [512 50], 1e-9);
+%! assert(found.factors(end), 0.5, 1e-12);
+%! assert(box_iou(found.boxes(1, :), truth) >= 0.5);
+
 %!error <smaller than the template's frame> detect_faces(zeros(20, 40), template)
+%!error <NaN or infinite> detect_faces([grey(1:100, 1:100), NaN(100, 1)], template)
+%!error <NaN or infinite> detect_faces(Inf(30, 30), template)

@@ -35,3 +35,28 @@
 %! assert(f(1).averagePrecision, (2/3 + 2/3 + 3/5) / 3, 1e-12);
 %! assert(f(1).secondsPerPhoto, 3, 1e-12);
 %! assert(!isempty(strfind(out, 'a.png')) && !isempty(strfind(out, 'ranks 2 2')));
+
+%!test
+%! ## One to one: a detection over two faces that overlap takes only the one
+%! ## it overlaps most; the other waits for a detection of its own.
+%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'examples'));
+%! folder = tempname();
+%! mkdir(folder);
+%! imwrite(zeros(100, 100), fullfile(folder, 'a.png'));
+%! list = fullfile(folder, 'list.txt');
+%! fid = fopen(list, 'w');
+%! fprintf(fid, '1 a.png pkg x/a.png - 20 50 20 50 left face\n');
+%! fprintf(fid, '1 a.png pkg x/a.png - 20 50 24 54 right face, overlapping\n');
+%! fclose(fid);
+%! frames = face_frame_box([20 50 20 50; 20 50 24 54]);
+%! output = fullfile(folder, 'out.txt');
+%! fid = fopen(output, 'w');
+%! fprintf(fid, '# a.png: 3 detections in 1.00 s\n');
+%! fprintf(fid, '%d %d %d %d %.3f\n', [[round(frames(1, :)) + [0 0 1 1]; 0 10 80 90; round(frames(2, :))], [9; 8; 7]]');
+%! fclose(fid);
+%! evalc('f = evaluate_benchmark(list, output, folder, 1);');
+%! confirm_recursive_rmdir(false, 'local');
+%! rmdir(folder, 's');
+%! assert(f(1).ranks, [1; 2]);
+%! ## Hits at scores 9 and 7, a false one at 8: precision 1 to recall 1/2, then 2/3.
+%! assert(f(1).averagePrecision, (1 + 2/3) / 2, 1e-12);
