@@ -93,6 +93,27 @@ def test_two_worker_cluster_from_the_command_line_matches_serial(tmp_path, templ
     assert '%d photos' % len(photos) in done.stdout and '2 unreadable' in done.stdout
 
 
+def test_detect_command_prints_the_rows_of_the_batch(tmp_path, template, photos, serial_csv, capsys):
+    """vx-detect: per photo a header line and the CSV's boxes and scores; bad photos on stderr."""
+    saved = str(tmp_path / 'template.npz')
+    faces.save_template(saved, template)
+    assert batch.detect_main([*photos, '--template', saved, '--top', '3']) == 1
+    out, err = capsys.readouterr()
+    printed, photo = {}, None
+    for line in out.splitlines():
+        if line.startswith('# '):
+            photo = line[2:line.rindex(': ')]
+            assert line.endswith(' s') and ': 3 detections in ' in line, line
+            printed[photo] = []
+        else:
+            printed[photo].append(line.split(' '))
+    wanted = {path: [[r['top'], r['bottom'], r['left'], r['right'], r['score']] for r in rows]
+              for path, rows in rows_by_photo(serial_csv).items() if rows[0]['error'] == ''}
+    assert printed == wanted
+    assert sorted(line.split(': ')[0] for line in err.splitlines()) == \
+        ['vx-detect', 'vx-detect'] and 'truncated.png' in err and 'not_a_photo.png' in err
+
+
 class KillOneWorker:
     """A progress hook that kills a busy worker process once the first photo is done."""
 

@@ -10,8 +10,9 @@ after the modules (`vx.peak_pool`, ...) take keyword arguments and return
 named tuples. See `help(vx.call)` for how arguments map to host arrays.
 """
 from ._call import EDITIONS, Cell, Error, call
+from ._version import __version__
 
-__all__ = ["EDITIONS", "Cell", "Error", "call"]
+__all__ = ["EDITIONS", "Cell", "Error", "call", "__version__"]
 from ._modules import FUNCTIONS as _FUNCTIONS
 
 globals().update(_FUNCTIONS)

@@ -219,6 +219,40 @@ def main(argv=None):
     return 1 if failed else 0
 
 
+def detect_main(argv=None):
+    """vx-detect: the detect command's lines for each photo, in the order given.
+
+    '# IMAGE: N detections in T s', then one line per detection, best first:
+    'top bottom left right score' (0-based pixel edges, rounded; the score to
+    three decimals), as tools/detect.sh prints them.  A photo that cannot be
+    read or searched is named on stderr and the others go on; the exit
+    status is then 1.
+    """
+    parser = argparse.ArgumentParser(prog='vx-detect', description='Faces in photos, best first.')
+    parser.add_argument('images', nargs='+')
+    parser.add_argument('--template', required=True, help='.npz (vx.faces) or .mat (host)')
+    parser.add_argument('--top', type=int, default=DetectSettings.top,
+                        help='detections kept per photo (0: all above the threshold)')
+    args = parser.parse_args(argv)
+    if args.top < 0:
+        parser.error('--top takes a whole number >= 0')
+    template = load_template(args.template)
+    settings = DetectSettings(top=args.top)
+    status = 0
+    for image in args.images:
+        try:
+            _, grey = read_photo(image)
+            found = detect_faces(grey, template, settings)
+        except Exception as failure:  # one photo's failure; the others go on
+            print('vx-detect: %s: %s' % (image, failure), file=sys.stderr)
+            status = 1
+            continue
+        print('# %s: %d detections in %.2f s' % (image, len(found['scores']), found['seconds']))
+        for box, score in zip(found['boxes'], found['scores']):
+            print('%d %d %d %d %.3f' % (*host_round(box), score))
+    return status
+
+
 if __name__ == '__main__':
     # Run through the package's module, so workers find the task functions by name.
     import vx.batch
