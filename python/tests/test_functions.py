@@ -15,6 +15,16 @@ from test_octave_identity import canonical, deep_copy
 MODULE_OF = {name: f.__doc__.split()[1] for name, f in FUNCTIONS.items()}
 
 
+def host_form(value):
+    """A function's result as vx.call gives it: a detection table as its k x n
+    single columns, a 1-D vector as n x 1."""
+    if isinstance(value, np.ndarray) and value.dtype.names:
+        return np.asfortranarray(np.stack([value[f] for f in value.dtype.names]).astype(np.float32))
+    if isinstance(value, np.ndarray) and value.ndim == 1:
+        return value.reshape(-1, 1)
+    return value
+
+
 @pytest.mark.parametrize("name", sorted(FUNCTIONS))
 def test_each_function_gives_what_its_module_gives(name, rng):
     module = MODULE_OF[name]
@@ -31,7 +41,9 @@ def test_each_function_gives_what_its_module_gives(name, rng):
         else:
             expected = expected if case.nout > 1 else (expected,)
             assert type(got).__name__.endswith("Result") and len(got) == case.nout
-            assert [canonical(g) for g in got] == [canonical(e) for e in expected]
+            expected = [e.reshape(len(g.dtype.names), -1) if getattr(g, "dtype", None) is not None
+                        and g.dtype.names else e for g, e in zip(got, expected)]
+            assert [canonical(host_form(g)) for g in got] == [canonical(e) for e in expected]
         for position in IN_PLACE.get(module, ()):
             assert canonical(layered[position]) == canonical(direct[position])
 
@@ -54,7 +66,47 @@ def test_in_place_functions_write_the_callers_arrays_and_vectors_may_be_1d(rng):
     assert histogram.sum() > 0
     assert all(not np.array_equal(m, b) and (m < 2).all() for m, b in zip(maps, before))
     warped = vx.shape_warp(0, 1, 1, 0, *(np.arange(3, dtype=np.float32) for _ in range(4)), 8)
-    assert warped.warped_row.shape == (3, 1)
+    assert warped.warped_row.shape == (3,)
+
+
+def test_stacks_sequences_and_detection_tables(rng):
+    # A C-ordered 3-D stack is taken as its list of maps, and written in place
+    # when the module writes them.
+    stack = 4 * rng.random((2, 9, 7), dtype=np.float32)
+    maps = [m.copy() for m in stack]
+    settings = dict(cell_rows=1, cell_cols=2, border=1, map_height=9, map_width=7, bin_width=0.5,
+                    num_bins=6, saturation=2.0)
+    histograms = [np.zeros(6, np.float32), np.zeros(6, np.float32)]
+    vx.value_bins(maps=stack, histogram=histograms[0], **settings)
+    vx.value_bins(maps=maps, histogram=histograms[1], **settings)
+    assert np.array_equal(stack, np.stack(maps)) and np.array_equal(*histograms)
+    assert (stack < 2).all() and histograms[0].sum() > 0
+    sum1 = rng.random((4, 12, 10), dtype=np.float32)
+    pooled = [vx.peak_pool(4, given, 1, 1, 2) for given in (sum1, list(sum1), np.asfortranarray(sum1))]
+    assert all(canonical(p) == canonical(pooled[0]) for p in pooled[1:])
+
+    # Sequences for vectors that are only read, when their values convert exactly.
+    elements = [np.arange(5, dtype=np.float32) * k for k in (1.5, 2, 0.25, 0)]
+    warped = vx.shape_warp(1, 1.2, 0.9, 2, *elements, 8)
+    assert canonical(vx.shape_warp(1, 1.2, 0.9, 2, *(e.tolist() for e in elements[:3]),
+                                   (0, 0, 0, 0, 0), 8)) == canonical(warped)
+    with pytest.raises(TypeError, match="elem_row holds values that float32 cannot hold exactly"):
+        vx.shape_warp(0, 1, 1, 0, [0.1, 2], [0, 1], [0, 1], [0, 0], 8)
+    with pytest.raises(TypeError, match="size_templates holds values that int32 cannot"):
+        vx.best_match([np.int32([0])], [np.zeros((9, 9), np.float32)], 0, [2**31], 1)
+
+    # Detections: one row per detection with named fields, best first.
+    case = cases.match_peaks(rng)
+    host = vx.call(case.module, *case.args, nout=1).reshape(5, -1)
+    table = vx.match_peaks(*case.args).detections
+    assert table.dtype.names == ("row", "col", "resolution", "template", "score")
+    assert table.shape == (host.shape[1],) and host.shape[1] > 0
+    assert table["row"].dtype == np.int32 and table["score"].dtype == np.float32
+    assert np.array_equal(table["score"], host[4]) and np.array_equal(table["template"], host[3])
+    assert list(table[0]) == host[:, 0].tolist()
+    assert (np.diff(table["score"]) <= 0).all()
+    nothing = vx.match_peaks([np.zeros((8, 8), np.float32)], 1, 5).detections
+    assert nothing.shape == (0,) and nothing.dtype == table.dtype
 
 
 def good_value_bins(rng):
@@ -64,10 +116,12 @@ def good_value_bins(rng):
 
 
 @pytest.mark.parametrize("change, kind, text", [
-    ({"histogram": np.zeros((4, 1))}, TypeError, "histogram must have dtype float32, not float64"),
+    ({"histogram": np.zeros((4, 1))}, TypeError,
+     r"histogram must have dtype float32, not float64; convert .*histogram.astype\(np.float32\)"),
+    ({"maps": np.zeros((2, 6, 6))}, TypeError, r"maps must have dtype float32, not float64"),
     ({"histogram": np.zeros((4, 1), np.float32)[::-1].copy()[None]}, ValueError, "histogram must be a 2-D"),
     ({"histogram": np.broadcast_to(np.float32(0), (4, 1))}, ValueError, "not writeable"),
-    ({"histogram": [0.0] * 4}, TypeError, "histogram must be a NumPy float32 array"),
+    ({"histogram": [0.0] * 4}, TypeError, r"histogram must be a NumPy float32 array \(it is written in place"),
     ({"num_bins": "4"}, TypeError, "num_bins must be a number"),
     ({"saturation": None}, TypeError, "saturation must be a number"),
     ({"maps": np.zeros((6, 6), np.float32)}, TypeError, "maps must be a list of float32"),

@@ -1,11 +1,19 @@
 """One Python function per module: keyword arguments, checked before any work,
-and named-tuple results. Each calls its module through vx.call."""
+and named-tuple results. Each calls its module through vx.call.
+
+Arguments follow NumPy's ways where the host's form would surprise: a list
+of maps may be a 3-D stack (n, H, W); a vector that is only read may be a
+1-D array or a sequence of numbers (taken when its values convert exactly);
+either memory order is taken. Results: vectors come back 1-D, detections as
+a structured array with one row per detection. Arrays of another dtype are
+refused, never converted: the modules compute in single precision, and the
+message says how to convert."""
 import collections
 import inspect
 
 import numpy as np
 
-from ._call import call
+from ._call import IN_PLACE, call
 
 try:
     from ._help import HELP
@@ -18,10 +26,21 @@ SINGLE = "a float32 (single) array"
 SINGLE_VECTOR = "a float32 (single) vector"
 INT32_VECTOR = "an int32 vector"
 DOUBLE_OUT = "a writeable float64 array"
-SINGLE_MAPS = "a list of float32 (single) 2-D arrays"
-INT32_MAPS = "a list of int32 2-D arrays"
+SINGLE_MAPS = "a list of float32 (single) 2-D arrays or a float32 3-D stack (n, H, W)"
+INT32_MAPS = "a list of int32 2-D arrays or an int32 3-D stack (n, H, W)"
 INT32_VECTORS = "a list of int32 vectors"
 RECORDS = "a list of TemplateRecord dicts"
+
+# Results that are not passed on as the host gives them: n x 1 vectors come
+# back 1-D, and each module's detections (k x n single, a column per
+# detection) as a structured array of n rows with these fields.
+_VECTOR_RESULTS = {"warped_row", "warped_col", "warped_ori", "warped_scale"}
+_DETECTION_FIELDS = {
+    "vx_MatchPeaks": (("row", np.int32), ("col", np.int32), ("resolution", np.int32),
+                      ("template", np.int32), ("score", np.float32)),
+    "vx_BestMatch": (("row", np.int32), ("col", np.int32), ("template", np.int32),
+                     ("score", np.float32)),
+}
 
 _RECORD_FIELDS = ("selectedRow", "selectedCol", "selectedOri", "selectedScale",
                   "selectedLambda", "selectedLogZ")
@@ -80,13 +99,42 @@ _DTYPES = {SINGLE: np.float32, SINGLE_VECTOR: np.float32, INT32_VECTOR: np.int32
            INT32_VECTORS: np.int32, RECORDS: np.float32}
 
 
-def _array(function, where, value, dtype, vector):
-    if not isinstance(value, np.ndarray):
-        raise TypeError(f"{function}: {where} must be a NumPy {np.dtype(dtype).name} array, "
-                        f"not {type(value).__name__}")
+def _exact_vector(function, where, value, dtype):
+    """A sequence of numbers as a 1-D array of dtype, when every value converts exactly."""
+    name = np.dtype(dtype).name
+    try:
+        given = np.asarray(value)
+    except ValueError:  # ragged
+        given = None
+    if given is None or given.ndim != 1 or given.dtype.kind not in "iuf":
+        raise TypeError(f"{function}: {where} must be a NumPy {name} array or a flat sequence "
+                        f"of numbers")
+    with np.errstate(invalid="ignore", over="ignore"):
+        converted = given.astype(dtype)
+        exact = np.array_equal(converted, given, equal_nan=given.dtype.kind == "f")
+    if not exact:
+        raise TypeError(f"{function}: {where} holds values that {name} cannot hold exactly; "
+                        f"convert them first if that is meant: np.asarray(values, np.{name})")
+    return converted
+
+
+def _same_dtype(function, where, value, dtype):
+    # Never converted here: the modules compute in the precision they are given.
     if value.dtype != dtype:
-        raise TypeError(f"{function}: {where} must have dtype {np.dtype(dtype).name}, "
-                        f"not {value.dtype}")
+        name = np.dtype(dtype).name
+        raise TypeError(f"{function}: {where} must have dtype {name}, not {value.dtype}; "
+                        f"convert it first if that is meant: {where.split('[')[0]}.astype(np.{name})")
+
+
+def _array(function, where, value, dtype, vector, written):
+    name = np.dtype(dtype).name
+    if not isinstance(value, np.ndarray):
+        if vector and not written and isinstance(value, (list, tuple)):
+            return _exact_vector(function, where, value, dtype).reshape(-1, 1)
+        also = " (it is written in place)" if vector else ""
+        raise TypeError(f"{function}: {where} must be a NumPy {name} array{also}, "
+                        f"not {type(value).__name__}")
+    _same_dtype(function, where, value, dtype)
     if vector and value.ndim == 1:
         return value.reshape(-1, 1)  # a view: writes still reach the caller's array
     if value.ndim != 2:
@@ -95,7 +143,7 @@ def _array(function, where, value, dtype, vector):
     return value
 
 
-def _checked(function, name, kind, value):
+def _checked(function, name, kind, value, written):
     """The argument as vx.call takes it, or a clear error naming it."""
     if kind == NUMBER:
         if isinstance(value, (bool, int, float)):
@@ -105,9 +153,14 @@ def _checked(function, name, kind, value):
         raise TypeError(f"{function}: {name} must be a number, not {type(value).__name__}")
     dtype = _DTYPES[kind]
     if kind in (SINGLE, SINGLE_VECTOR, INT32_VECTOR, DOUBLE_OUT):
-        return _array(function, name, value, dtype, kind != SINGLE)
+        return _array(function, name, value, dtype, kind != SINGLE, written)
+    if kind in (SINGLE_MAPS, INT32_MAPS) and isinstance(value, np.ndarray) and value.ndim == 3:
+        # A stack: its maps are views, so writes reach the caller's stack.
+        _same_dtype(function, name, value, dtype)
+        value = list(value)
     if not isinstance(value, (list, tuple)):
-        raise TypeError(f"{function}: {name} must be {kind}, not {type(value).__name__}")
+        shown = f"{value.ndim}-D array" if isinstance(value, np.ndarray) else type(value).__name__
+        raise TypeError(f"{function}: {name} must be {kind}, not a {shown}")
     items = []
     for i, item in enumerate(value):
         where = f"{name}[{i}]"
@@ -117,16 +170,31 @@ def _checked(function, name, kind, value):
             if not isinstance(item, dict) or set(_RECORD_FIELDS) - set(item):
                 raise TypeError(f"{function}: {where} must be a dict with the fields "
                                 + ", ".join(_RECORD_FIELDS))
-            items.append({k: _array(function, f"{where}[{k!r}]", v, dtype, True)
+            items.append({k: _array(function, f"{where}[{k!r}]", v, dtype, True, written)
                           if k in _RECORD_FIELDS else v for k, v in item.items()})
         else:
-            items.append(_array(function, where, item, dtype, kind == INT32_VECTORS))
+            items.append(_array(function, where, item, dtype, kind == INT32_VECTORS, written))
     shape = getattr(value, "shape", None)
     return type(value)(items, shape) if shape is not None else items
 
 
+def _result(module, name, value):
+    """A result in NumPy's ways: vectors 1-D, detections a table of one row each."""
+    if name in _VECTOR_RESULTS:
+        return np.asarray(value).reshape(-1)
+    if name == "detections":
+        fields = _DETECTION_FIELDS[module]
+        columns = np.asarray(value).reshape(len(fields), -1)
+        table = np.empty(columns.shape[1], dtype=list(fields))
+        for (field, _), column in zip(fields, columns):
+            table[field] = column  # row, column, resolution and template are whole numbers
+        return table
+    return value
+
+
 def _make(function, module, parameters, results):
     names = [p for p, _ in parameters]
+    written = IN_PLACE.get(module, ())
     result_type = None
     if results:
         result_type = collections.namedtuple(
@@ -134,12 +202,13 @@ def _make(function, module, parameters, results):
 
     def run(*args, edition=None, **kwargs):
         bound = signature.bind(*args, **kwargs)
-        values = [_checked(function, name, kind, bound.arguments[name])
-                  for name, kind in parameters]
+        values = [_checked(function, name, kind, bound.arguments[name], position in written)
+                  for position, (name, kind) in enumerate(parameters)]
         out = call(module, *values, nout=len(results), edition=edition)
         if result_type is None:
             return None
-        return result_type(*(out if len(results) > 1 else (out,)))
+        out = out if len(results) > 1 else (out,)
+        return result_type(*(_result(module, name, value) for name, value in zip(results, out)))
 
     signature = inspect.Signature(
         [inspect.Parameter(n, inspect.Parameter.POSITIONAL_OR_KEYWORD) for n in names])
