@@ -94,24 +94,30 @@ def test_two_worker_cluster_from_the_command_line_matches_serial(tmp_path, templ
 
 
 def test_detect_command_prints_the_rows_of_the_batch(tmp_path, template, photos, serial_csv, capsys):
-    """vx-detect: per photo a header line and the CSV's boxes and scores; bad photos on stderr."""
+    """vx-detect: per photo, in order, its header and the CSV's boxes and scores, or its error line."""
     saved = str(tmp_path / 'template.npz')
     faces.save_template(saved, template)
-    assert batch.detect_main([*photos, '--template', saved, '--top', '3']) == 1
+    assert batch.detect_main([*photos, '--template', saved, '--top', '3', '--threshold=-inf']) == 1
     out, err = capsys.readouterr()
-    printed, photo = {}, None
+    printed, errors = {}, []
     for line in out.splitlines():
         if line.startswith('# '):
-            photo = line[2:line.rindex(': ')]
-            assert line.endswith(' s') and ': 3 detections in ' in line, line
+            photo, said = line[2:].split(': ', 1)
+            if said.startswith('error: '):
+                errors.append(line)
+                continue
+            assert said.endswith(' s') and said.startswith('3 detections in '), line
             printed[photo] = []
         else:
             printed[photo].append(line.split(' '))
+    by_photo = rows_by_photo(serial_csv)
     wanted = {path: [[r['top'], r['bottom'], r['left'], r['right'], r['score']] for r in rows]
-              for path, rows in rows_by_photo(serial_csv).items() if rows[0]['error'] == ''}
-    assert printed == wanted
-    assert sorted(line.split(': ')[0] for line in err.splitlines()) == \
-        ['vx-detect', 'vx-detect'] and 'truncated.png' in err and 'not_a_photo.png' in err
+              for path, rows in by_photo.items() if rows[0]['error'] == ''}
+    assert printed == wanted and list(printed) == [p for p in photos if p in wanted]
+    assert errors == ['# %s: error: %s' % (p, by_photo[p][0]['error']) for p in photos if p not in wanted]
+    assert len(errors) == 2 and err.splitlines() == errors
+    assert batch.detect_main([photos[0], '--template', saved, '--threshold', '1e9']) == 0
+    assert capsys.readouterr().out.startswith('# %s: 0 detections in ' % photos[0])
 
 
 class KillOneWorker:

@@ -222,33 +222,38 @@ def main(argv=None):
 def detect_main(argv=None):
     """vx-detect: the detect command's lines for each photo, in the order given.
 
-    '# IMAGE: N detections in T s', then one line per detection, best first:
-    'top bottom left right score' (0-based pixel edges, rounded; the score to
-    three decimals), as tools/detect.sh prints them.  A photo that cannot be
-    read or searched is named on stderr and the others go on; the exit
-    status is then 1.
+    As tools/detect.sh prints them: '# PHOTO: N detections in T s', then one
+    line per detection, best first, 'top bottom left right score' (0-based
+    pixel edges, rounded; the score to three decimals). A photo that cannot
+    be read or searched prints '# PHOTO: error: REASON' (the batch's error
+    row), on stdout and on stderr, and the others go on. Exit status: 0
+    every photo was searched, 1 some got an error line, 2 a usage error.
     """
     parser = argparse.ArgumentParser(prog='vx-detect', description='Faces in photos, best first.')
     parser.add_argument('images', nargs='+')
     parser.add_argument('--template', required=True, help='.npz (vx.faces) or .mat (host)')
     parser.add_argument('--top', type=int, default=DetectSettings.top,
                         help='detections kept per photo (0: all above the threshold)')
+    parser.add_argument('--threshold', type=float, default=DetectSettings.threshold,
+                        help='detections scoring below this are dropped (default %(default)s)')
     args = parser.parse_args(argv)
     if args.top < 0:
         parser.error('--top takes a whole number >= 0')
     template = load_template(args.template)
-    settings = DetectSettings(top=args.top)
+    settings = DetectSettings(top=args.top, threshold=args.threshold)
     status = 0
     for image in args.images:
-        try:
-            _, grey = read_photo(image)
-            found = detect_faces(grey, template, settings)
-        except Exception as failure:  # one photo's failure; the others go on
-            print('vx-detect: %s: %s' % (image, failure), file=sys.stderr)
+        started = time.perf_counter()
+        result = detect_one(image, template, settings)
+        if result[0] == 'error':
+            line = '# %s: error: %s' % (image, result[1])
+            print(line, flush=True)
+            print(line, file=sys.stderr)
             status = 1
             continue
-        print('# %s: %d detections in %.2f s' % (image, len(found['scores']), found['seconds']))
-        for box, score in zip(found['boxes'], found['scores']):
+        _, boxes, scores = result
+        print('# %s: %d detections in %.2f s' % (image, len(scores), time.perf_counter() - started))
+        for box, score in zip(boxes, scores):
             print('%d %d %d %d %.3f' % (*host_round(box), score))
     return status
 
