@@ -11,6 +11,9 @@
 namespace vx {
 namespace {
 
+// An argument of a module under test; only its position and name reach the messages.
+Argument arg(int position, const char* name) { return {position, name, Read::kReal, Access::kReadOnly, ""}; }
+
 struct Reading {
   double value;
   std::int32_t rounded, truncated, singleTruncated;
@@ -26,11 +29,11 @@ TEST(Binding, ScalarReaders) {
     const Array a = Array::scalar(c.value);
     const mxArray* args[] = {a.get()};
     const Entry entry("vx_Test", 0, nullptr, 1, args);
-    EXPECT_EQ(entry.rounded(1, "x"), c.rounded) << c.value;
-    EXPECT_EQ(entry.truncated(1, "x"), c.truncated) << c.value;
-    EXPECT_EQ(entry.singleTruncated(1, "x"), c.singleTruncated) << c.value;
-    EXPECT_EQ(entry.single(1, "x"), static_cast<float>(c.value));
-    EXPECT_EQ(entry.real(1, "x"), c.value);
+    EXPECT_EQ(entry.rounded(arg(1, "x")), c.rounded) << c.value;
+    EXPECT_EQ(entry.truncated(arg(1, "x")), c.truncated) << c.value;
+    EXPECT_EQ(entry.singleTruncated(arg(1, "x")), c.singleTruncated) << c.value;
+    EXPECT_EQ(entry.single(arg(1, "x")), static_cast<float>(c.value));
+    EXPECT_EQ(entry.real(arg(1, "x")), c.value);
   }
 }
 
@@ -39,14 +42,14 @@ TEST(Binding, ValuesThatFitNoInt32EndTheCallWithTheirValue) {
     const Array a = Array::scalar(bad);
     const mxArray* args[] = {a.get()};
     const Entry entry("vx_Test", 0, nullptr, 1, args);
-    EXPECT_THROW(entry.rounded(1, "x"), EntryFailure) << bad;
-    EXPECT_THROW(entry.truncated(1, "x"), EntryFailure) << bad;
-    EXPECT_THROW(entry.singleTruncated(1, "x"), EntryFailure) << bad;
+    EXPECT_THROW(entry.rounded(arg(1, "x")), EntryFailure) << bad;
+    EXPECT_THROW(entry.truncated(arg(1, "x")), EntryFailure) << bad;
+    EXPECT_THROW(entry.singleTruncated(arg(1, "x")), EntryFailure) << bad;
   }
   const Array big = Array::scalar(1e10);
   const mxArray* args[] = {big.get()};
   try {
-    Entry("vx_Test", 0, nullptr, 1, args).truncated(1, "subsample");
+    Entry("vx_Test", 0, nullptr, 1, args).truncated(arg(1, "subsample"));
     FAIL();
   } catch (const EntryFailure& f) {
     EXPECT_STREQ(f.what(), "vx_Test: argument 1 (subsample): expected a number that truncates into the "
@@ -69,10 +72,10 @@ TEST(Binding, ArraySizesBeyondSigned32BitsNameTheArgument) {
   const Array tall = Array::zeros(mxSINGLE_CLASS, std::size_t{1} << 31, 0);
   const mxArray* args[] = {tall.get()};
   const Entry entry("vx_Test", 0, nullptr, 1, args);
-  EXPECT_EQ(entry.colsOf(tall.get(), 1, "maps"), 0);
-  EXPECT_EQ(entry.elementsOf(tall.get(), 1, "maps"), 0);
+  EXPECT_EQ(entry.colsOf(arg(1, "maps"), tall.get()), 0);
+  EXPECT_EQ(entry.elementsOf(arg(1, "maps"), tall.get()), 0);
   try {
-    entry.rowsOf(tall.get(), 1, "maps");
+    entry.rowsOf(arg(1, "maps"), tall.get());
     FAIL();
   } catch (const EntryFailure& f) {
     EXPECT_STREQ(f.what(), "vx_Test: argument 1 (maps): expected at most 2147483647 rows (a signed 32-bit "
@@ -111,11 +114,11 @@ TEST(Binding, ScalarsComeOnlyFromNonEmptyNumericOrLogicalArrays) {
     for (int reader = 0; reader < 5; ++reader) {
       try {
         switch (reader) {
-          case 0: entry.real(1, "numOrient"); break;
-          case 1: entry.rounded(1, "numOrient"); break;
-          case 2: entry.truncated(1, "numOrient"); break;
-          case 3: entry.single(1, "numOrient"); break;
-          default: entry.singleTruncated(1, "numOrient"); break;
+          case 0: entry.real(arg(1, "numOrient")); break;
+          case 1: entry.rounded(arg(1, "numOrient")); break;
+          case 2: entry.truncated(arg(1, "numOrient")); break;
+          case 3: entry.single(arg(1, "numOrient")); break;
+          default: entry.singleTruncated(arg(1, "numOrient")); break;
         }
         ADD_FAILURE() << b.found << " was read by reader " << reader;
       } catch (const EntryFailure& f) {
@@ -131,8 +134,8 @@ TEST(Binding, ScalarsComeOnlyFromNonEmptyNumericOrLogicalArrays) {
   const Array ints = Array::int32s(1, 2, {7, 9});
   const mxArray* args[] = {yes.get(), ints.get()};
   const Entry entry("vx_Test", 0, nullptr, 2, args);
-  EXPECT_EQ(entry.truncated(1, "flag"), 1);
-  EXPECT_EQ(entry.rounded(2, "n"), 7);
+  EXPECT_EQ(entry.truncated(arg(1, "flag")), 1);
+  EXPECT_EQ(entry.rounded(arg(2, "n")), 7);
 }
 
 TEST(Binding, MissingArgumentsAreCountedInWords) {
@@ -140,7 +143,7 @@ TEST(Binding, MissingArgumentsAreCountedInWords) {
   const mxArray* args[] = {one.get(), one.get()};
   for (int given : {0, 1, 2}) {
     try {
-      Entry("vx_Test", 0, nullptr, given, args).real(3, "subsample");
+      Entry("vx_Test", 0, nullptr, given, args).real(arg(3, "subsample"));
       FAIL();
     } catch (const EntryFailure& f) {
       const std::vector<const char*> counts = {"only 0 arguments", "only 1 argument", "only 2 arguments"};

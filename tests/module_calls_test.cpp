@@ -1,56 +1,74 @@
-// Every module the build found, called through the driver: its valid call
-// (the one the fuzzers start from) succeeds in both editions and writes only
-// where the module writes in place, and a call without arguments fails with
-// the module's argument identifier.
+// Every module the build found, called through the driver with its valid
+// call (the one the fuzzers start from): the call matches the module's
+// argument table, succeeds in both editions and writes only where the table
+// says the module writes; a call cut short before any argument fails naming
+// that argument as the table does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "calls.hpp"
+#include "module_tables.hpp"
 #include "test_support.hpp"
 
 namespace vx::test {
 namespace {
 
-std::vector<std::string> moduleNames() {
-  std::vector<std::string> names;
-  std::istringstream list(VX_MODULE_NAMES);
-  for (std::string name; std::getline(list, name, ',');) names.push_back(name);
-  return names;
+std::vector<const mxArray*> firstArguments(const fuzz::ModuleCall& call, std::size_t count) {
+  std::vector<const mxArray*> args;
+  for (std::size_t i = 0; i < count; ++i) args.push_back(call.args[i].get());
+  return args;
 }
 
-TEST(ModuleCalls, TheBuildFoundTheModules) { EXPECT_GE(moduleNames().size(), 9u); }
+TEST(ModuleCalls, TheBuildFoundTheModules) { EXPECT_GE(std::size(kModuleTables), 9u); }
+
+TEST(ModuleCalls, EachValidCallFollowsTheTable) {
+  for (const ModuleTable& table : kModuleTables) {
+    const fuzz::ModuleCall call = fuzz::validCall(table.module);
+    EXPECT_EQ(call.args.size(), table.count) << table.module;
+    std::set<int> written;
+    for (std::size_t i = 0; i < table.count; ++i) {
+      EXPECT_EQ(table.arguments[i].position, static_cast<int>(i) + 1) << table.module;
+      if (table.arguments[i].access == Access::kWritten) written.insert(table.arguments[i].position);
+    }
+    EXPECT_EQ(call.inPlace, written) << table.module;
+  }
+}
 
 TEST(ModuleCalls, EachValidCallSucceedsAndWritesOnlyInPlace) {
-  for (const std::string& module : moduleNames()) {
+  for (const ModuleTable& table : kModuleTables) {
     for (const char* edition : {"edition64", "edition32"}) {
-      const fuzz::ModuleCall call = fuzz::validCall(module);
+      const fuzz::ModuleCall call = fuzz::validCall(table.module);
       std::vector<Array> before;
-      std::vector<const mxArray*> args;
-      for (const Array& a : call.args) {
-        before.push_back(a.clone());
-        args.push_back(a.get());
-      }
-      const CallResult r = hostFor(edition).call(module, args, call.results);
-      ASSERT_TRUE(r.ok) << module << ", " << edition << ": " << r.error;
+      for (const Array& a : call.args) before.push_back(a.clone());
+      const std::vector<const mxArray*> args = firstArguments(call, call.args.size());
+      const CallResult r = hostFor(edition).call(table.module, args, call.results);
+      ASSERT_TRUE(r.ok) << table.module << ", " << edition << ": " << r.error;
       // A call asking for no results still has the host's one slot.
-      EXPECT_EQ(r.results.size(), static_cast<std::size_t>(std::max(call.results, 1))) << module;
+      EXPECT_EQ(r.results.size(), static_cast<std::size_t>(std::max(call.results, 1))) << table.module;
       for (std::size_t i = 0; i < args.size(); ++i) {
         if (call.inPlace.count(static_cast<int>(i + 1)) > 0) continue;
-        EXPECT_TRUE(sameContents(args[i], before[i].get())) << module << " wrote into argument " << i + 1;
+        EXPECT_TRUE(sameContents(args[i], before[i].get()))
+            << table.module << " wrote into argument " << i + 1;
       }
     }
   }
 }
 
-TEST(ModuleCalls, NoArgumentsIsAnArgumentError) {
-  for (const std::string& module : moduleNames()) {
-    const CallResult r = defaultHost().call(module, std::vector<const mxArray*>{}, 0);
-    EXPECT_FALSE(r.ok) << module;
-    EXPECT_EQ(r.identifier, "vx:" + module + ":argument") << module << ": " << r.error;
+TEST(ModuleCalls, ACallCutShortNamesTheFirstMissingArgument) {
+  for (const ModuleTable& table : kModuleTables) {
+    const fuzz::ModuleCall call = fuzz::validCall(table.module);
+    for (std::size_t given = 0; given < table.count && given < call.args.size(); ++given) {
+      const Argument& missing = table.arguments[given];
+      const CallResult r = defaultHost().call(table.module, firstArguments(call, given), call.results);
+      EXPECT_EQ(r.identifier, "vx:" + std::string(table.module) + ":argument") << table.module << ": " << r.error;
+      EXPECT_TRUE(failedMentioning(r, {"argument " + std::to_string(missing.position) + " (" +
+                                       missing.name + "): expected an argument"}))
+          << table.module << " with " << given << " arguments";
+    }
   }
 }
 

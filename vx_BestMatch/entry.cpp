@@ -4,15 +4,8 @@
 //   [max2Maps, argShift, argTemplate, shiftTable, detections] = ...
 //       vx_BestMatch(neighbourTemplates, sum2Maps, shiftRange, sizeTemplates, subsample)
 //
-//   neighbourTemplates  cell array, one cell per template (nT = rows x columns);
-//                       cell t holds an int32 array of 0-based template indices
-//   sum2Maps            cell array whose first nT cells hold the single SUM2
-//                       maps, all sum2Height x sum2Width
-//   shiftRange          half-width of the shift window in units of template
-//                       size (single)
-//   sizeTemplates       int32 array, entry t the size of template t in SUM2
-//                       cells; entry 0 also sets the shift step 1 / size
-//   subsample           anchor step in SUM2 cells (truncated)
+//   Arguments: arguments.hpp states each one (position, name, how it is read,
+//   whether it is written, help line).
 //
 // Results: max2Maps (1 x nT cell of single floor(sum2Height/subsample) x
 // floor(sum2Width/subsample)), argShift and argTemplate (1 x nT cells of
@@ -27,11 +20,13 @@
 #include "mex.h"
 #include "vx/binding.hpp"
 #include "vx/reader.hpp"
+#include "vx_BestMatch/arguments.hpp"
 #include "vx_BestMatch/kernel.hpp"
 
 namespace {
 
-enum Argument { kNeighbours = 1, kSum2Maps, kShiftRange, kSizeTemplates, kSubsample };
+using namespace vx_BestMatch;
+
 constexpr const char* kModule = "vx_BestMatch";
 
 // The largest axis whose square, the shift count, is still a signed 32-bit count.
@@ -44,48 +39,48 @@ std::vector<vx::max2::Max2Detection> detectionList;
 void bestMatch(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
   // Neighbour lists, each cell class-tested as it is taken.
-  vx::TakenCells lists = read.cells(kNeighbours, "neighbourTemplates");
+  vx::TakenCells lists = read.cells(kNeighbourTemplates);
   const std::int32_t nT = lists.cells.count;
   read.take(lists, nT, mxINT32_CLASS, vx::ClassMessage::kInt32DataType);
 
   // The first nT SUM2 maps; the last one taken sets the map size. Cells the
   // caller did not pass are reported after the reading.
-  vx::TakenCells maps = read.cells(kSum2Maps, "sum2Maps");
+  vx::TakenCells maps = read.cells(kSum2Maps);
   read.take(maps, std::min(maps.cells.count, nT), mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
-  const float shiftRange = read.single(kShiftRange, "shiftRange");
-  const mxArray* sizes = read.classTested(kSizeTemplates, "sizeTemplates", mxINT32_CLASS,
+  const float shiftRange = read.number<kShiftRange>();
+  const mxArray* sizes = read.classTested(kSizeTemplates, mxINT32_CLASS,
                                           vx::ClassMessage::kInt32SizeTemplates);
-  const std::int32_t subsample = read.truncated(kSubsample, "subsample");
+  const std::int32_t subsample = read.number<kSubsample>();
   read.finish();
 
   // What the kernel needs to stay inside its maps and tables.
   for (std::int32_t t = 0; t < nT; ++t) entry.requirePresent(lists.cells, t, lists.at(t));
   if (maps.cells.count < nT) {
-    entry.fail(vx::ErrorKind::kSize, kSum2Maps, "sum2Maps",
+    entry.fail(kSum2Maps, vx::ErrorKind::kSize,
                "at least " + std::to_string(nT) + " cells (one per template)",
                std::to_string(maps.cells.count) + " cells");
   }
   const vx::Entry::SameSizeMaps sum2 = entry.sameSizeMaps(maps.cells, maps.arrays, nT);
-  entry.requireElements(kSizeTemplates, "sizeTemplates", sizes, nT > 0 ? nT : 1,
+  entry.requireElements(kSizeTemplates, sizes, nT > 0 ? nT : 1,
                         " (one per template)");
   const std::int32_t* sizeTemplates = entry.dataOf<const std::int32_t>(sizes);
   if (sizeTemplates[0] < 1) {
-    entry.fail(vx::ErrorKind::kRange, kSizeTemplates, "sizeTemplates",
+    entry.fail(kSizeTemplates, vx::ErrorKind::kRange,
                "a first entry (the size that sets the shift step) of at least 1",
                std::to_string(sizeTemplates[0]));
   }
-  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
+  entry.requireAtLeast(kSubsample, subsample, 1);
 
   std::vector<vx::max2::NeighbourList> neighbours(static_cast<std::size_t>(nT));
   for (std::int32_t t = 0; t < nT; ++t) {
     const mxArray* array = lists.at(t);
     vx::max2::NeighbourList& list = vx::at(neighbours, t);
     list.indices = entry.dataOf<const std::int32_t>(array);
-    list.count = entry.elementsOf(array, kNeighbours, "neighbourTemplates");
+    list.count = entry.elementsOf(kNeighbourTemplates, array);
     for (std::int32_t n = 0; n < list.count; ++n) {
       if (list.indices[n] < 0 || list.indices[n] >= nT) {
-        entry.fail(vx::ErrorKind::kRange, kNeighbours, "neighbourTemplates",
+        entry.fail(kNeighbourTemplates, vx::ErrorKind::kRange,
                    "template indices from 0 to " + std::to_string(nT - 1),
                    std::to_string(list.indices[n]) + " in cell " + std::to_string(t) + ", entry " +
                        std::to_string(n) + " (0-based)");
@@ -94,7 +89,7 @@ void bestMatch(const vx::Entry& entry) {
   }
   const std::int64_t perAxis = vx::max2::countAxisShifts(shiftRange, sizeTemplates[0], kMaxShiftsPerAxis);
   if (perAxis > kMaxShiftsPerAxis) {
-    entry.fail(vx::ErrorKind::kRange, kShiftRange, "shiftRange",
+    entry.fail(kShiftRange, vx::ErrorKind::kRange,
                "a shift window of at most " + std::to_string(kMaxShiftsPerAxis) +
                    " shifts per axis (shiftRange x sizeTemplates(1) up to about " +
                    std::to_string(kMaxShiftsPerAxis / 2) + ")",

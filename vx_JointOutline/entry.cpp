@@ -7,19 +7,8 @@
 //       outOri, outRow, outCol, outLambda, outLogZ,
 //       templateDrawing, instanceDrawings, shiftRow, shiftCol, shiftOri)
 //
-//   numOrient, shiftReach, subsample, numElement, numImage, mapHeight,
-//   mapWidth, halfSize, tableSize   scalars, rounded (floor(x + 0.5))
-//   ignored          any numeric scalar; has no effect
-//   stopThreshold    scalar, as a double
-//   sum1Maps         cell, cell i + numImage*o: single mapHeight x mapWidth
-//   max1Maps         cell, same order: single max1Height x max1Width
-//   max1Trace        cell, same order: int32 max1Height x max1Width (0-based shift)
-//   inhibitionMaps   cell, cell a + numOrient*b: single (4h+1) x (4h+1)
-//   symbolMaps       cell, cell o: single (2h+1) x (2h+1)
-//   lambdaTable, meanTable, logZTable   single, tableSize elements
-//   shiftRow, shiftCol, shiftOri        cells of numOrient int32 arrays; numshift
-//                                       is the element count of shiftRow's last cell
-// with max1Height = floor(mapHeight/subsample), max1Width = floor(mapWidth/subsample).
+//   Arguments: arguments.hpp states each one (position, name, how it is read,
+//   whether it is written, help line).
 //
 // No result. Written in place, where the caller's data lies: numSelected(1)
 // (double), entries 1..numSelected of outOri, outRow, outCol (1-based MAX1
@@ -38,16 +27,13 @@
 #include "mex.h"
 #include "vx/binding.hpp"
 #include "vx/reader.hpp"
+#include "vx_JointOutline/arguments.hpp"
 #include "vx_JointOutline/kernel.hpp"
 
 namespace {
 
-enum Argument {
-  kNumOrient = 1, kShiftReach, kIgnored, kSubsample, kNumElement, kNumSelected, kStopThreshold,
-  kNumImage, kMapHeight, kMapWidth, kSum1Maps, kMax1Maps, kMax1Trace, kHalfSize, kInhibitionMaps,
-  kSymbolMaps, kTableSize, kLambdaTable, kMeanTable, kLogZTable, kOutOri, kOutRow, kOutCol,
-  kOutLambda, kOutLogZ, kTemplateDrawing, kInstanceDrawings, kShiftRow, kShiftCol, kShiftOri
-};
+using namespace vx_JointOutline;
+
 constexpr const char* kModule = "vx_JointOutline";
 
 // (4h + 1)^2 and the like as an element count, saturated where no array can
@@ -62,8 +48,7 @@ std::int64_t squareCount(std::int64_t side) {
 void checkCells(const vx::Entry& entry, const vx::TakenCells& taken, std::int64_t cellsNeeded,
                 const char* cellsFor, std::int64_t needed, const char* neededFor) {
   if (taken.cells.count < cellsNeeded) {
-    entry.fail(vx::ErrorKind::kSize, taken.cells.position, taken.cells.name,
-               "at least " + std::to_string(cellsNeeded) + " cells (" + cellsFor + ")",
+    entry.fail(taken.cells.argument, vx::ErrorKind::kSize, "at least " + std::to_string(cellsNeeded) + " cells (" + cellsFor + ")",
                std::to_string(taken.cells.count) + " cells");
   }
   for (std::int64_t m = 0; m < cellsNeeded; ++m) {
@@ -72,15 +57,15 @@ void checkCells(const vx::Entry& entry, const vx::TakenCells& taken, std::int64_
     if (array == nullptr) {
       entry.requirePresent(taken.cells, index, array);
     }
-    entry.requireElements(taken.cells.position, taken.cells.name, array, static_cast<std::ptrdiff_t>(needed),
+    entry.requireElements(taken.cells.argument, array, static_cast<std::ptrdiff_t>(needed),
                           std::string(" (") + neededFor + ") in cell " + std::to_string(m));
   }
 }
 
-void checkArray(const vx::Entry& entry, int position, const char* name, const mxArray* array,
+void checkArray(const vx::Entry& entry, const vx::Argument& argument, const mxArray* array,
                 mxClassID required, std::int64_t needed, const std::string& neededFor) {
-  entry.requireClass(position, name, array, required);
-  entry.requireElements(position, name, array, static_cast<std::ptrdiff_t>(needed), neededFor);
+  entry.requireClass(argument, array, required);
+  entry.requireElements(argument, array, static_cast<std::ptrdiff_t>(needed), neededFor);
 }
 
 // Copies of the read-only arrays whose memory the call also writes. The
@@ -117,61 +102,63 @@ void jointOutline(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
 
   // The arguments in their fixed order, each class test as its array is taken.
-  const std::int32_t numOrient = read.rounded(kNumOrient, "numOrient");
-  const std::int32_t shiftReach = read.rounded(kShiftReach, "shiftReach");
-  (void)read.real(kIgnored, "ignored");
-  const std::int32_t subsample = read.rounded(kSubsample, "subsample");
-  const std::int32_t numElement = read.rounded(kNumElement, "numElement");
-  const mxArray* numSelected = read.array(kNumSelected, "numSelected");
-  const double stopThreshold = read.real(kStopThreshold, "stopThreshold");
-  const std::int32_t numImage = read.rounded(kNumImage, "numImage");
-  const std::int32_t mapHeight = read.rounded(kMapHeight, "mapHeight");
-  const std::int32_t mapWidth = read.rounded(kMapWidth, "mapWidth");
+  const std::int32_t numOrient = read.number<kNumOrient>();
+  const std::int32_t shiftReach = read.number<kShiftReach>();
+  (void)read.number<kIgnored>();
+  const std::int32_t subsample = read.number<kSubsample>();
+  const std::int32_t numElement = read.number<kNumElement>();
+  const mxArray* numSelected = read.array(kNumSelected);
+  const double stopThreshold = read.number<kStopThreshold>();
+  const std::int32_t numImage = read.number<kNumImage>();
+  const std::int32_t mapHeight = read.number<kMapHeight>();
+  const std::int32_t mapWidth = read.number<kMapWidth>();
 
-  vx::TakenCells sum1 = read.cells(kSum1Maps, "sum1Maps");
+  vx::TakenCells sum1 = read.cells(kSum1Maps);
   read.takeCrosswise(sum1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  vx::TakenCells max1 = read.cells(kMax1Maps, "max1Maps");
+  vx::TakenCells max1 = read.cells(kMax1Maps);
   read.takeCrosswise(max1, numImage, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  vx::TakenCells trace = read.cells(kMax1Trace, "max1Trace");
+  vx::TakenCells trace = read.cells(kMax1Trace);
   read.takeCrosswise(trace, numImage, numOrient, mxINT32_CLASS, vx::ClassMessage::kInt32Type);
 
-  const std::int32_t halfSize = read.rounded(kHalfSize, "halfSize");
-  vx::TakenCells inhibition = read.cells(kInhibitionMaps, "inhibitionMaps");
+  const std::int32_t halfSize = read.number<kHalfSize>();
+  vx::TakenCells inhibition = read.cells(kInhibitionMaps);
   read.takeCrosswise(inhibition, numOrient, numOrient, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  vx::TakenCells symbols = read.cells(kSymbolMaps, "symbolMaps");
+  vx::TakenCells symbols = read.cells(kSymbolMaps);
   read.takeCrosswise(symbols, numOrient, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
-  const std::int32_t tableSize = read.rounded(kTableSize, "tableSize");
-  const mxArray* lambdaTable = read.array(kLambdaTable, "lambdaTable");
-  const mxArray* meanTable = read.array(kMeanTable, "meanTable");
-  const mxArray* logZTable = read.array(kLogZTable, "logZTable");
-  const char* const outNames[5] = {"outOri", "outRow", "outCol", "outLambda", "outLogZ"};
+  const std::int32_t tableSize = read.number<kTableSize>();
+  const mxArray* lambdaTable = read.array(kLambdaTable);
+  const mxArray* meanTable = read.array(kMeanTable);
+  const mxArray* logZTable = read.array(kLogZTable);
+  // outOri, outRow, outCol, outLambda, outLogZ: five arguments in a row.
+  static_assert(kOutLogZ.position == kOutOri.position + 4);
+  const vx::Argument* const outArguments = &kArguments[kOutOri.position - 1];
   const mxArray* outs[5];
-  for (int n = 0; n < 5; ++n) outs[n] = read.array(kOutOri + n, outNames[n]);
-  const mxArray* templateDrawing = read.array(kTemplateDrawing, "templateDrawing");
+  for (int n = 0; n < 5; ++n) outs[n] = read.array(outArguments[n]);
+  const mxArray* templateDrawing = read.array(kTemplateDrawing);
 
-  vx::TakenCells drawings = read.cells(kInstanceDrawings, "instanceDrawings");
+  vx::TakenCells drawings = read.cells(kInstanceDrawings);
   read.takeCrosswise(drawings, numImage, 1, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
   std::int32_t numshift = 0;
-  vx::TakenCells shiftRow = read.cells(kShiftRow, "shiftRow");
+  vx::TakenCells shiftRow = read.cells(kShiftRow);
   read.takeCrosswise(shiftRow, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision,
-            [&](std::int64_t, const mxArray* cell) { numshift = read.elementsOf(cell, kShiftRow, "shiftRow"); });
-  vx::TakenCells shiftCol = read.cells(kShiftCol, "shiftCol");
+            [&](std::int64_t, const mxArray* cell) { numshift = read.elementsOf(kShiftRow, cell); });
+  vx::TakenCells shiftCol = read.cells(kShiftCol);
   read.takeCrosswise(shiftCol, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
-  vx::TakenCells shiftOri = read.cells(kShiftOri, "shiftOri");
+  vx::TakenCells shiftOri = read.cells(kShiftOri);
   read.takeCrosswise(shiftOri, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
 
   read.finish();
 
   // What the learning needs to stay inside the caller's arrays.
-  entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
-  entry.requireAtLeast(kShiftReach, "shiftReach", shiftReach, 0);
-  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
-  checkArray(entry, kNumSelected, "numSelected", numSelected, mxDOUBLE_CLASS, 1, "");
-  entry.requireAtLeast(kNumImage, "numImage", numImage, 1);
-  entry.requireAtLeast(kMapHeight, "mapHeight", mapHeight, 0);
-  entry.requireAtLeast(kMapWidth, "mapWidth", mapWidth, 0);
+  entry.requireAtLeast(kNumOrient, numOrient, 1);
+  entry.requireAtLeast(kShiftReach, shiftReach, 0);
+  entry.requireAtLeast(kSubsample, subsample, 1);
+  checkArray(entry, kNumSelected, numSelected, mxDOUBLE_CLASS, 1, "");
+  entry.requireAtLeast(kNumImage, numImage, 1);
+  entry.requireAtLeast(kMapHeight, mapHeight, 0);
+  entry.requireAtLeast(kMapWidth, mapWidth, 0);
 
   const std::int64_t pixels = std::int64_t{mapHeight} * mapWidth;
   const std::int32_t max1Height = vx::learn::max1Extent(mapHeight, subsample);
@@ -182,7 +169,7 @@ void jointOutline(const vx::Entry& entry) {
   checkCells(entry, max1, perImage, "numImage x numOrient", cells, "max1Height x max1Width");
   checkCells(entry, trace, perImage, "numImage x numOrient", cells, "max1Height x max1Width");
 
-  entry.requireAtLeast(kHalfSize, "halfSize", halfSize, 0);
+  entry.requireAtLeast(kHalfSize, halfSize, 0);
   const std::int64_t inhibitionSide = 4 * std::int64_t{halfSize} + 1;
   const std::int64_t symbolSide = 2 * std::int64_t{halfSize} + 1;
   checkCells(entry, inhibition, std::int64_t{numOrient} * numOrient, "numOrient x numOrient",
@@ -190,16 +177,16 @@ void jointOutline(const vx::Entry& entry) {
   checkCells(entry, symbols, numOrient, "numOrient", squareCount(symbolSide),
              "(2 halfSize + 1)^2");
 
-  entry.requireAtLeast(kTableSize, "tableSize", tableSize, 1);
-  checkArray(entry, kLambdaTable, "lambdaTable", lambdaTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
-  checkArray(entry, kMeanTable, "meanTable", meanTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
-  checkArray(entry, kLogZTable, "logZTable", logZTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
+  entry.requireAtLeast(kTableSize, tableSize, 1);
+  checkArray(entry, kLambdaTable, lambdaTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
+  checkArray(entry, kMeanTable, meanTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
+  checkArray(entry, kLogZTable, logZTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
   const std::int32_t records = std::max(numElement, 1);
   for (int n = 0; n < 5; ++n) {
-    checkArray(entry, kOutOri + n, outNames[n], outs[n], mxSINGLE_CLASS, records,
+    checkArray(entry, outArguments[n], outs[n], mxSINGLE_CLASS, records,
                " (max(numElement, 1))");
   }
-  checkArray(entry, kTemplateDrawing, "templateDrawing", templateDrawing, mxSINGLE_CLASS, pixels,
+  checkArray(entry, kTemplateDrawing, templateDrawing, mxSINGLE_CLASS, pixels,
              " (mapHeight x mapWidth)");
   checkCells(entry, drawings, numImage, "numImage", pixels, "mapHeight x mapWidth");
 
@@ -211,7 +198,7 @@ void jointOutline(const vx::Entry& entry) {
     const std::int32_t* oris = entry.dataOf<const std::int32_t>(vx::at(shiftOri.arrays, o));
     for (std::int32_t k = 0; k < numshift; ++k) {
       if (oris[k] < 0 || oris[k] >= numOrient) {
-        entry.fail(vx::ErrorKind::kRange, kShiftOri, "shiftOri",
+        entry.fail(kShiftOri, vx::ErrorKind::kRange,
                    "orientations 0 to " + std::to_string(numOrient - 1) + " (numOrient - 1)",
                    std::to_string(oris[k]) + " at entry " + std::to_string(k) + " of cell " +
                        std::to_string(o));

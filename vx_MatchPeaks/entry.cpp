@@ -3,12 +3,8 @@
 //
 //   detections = vx_MatchPeaks(sum2Maps, suppressRadius, scoreThreshold)
 //
-//   sum2Maps        cell array of nT rows (templates) x nR columns
-//                   (resolutions) of single SUM2 maps, all maps of one column
-//                   the same size; the last column's size is the reference grid
-//   suppressRadius  suppression radius in cells of a detection's resolution
-//                   (truncated)
-//   scoreThreshold  the lowest score reported (single)
+//   Arguments: arguments.hpp states each one (position, name, how it is read,
+//   whether it is written, help line).
 //
 // Result: detections (single 5 x n: row, col, resolution, template, score;
 // row and col 0-based cells of the detection's resolution, resolution and
@@ -20,11 +16,13 @@
 #include "mex.h"
 #include "vx/binding.hpp"
 #include "vx/reader.hpp"
+#include "vx_MatchPeaks/arguments.hpp"
 #include "vx_MatchPeaks/kernel.hpp"
 
 namespace {
 
-enum Argument { kSum2Maps = 1, kSuppressRadius, kScoreThreshold };
+using namespace vx_MatchPeaks;
+
 constexpr const char* kModule = "vx_MatchPeaks";
 
 // The detection list: module-level storage reused from call to call; the
@@ -37,7 +35,7 @@ void matchPeaks(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
   // Every cell in linear order (iT + nT * iR): an empty one ends the call
   // with its place, as a wrong class does with the class text.
-  vx::TakenCells taken = read.cells(kSum2Maps, "sum2Maps");
+  vx::TakenCells taken = read.cells(kSum2Maps);
   const vx::CellArgument& cells = taken.cells;
   const std::int32_t nT = cells.rows;
   const std::int32_t nR = cells.cols;
@@ -47,14 +45,14 @@ void matchPeaks(const vx::Entry& entry) {
               mexPrintf("iRes=%d, iTemplate=%d\n", static_cast<int>(m / nT), static_cast<int>(m % nT));
               throw vx::EntryFailure(vx::ErrorKind::kEmpty, "error fetching SUM2 map\n");
             });
-  const std::int32_t suppressRadius = read.truncated(kSuppressRadius, "suppressRadius");
-  const float scoreThreshold = read.single(kScoreThreshold, "scoreThreshold");
+  const std::int32_t suppressRadius = read.number<kSuppressRadius>();
+  const float scoreThreshold = read.number<kScoreThreshold>();
   read.finish();
   const std::vector<const mxArray*>& arrays = taken.arrays;
 
   // What the kernel needs to stay inside its maps and to end its search.
   if (nT < 1 || nR < 1) {
-    entry.fail(vx::ErrorKind::kSize, kSum2Maps, "sum2Maps",
+    entry.fail(kSum2Maps, vx::ErrorKind::kSize,
                "a cell array with at least one row (templates) and one column (resolutions)",
                vx::describe(cells.cells));
   }
@@ -64,10 +62,10 @@ void matchPeaks(const vx::Entry& entry) {
   sum2Maps.reserve(static_cast<std::size_t>(cells.count));
   for (std::int32_t iR = 0; iR < nR; ++iR) {
     const mxArray* last = vx::at(arrays, iR * nT + nT - 1);
-    const std::int32_t h = entry.rowsOf(last, kSum2Maps, "sum2Maps");
-    const std::int32_t w = entry.colsOf(last, kSum2Maps, "sum2Maps");
+    const std::int32_t h = entry.rowsOf(kSum2Maps, last);
+    const std::int32_t w = entry.colsOf(kSum2Maps, last);
     if (h < 1 || w < 1) {
-      entry.fail(vx::ErrorKind::kSize, kSum2Maps, "sum2Maps",
+      entry.fail(kSum2Maps, vx::ErrorKind::kSize,
                  "maps with at least one row and one column in column " + std::to_string(iR) +
                      " (0-based)",
                  vx::describe(last));
@@ -76,13 +74,13 @@ void matchPeaks(const vx::Entry& entry) {
     vx::at(resWidth, iR) = w;
     for (std::int32_t iT = 0; iT < nT; ++iT) {
       const mxArray* array = vx::at(arrays, iR * nT + iT);
-      entry.requireShape(kSum2Maps, "sum2Maps", array, h, w,
+      entry.requireShape(kSum2Maps, array, h, w,
                          " in row " + std::to_string(iT) + ", column " + std::to_string(iR) +
                              " (0-based), the size of its column's last cell");
-      sum2Maps.push_back(entry.mapOf<const float>(array, kSum2Maps, "sum2Maps"));
+      sum2Maps.push_back(entry.mapOf<const float>(kSum2Maps, array));
     }
   }
-  entry.requireAtLeast(kSuppressRadius, "suppressRadius", suppressRadius, 1);
+  entry.requireAtLeast(kSuppressRadius, suppressRadius, 1);
 
   // Held at once: the reference grid (best score, template and resolution
   // per cell), every resolution's row and column tables, the search order

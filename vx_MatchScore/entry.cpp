@@ -2,15 +2,8 @@
 //
 //   sum2Maps = vx_MatchScore(numOrient, max1Maps, templates, subsample, elementOffset)
 //
-//   numOrient      number of orientations (truncated)
-//   max1Maps       cell array of single maps, all max1Height x max1Width; the
-//                  map of orientation o and scale s in cell o + s*numOrient
-//   templates      cell array of TemplateRecords: structs whose single fields
-//                  selectedRow, selectedCol (0-based offsets in MAX1 cells from
-//                  the anchor), selectedOri, selectedScale (0-based indices),
-//                  selectedLambda and selectedLogZ hold one entry per element
-//   subsample      anchor step in MAX1 cells (truncated)
-//   elementOffset  subtracted once per element inside the maps (single)
+//   Arguments: arguments.hpp states each one (position, name, how it is read,
+//   whether it is written, help line).
 //
 // Result: an nT x 1 cell of single floor(max1Height/subsample) x
 // floor(max1Width/subsample) maps; anchor (l, k), 0-based, stands for MAX1
@@ -22,12 +15,14 @@
 #include "mex.h"
 #include "vx/binding.hpp"
 #include "vx/reader.hpp"
+#include "vx_MatchScore/arguments.hpp"
 #include "vx/parallel.hpp"
 #include "vx_MatchScore/kernel.hpp"
 
 namespace {
 
-enum Argument { kNumOrient = 1, kMax1Maps, kTemplates, kSubsample, kElementOffset };
+using namespace vx_MatchScore;
+
 constexpr const char* kModule = "vx_MatchScore";
 constexpr std::array<const char*, 6> kFields = {"selectedRow",   "selectedCol",    "selectedOri",
                                                 "selectedScale", "selectedLambda", "selectedLogZ"};
@@ -41,12 +36,12 @@ struct Record {
 
 void matchScore(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
-  const std::int32_t numOrient = read.truncated(kNumOrient, "numOrient");
-  vx::TakenCells maps = read.cells(kMax1Maps, "max1Maps");
+  const std::int32_t numOrient = read.number<kNumOrient>();
+  vx::TakenCells maps = read.cells(kMax1Maps);
   read.take(maps, maps.cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  const vx::TakenCells templateArgument = read.cells(kTemplates, "templates");
-  const std::int32_t subsample = read.truncated(kSubsample, "subsample");
-  const float elementOffset = read.single(kElementOffset, "elementOffset");
+  const vx::TakenCells templateArgument = read.cells(kTemplates);
+  const std::int32_t subsample = read.number<kSubsample>();
+  const float elementOffset = read.number<kElementOffset>();
   read.finish();
   const vx::CellArgument& mapCells = maps.cells;
   const vx::CellArgument& templateCells = templateArgument.cells;
@@ -57,7 +52,7 @@ void matchScore(const vx::Entry& entry) {
     record.structure = entry.cellAt(templateCells, t);
     if (record.structure == nullptr || mxGetClassID(record.structure) != mxSTRUCT_CLASS ||
         mxGetNumberOfElements(record.structure) < 1) {
-      entry.fail(vx::ErrorKind::kClass, kTemplates, "templates",
+      entry.fail(kTemplates, vx::ErrorKind::kClass,
                  "a struct in cell " + std::to_string(t), vx::describe(record.structure));
     }
     for (std::size_t f = 0; f < kFields.size(); ++f) {
@@ -66,8 +61,8 @@ void matchScore(const vx::Entry& entry) {
   }
 
   // Checks that keep the scoring inside its maps.
-  entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
-  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
+  entry.requireAtLeast(kNumOrient, numOrient, 1);
+  entry.requireAtLeast(kSubsample, subsample, 1);
   const vx::Entry::SameSizeMaps max1 = entry.sameSizeMaps(mapCells, maps.arrays, mapCells.count);
 
   std::vector<vx::Template> templates(records.size());
@@ -76,20 +71,20 @@ void matchScore(const vx::Entry& entry) {
     const std::string where = " of the struct in cell " + std::to_string(t);
     for (std::size_t f = 0; f < kFields.size(); ++f) {
       if (record.fields[f] == nullptr) {
-        entry.fail(vx::ErrorKind::kArgument, kTemplates, "templates",
+        entry.fail(kTemplates, vx::ErrorKind::kArgument,
                    std::string("a field ") + kFields[f] + where, "no such field");
       }
     }
-    record.count = entry.elementsOf(record.fields[0], kTemplates, "templates");
+    record.count = entry.elementsOf(kTemplates, record.fields[0]);
     if (record.count == 0) continue;  // no elements: the other fields are not read
     std::array<const float*, 6> data{};
     for (std::size_t f = 0; f < kFields.size(); ++f) {
       const mxArray* field = record.fields[f];
       if (mxGetClassID(field) != mxSINGLE_CLASS) {
-        entry.fail(vx::ErrorKind::kClass, kTemplates, "templates",
+        entry.fail(kTemplates, vx::ErrorKind::kClass,
                    std::string("a single field ") + kFields[f] + where, vx::describe(field));
       }
-      entry.requireElements(kTemplates, "templates", field, record.count,
+      entry.requireElements(kTemplates, field, record.count,
                             std::string(" in field ") + kFields[f] + where + ", as many as selectedRow");
       data[f] = entry.dataOf<const float>(field);
     }
@@ -106,7 +101,7 @@ void matchScore(const vx::Entry& entry) {
       const auto index = vx::score::mapIndexOf(e, numOrient);
       if (!index || *index < 0 || *index >= mapCells.count) {
         entry.fail(
-            vx::ErrorKind::kRange, kTemplates, "templates",
+            kTemplates, vx::ErrorKind::kRange,
             "element " + std::to_string(j) + where + " to name a map: trunc(selectedOri) + " +
                 "trunc(selectedScale) * numOrient in 0.." + std::to_string(mapCells.count - 1),
             "orientation " + std::to_string(e.orientation) + " and scale " +

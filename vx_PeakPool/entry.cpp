@@ -3,12 +3,8 @@
 //   [max1Maps, max1Trace, shiftRow, shiftCol, shiftOri] = ...
 //       vx_PeakPool(numOrient, sum1Maps, alongSpan, oriSpan, subsample)
 //
-//   numOrient   number of orientations (truncated)
-//   sum1Maps    cell array of single maps, all mapHeight x mapWidth; the map
-//               of orientation o and scale s in cell o + s*numOrient
-//   alongSpan   largest shift along the orientation, SUM1 pixels (truncated)
-//   oriSpan     largest orientation shift to either side (truncated)
-//   subsample   MAX1 grid step in SUM1 pixels (truncated)
+//   Arguments: arguments.hpp states each one (position, name, how it is read,
+//   whether it is written, help line).
 //
 // Results: max1Maps (1 x n cell of single floor(mapHeight/subsample) x
 // floor(mapWidth/subsample)), max1Trace (1 x n cell of int32, 0-based shift
@@ -20,34 +16,36 @@
 #include "mex.h"
 #include "vx/binding.hpp"
 #include "vx/reader.hpp"
+#include "vx_PeakPool/arguments.hpp"
 #include "vx/parallel.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
 namespace {
 
-enum Argument { kNumOrient = 1, kSum1Maps, kAlongSpan, kOriSpan, kSubsample };
+using namespace vx_PeakPool;
+
 constexpr const char* kModule = "vx_PeakPool";
 
 void peakPool(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
-  const std::int32_t numOrient = read.truncated(kNumOrient, "numOrient");
-  vx::TakenCells taken = read.cells(kSum1Maps, "sum1Maps");
+  const std::int32_t numOrient = read.number<kNumOrient>();
+  vx::TakenCells taken = read.cells(kSum1Maps);
   read.take(taken, taken.cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle);
-  const std::int32_t alongSpan = read.truncated(kAlongSpan, "alongSpan");
-  const std::int32_t oriSpan = read.truncated(kOriSpan, "oriSpan");
-  const std::int32_t subsample = read.truncated(kSubsample, "subsample");
+  const std::int32_t alongSpan = read.number<kAlongSpan>();
+  const std::int32_t oriSpan = read.number<kOriSpan>();
+  const std::int32_t subsample = read.number<kSubsample>();
   read.finish();
   const vx::CellArgument& cells = taken.cells;
 
   // What the pooling rule needs to stay inside its maps and tables.
-  entry.requireAtLeast(kNumOrient, "numOrient", numOrient, 1);
-  entry.requireAtLeast(kAlongSpan, "alongSpan", alongSpan, 0);
-  entry.requireAtLeast(kOriSpan, "oriSpan", oriSpan, 0);
-  entry.requireAtMost(kOriSpan, "oriSpan", oriSpan, numOrient, " (numOrient)");
-  entry.requireAtLeast(kSubsample, "subsample", subsample, 1);
+  entry.requireAtLeast(kNumOrient, numOrient, 1);
+  entry.requireAtLeast(kAlongSpan, alongSpan, 0);
+  entry.requireAtLeast(kOriSpan, oriSpan, 0);
+  entry.requireAtMost(kOriSpan, oriSpan, numOrient, " (numOrient)");
+  entry.requireAtLeast(kSubsample, subsample, 1);
   const std::int64_t numshift = (2 * std::int64_t{oriSpan} + 1) * (2 * std::int64_t{alongSpan} + 1);
   if (numshift > 0x7fffffff) {
-    entry.fail(vx::ErrorKind::kRange, kAlongSpan, "alongSpan",
+    entry.fail(kAlongSpan, vx::ErrorKind::kRange,
                "a shift table of at most 2147483647 entries",
                std::to_string(numshift) + " entries");
   }

@@ -4,16 +4,8 @@
 //       scaleShift, rowStretch, colStretch, rotation, ...
 //       elemRow, elemCol, elemOri, elemScale, numOrient)
 //
-//   scaleShift  added to every scale index; positions scale by 2^(scaleShift/2) (single)
-//   rowStretch  extra factor of the row direction (single)
-//   colStretch  extra factor of the column direction (single)
-//   rotation    in orientation steps; the angle is rotation * 3.1415926 / numOrient (single)
-//   elemRow     single array of any shape: row of each element relative to the
-//               template's origin; its element count is numElements
-//   elemCol     single array of at least numElements: column of each element
-//   elemOri     single array of at least numElements: orientation index
-//   elemScale   single array of at least numElements: scale index
-//   numOrient   number of orientations, at least 1 (single, then truncated)
+//   Arguments: arguments.hpp states each one (position, name, how it is read,
+//   whether it is written, help line).
 //
 // Results: four new single numElements x 1 arrays. Rows and columns are whole
 // numbers, rounded half upward; orientations lie in [0, numOrient). No
@@ -23,49 +15,41 @@
 #include "mex.h"
 #include "vx/binding.hpp"
 #include "vx/reader.hpp"
+#include "vx_ShapeWarp/arguments.hpp"
 #include "vx_ShapeWarp/kernel.hpp"
 
 namespace {
 
-enum Argument {
-  kScaleShift = 1,
-  kRowStretch,
-  kColStretch,
-  kRotation,
-  kElemRow,
-  kElemCol,
-  kElemOri,
-  kElemScale,
-  kNumOrient
-};
+using namespace vx_ShapeWarp;
+
 constexpr const char* kModule = "vx_ShapeWarp";
 
 void shapeWarp(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
   vx::warp::WarpParameters parameters;
-  parameters.scaleShift = read.single(kScaleShift, "scaleShift");
-  parameters.rowStretch = read.single(kRowStretch, "rowStretch");
-  parameters.colStretch = read.single(kColStretch, "colStretch");
-  parameters.rotation = read.single(kRotation, "rotation");
+  parameters.scaleShift = read.number<kScaleShift>();
+  parameters.rowStretch = read.number<kRowStretch>();
+  parameters.colStretch = read.number<kColStretch>();
+  parameters.rotation = read.number<kRotation>();
 
   // Each element array class-tested as it is taken; the row array's element
   // count is the element count.
   const char* const single = vx::ClassMessage::kSingle;
-  const mxArray* rowArray = read.array(kElemRow, "elemRow");
-  const std::int32_t numElements = read.elementsOf(rowArray, kElemRow, "elemRow");
+  const mxArray* rowArray = read.array(kElemRow);
+  const std::int32_t numElements = read.elementsOf(kElemRow, rowArray);
   entry.testClass(rowArray, mxSINGLE_CLASS, single);
-  const mxArray* colArray = read.classTested(kElemCol, "elemCol", mxSINGLE_CLASS, single);
-  const mxArray* oriArray = read.classTested(kElemOri, "elemOri", mxSINGLE_CLASS, single);
-  const mxArray* scaleArray = read.classTested(kElemScale, "elemScale", mxSINGLE_CLASS, single);
-  parameters.numOrient = read.singleTruncated(kNumOrient, "numOrient");
+  const mxArray* colArray = read.classTested(kElemCol, mxSINGLE_CLASS, single);
+  const mxArray* oriArray = read.classTested(kElemOri, mxSINGLE_CLASS, single);
+  const mxArray* scaleArray = read.classTested(kElemScale, mxSINGLE_CLASS, single);
+  parameters.numOrient = read.number<kNumOrient>();
   read.finish();
 
   // What the warp needs to end and to stay inside the element arrays.
-  entry.requireAtLeast(kNumOrient, "numOrient", parameters.numOrient, 1);
+  entry.requireAtLeast(kNumOrient, parameters.numOrient, 1);
   const std::string forRows = " (the element count of argument 5, elemRow)";
-  entry.requireElements(kElemCol, "elemCol", colArray, numElements, forRows);
-  entry.requireElements(kElemOri, "elemOri", oriArray, numElements, forRows);
-  entry.requireElements(kElemScale, "elemScale", scaleArray, numElements, forRows);
+  entry.requireElements(kElemCol, colArray, numElements, forRows);
+  entry.requireElements(kElemOri, oriArray, numElements, forRows);
+  entry.requireElements(kElemScale, scaleArray, numElements, forRows);
 
   vx::warp::ElementArrays elements;
   elements.row = entry.dataOf<const float>(rowArray);
@@ -79,7 +63,7 @@ void shapeWarp(const vx::Entry& entry) {
   const vx::warp::WarpReport report = vx::warp::warpTemplateElements(
       elements, parameters, {row.data(), col.data(), ori.data(), scale.data()});
   if (!report.ok()) {
-    entry.fail(vx::ErrorKind::kRange, kElemOri, "elemOri",
+    entry.fail(kElemOri, vx::ErrorKind::kRange,
                "orientations that adding or subtracting numOrient (" +
                    std::to_string(parameters.numOrient) + ") brings into [0, numOrient)",
                "rotation + elemOri = " + vx::numberText(report.stuckOrientation) + " at element " +

@@ -3,19 +3,8 @@
 //   vx_ValueBins(cellRows, cellCols, maps, border, mapHeight, mapWidth, ...
 //                binWidth, numBins, histogram, saturation)
 //
-//   cellRows, cellCols   the maps are cells 0 to cellRows*cellCols-1 of `maps`
-//                        (rounded), each at least 0
-//   maps                 cell array; each of those cells a single array of at
-//                        least mapHeight*mapWidth elements, read as
-//                        mapHeight x mapWidth in column order
-//   border               frame left out of the histogram (rounded), at least 0:
-//                        rows border .. mapHeight-border-2 are counted (0-based),
-//                        likewise columns
-//   mapHeight, mapWidth  size of every map (rounded), at least 0
-//   binWidth             width of one bin (single)
-//   numBins              number of bins (rounded), at least 1
-//   histogram            single array of at least numBins elements
-//   saturation           level S of the saturating curve S*tanh(r/S) (single)
+//   Arguments: arguments.hpp states each one (position, name, how it is read,
+//   whether it is written, help line).
 //
 // No result. Every element of the named maps is replaced by its saturated
 // value, then the saturated interiors are counted into the first numBins
@@ -34,62 +23,53 @@
 #include "mex.h"
 #include "vx/binding.hpp"
 #include "vx/reader.hpp"
+#include "vx_ValueBins/arguments.hpp"
 #include "vx_ValueBins/kernel.hpp"
 
 namespace {
 
-enum Argument {
-  kCellRows = 1,
-  kCellCols,
-  kMaps,
-  kBorder,
-  kMapHeight,
-  kMapWidth,
-  kBinWidth,
-  kNumBins,
-  kHistogram,
-  kSaturation
-};
+using namespace vx_ValueBins;
+
 constexpr const char* kModule = "vx_ValueBins";
 
 void valueBins(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
-  const std::int32_t cellRows = read.rounded(kCellRows, "cellRows");
-  const std::int32_t cellCols = read.rounded(kCellCols, "cellCols");
-  const vx::TakenCells taken = read.cells(kMaps, "maps");
-  const std::int32_t border = read.rounded(kBorder, "border");
-  const std::int32_t mapHeight = read.rounded(kMapHeight, "mapHeight");
-  const std::int32_t mapWidth = read.rounded(kMapWidth, "mapWidth");
-  const float binWidth = read.single(kBinWidth, "binWidth");
-  const std::int32_t numBins = read.rounded(kNumBins, "numBins");
-  const mxArray* histogram = read.array(kHistogram, "histogram");
-  const float saturation = read.single(kSaturation, "saturation");
+  const std::int32_t cellRows = read.number<kCellRows>();
+  const std::int32_t cellCols = read.number<kCellCols>();
+  const vx::TakenCells taken = read.cells(kMaps);
+  const std::int32_t border = read.number<kBorder>();
+  const std::int32_t mapHeight = read.number<kMapHeight>();
+  const std::int32_t mapWidth = read.number<kMapWidth>();
+  const float binWidth = read.number<kBinWidth>();
+  const std::int32_t numBins = read.number<kNumBins>();
+  const mxArray* histogram = read.array(kHistogram);
+  const float saturation = read.number<kSaturation>();
   read.finish();
   const vx::CellArgument& cells = taken.cells;
 
   // What saturation and counting need to stay inside the caller's arrays.
-  entry.requireAtLeast(kCellRows, "cellRows", cellRows, 0);
-  entry.requireAtLeast(kCellCols, "cellCols", cellCols, 0);
-  entry.requireAtLeast(kBorder, "border", border, 0);
-  entry.requireAtLeast(kMapHeight, "mapHeight", mapHeight, 0);
-  entry.requireAtLeast(kMapWidth, "mapWidth", mapWidth, 0);
-  entry.requireAtLeast(kNumBins, "numBins", numBins, 1);
+  entry.requireAtLeast(kCellRows, cellRows, 0);
+  entry.requireAtLeast(kCellCols, cellCols, 0);
+  entry.requireAtLeast(kBorder, border, 0);
+  entry.requireAtLeast(kMapHeight, mapHeight, 0);
+  entry.requireAtLeast(kMapWidth, mapWidth, 0);
+  entry.requireAtLeast(kNumBins, numBins, 1);
   const std::int64_t numMaps = std::int64_t{cellRows} * cellCols;
   if (numMaps > std::numeric_limits<std::int32_t>::max()) {
-    entry.fail(vx::ErrorKind::kSize, kMaps, "maps",
+    entry.fail(kMaps, vx::ErrorKind::kSize,
                "at most 2147483647 cells (cellRows x cellCols)",
                std::to_string(numMaps) + " cells asked for");
   }
   const vx::MapSet maps =
       entry.mapsOfSize(cells, static_cast<std::int32_t>(numMaps), mapHeight, mapWidth);
-  entry.requireClass(kHistogram, "histogram", histogram, mxSINGLE_CLASS);
-  entry.requireElements(kHistogram, "histogram", histogram, numBins, " (numBins)");
+  entry.requireClass(kHistogram, histogram, mxSINGLE_CLASS);
+  entry.requireElements(kHistogram, histogram, numBins, " (numBins)");
   // Counting reads the maps while it writes the histogram: they must not share memory.
   vx::WrittenMemory histogramMemory;
   histogramMemory.add(histogram);
   for (std::int32_t m = 0; m < numMaps; ++m) {
     if (histogramMemory.overlaps(entry.cellAt(cells, m))) {
-      entry.fail(vx::ErrorKind::kArgument, kHistogram, "histogram", "an array whose data no map shares",
+      entry.fail(kHistogram, vx::ErrorKind::kArgument, "an array whose data no map shares",
                  "the data of maps cell " + std::to_string(m));
     }
   }

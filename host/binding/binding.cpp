@@ -138,84 +138,94 @@ std::int32_t checkedCount(std::size_t value, const char* module, const char* wha
   return static_cast<std::int32_t>(value);
 }
 
-const mxArray* Entry::argument(int position, const char* name) const {
+const mxArray* Entry::argument(const Argument& argument) const {
+  const int position = argument.position;
   if (position > nrhs_ || prhs_ == nullptr || prhs_[position - 1] == nullptr) {
-    fail(ErrorKind::kArgument, position, name, "an argument",
+    fail(argument, ErrorKind::kArgument, "an argument",
          "only " + std::to_string(nrhs_) + (nrhs_ == 1 ? " argument" : " arguments"));
   }
   return prhs_[position - 1];
 }
 
-double Entry::real(int position, const char* name) const {
-  const mxArray* array = argument(position, name);
+double Entry::real(const Argument& argument) const {
+  const mxArray* array = this->argument(argument);
   // A scalar is the first element of a real numeric or logical array; a
   // logical reads as 0 or 1. Anything else has no number to read.
   const mxClassID classId = mxGetClassID(array);
   const bool numeric = (classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS) ||
                        classId == mxLOGICAL_CLASS;
   if (!numeric || mxGetNumberOfElements(array) == 0) {
-    fail(ErrorKind::kArgument, position, name, "a real number", describe(array));
+    fail(argument, ErrorKind::kArgument, "a real number", describe(array));
   }
   if (mxIsComplex(array)) {
-    fail(ErrorKind::kArgument, position, name, "a real number",
-         "a complex " + describe(array).substr(2));
+    fail(argument, ErrorKind::kArgument, "a real number", "a complex " + describe(array).substr(2));
   }
-  requireRealFull(array, position, name);  // sparse
+  requireRealFull(argument, array);  // sparse
   return mxGetScalar(array);
 }
 
-void Entry::requireRealFull(const mxArray* array, int position, const char* name) const {
-  if (array == nullptr) return;
+namespace {
+
+// "a complex ..." or "a sparse ..." for an array that is either, else empty.
+std::string complexOrSparse(const mxArray* array) {
+  if (array == nullptr) return {};
   const bool complex = mxIsComplex(array);
-  const bool sparse = mxIsSparse(array);
-  if (!complex && !sparse) return;
-  const std::string found = std::string(complex ? "a complex" : "a sparse") + describe(array).substr(1);
-  if (position > 0) fail(ErrorKind::kClass, position, name, "a real, full array", found);
-  failText(ErrorKind::kClass, "expected real, full arrays, found " + found + ".");
+  if (!complex && !mxIsSparse(array)) return {};
+  return std::string(complex ? "a complex" : "a sparse") + describe(array).substr(1);
 }
 
-std::int32_t Entry::rounded(int position, const char* name) const {
-  const double x = real(position, name);
+}  // namespace
+
+void Entry::requireRealFull(const Argument& argument, const mxArray* array) const {
+  const std::string found = complexOrSparse(array);
+  if (!found.empty()) fail(argument, ErrorKind::kClass, "a real, full array", found);
+}
+
+void Entry::requireRealFull(const mxArray* array) const {
+  const std::string found = complexOrSparse(array);
+  if (!found.empty()) failText(ErrorKind::kClass, "expected real, full arrays, found " + found + ".");
+}
+
+std::int32_t Entry::rounded(const Argument& argument) const {
+  const double x = real(argument);
   const double r = std::floor(x + 0.5);
   if (!(r >= kInt32Low && r <= kInt32High)) {
-    fail(ErrorKind::kRange, position, name, "a number that rounds into the signed 32-bit range",
+    fail(argument, ErrorKind::kRange, "a number that rounds into the signed 32-bit range",
          numberText(x));
   }
   return static_cast<std::int32_t>(r);
 }
 
-std::int32_t Entry::truncated(int position, const char* name) const {
-  const double x = real(position, name);
+std::int32_t Entry::truncated(const Argument& argument) const {
+  const double x = real(argument);
   const double t = std::trunc(x);
   if (!(t >= kInt32Low && t <= kInt32High)) {
-    fail(ErrorKind::kRange, position, name, "a number that truncates into the signed 32-bit range",
+    fail(argument, ErrorKind::kRange, "a number that truncates into the signed 32-bit range",
          numberText(x));
   }
   return static_cast<std::int32_t>(t);
 }
 
-float Entry::single(int position, const char* name) const {
-  return static_cast<float>(real(position, name));
+float Entry::single(const Argument& argument) const {
+  return static_cast<float>(real(argument));
 }
 
-std::int32_t Entry::singleTruncated(int position, const char* name) const {
-  const double x = real(position, name);
+std::int32_t Entry::singleTruncated(const Argument& argument) const {
+  const double x = real(argument);
   const float s = static_cast<float>(x);
   const double t = std::trunc(static_cast<double>(s));
   if (!(t >= kInt32Low && t <= kInt32High)) {
-    fail(ErrorKind::kRange, position, name, "a number that truncates into the signed 32-bit range",
+    fail(argument, ErrorKind::kRange, "a number that truncates into the signed 32-bit range",
          numberText(x));
   }
   return static_cast<std::int32_t>(t);
 }
 
-CellArgument Entry::cellArgument(int position, const char* name) const {
-  const mxArray* cells = argument(position, name);
-  if (mxGetClassID(cells) != mxCELL_CLASS)
-    fail(ErrorKind::kArgument, position, name, "a cell array", describe(cells));
+CellArgument Entry::cellArgument(const Argument& argument) const {
+  const mxArray* cells = this->argument(argument);
+  if (mxGetClassID(cells) != mxCELL_CLASS) fail(argument, ErrorKind::kArgument, "a cell array", describe(cells));
   CellArgument out;
-  out.position = position;
-  out.name = name;
+  out.argument = argument;
   out.cells = cells;
   const std::int64_t rows = firstDimension(cells, 0);
   const std::int64_t cols = firstDimension(cells, 1);
@@ -228,8 +238,7 @@ CellArgument Entry::cellArgument(int position, const char* name) const {
 const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) const {
   const std::size_t all = mxGetNumberOfElements(cells.cells);
   if (index < 0 || static_cast<std::size_t>(index) >= all) {
-    fail(ErrorKind::kSize, cells.position, cells.name,
-         "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
+    fail(cells.argument, ErrorKind::kSize, "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
          std::to_string(all) + " cells");
   }
   const mxArray* cell = mxGetCell(cells.cells, static_cast<mwIndex>(index));
@@ -253,15 +262,15 @@ Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,
   if (taken.empty()) return out;
   const auto lastIndex = static_cast<std::int32_t>(taken.size() - 1);
   requirePresent(cells, lastIndex, taken.back());
-  out.height = rowsOf(taken.back(), cells.position, cells.name);
-  out.width = colsOf(taken.back(), cells.position, cells.name);
+  out.height = rowsOf(cells.argument, taken.back());
+  out.width = colsOf(cells.argument, taken.back());
   out.maps.reserve(static_cast<std::size_t>(used));
   for (std::int32_t m = 0; m < used; ++m) {
     const mxArray* array = taken[static_cast<std::size_t>(m)];
     requirePresent(cells, m, array);
-    requireShape(cells.position, cells.name, array, out.height, out.width,
+    requireShape(cells.argument, array, out.height, out.width,
                  " in cell " + std::to_string(m) + ", the size of cell " + std::to_string(lastIndex));
-    out.maps.push_back(mapOf<const float>(array, cells.position, cells.name));
+    out.maps.push_back(mapOf<const float>(cells.argument, array));
   }
   return out;
 }
@@ -276,7 +285,7 @@ MapSet Entry::mapsOfSize(const CellArgument& cells, std::int32_t count, std::int
     const mxArray* array = cellAt(cells, m);
     requirePresent(cells, m, array);
     testClass(array, mxSINGLE_CLASS, ClassMessage::kSingle);
-    requireElements(cells.position, cells.name, array, elements,
+    requireElements(cells.argument, array, elements,
                     " (mapHeight x mapWidth) in cell " + std::to_string(m));
     maps.emplace_back(dataOf<float>(array), height, width);
   }
@@ -290,49 +299,44 @@ void Entry::testClass(const mxArray* array, mxClassID required, const char* mess
 
 void Entry::requirePresent(const CellArgument& cells, std::int32_t index, const mxArray* array) const {
   if (array == nullptr) {
-    fail(ErrorKind::kEmpty, cells.position, cells.name,
-         "an array in cell " + std::to_string(index) + " (0-based)", "an empty cell");
+    fail(cells.argument, ErrorKind::kEmpty, "an array in cell " + std::to_string(index) + " (0-based)", "an empty cell");
   }
 }
 
-void Entry::requireClass(int position, const char* name, const mxArray* array,
-                         mxClassID required) const {
+void Entry::requireClass(const Argument& argument, const mxArray* array, mxClassID required) const {
   if (array == nullptr || mxGetClassID(array) != required) {
-    fail(ErrorKind::kClass, position, name, std::string("a ") + className(required) + " array",
+    fail(argument, ErrorKind::kClass, std::string("a ") + className(required) + " array",
          describe(array));
   }
 }
 
-void Entry::requireElements(int position, const char* name, const mxArray* array,
-                            std::ptrdiff_t needed, const std::string& forWhat) const {
+void Entry::requireElements(const Argument& argument, const mxArray* array, std::ptrdiff_t needed,
+                            const std::string& forWhat) const {
   const std::size_t have = array == nullptr ? 0 : mxGetNumberOfElements(array);
   if (needed > 0 && have < static_cast<std::size_t>(needed)) {
-    fail(ErrorKind::kSize, position, name,
-         "at least " + std::to_string(needed) + " elements" + forWhat, describe(array));
+    fail(argument, ErrorKind::kSize, "at least " + std::to_string(needed) + " elements" + forWhat, describe(array));
   }
 }
 
-void Entry::requireShape(int position, const char* name, const mxArray* array, std::int32_t rows,
+void Entry::requireShape(const Argument& argument, const mxArray* array, std::int32_t rows,
                          std::int32_t cols, const std::string& context) const {
   if (array == nullptr || mxGetM(array) != static_cast<std::size_t>(rows) ||
       mxGetN(array) != static_cast<std::size_t>(cols)) {
-    fail(ErrorKind::kSize, position, name,
-         "a " + std::to_string(rows) + " x " + std::to_string(cols) + " array" + context,
+    fail(argument, ErrorKind::kSize, "a " + std::to_string(rows) + " x " + std::to_string(cols) + " array" + context,
          describe(array));
   }
 }
 
-void Entry::requireAtLeast(int position, const char* name, std::int64_t value,
-                           std::int64_t least) const {
+void Entry::requireAtLeast(const Argument& argument, std::int64_t value, std::int64_t least) const {
   if (value < least)
-    fail(ErrorKind::kRange, position, name, "at least " + std::to_string(least),
+    fail(argument, ErrorKind::kRange, "at least " + std::to_string(least),
          std::to_string(value));
 }
 
-void Entry::requireAtMost(int position, const char* name, std::int64_t value, std::int64_t most,
+void Entry::requireAtMost(const Argument& argument, std::int64_t value, std::int64_t most,
                           const std::string& bound) const {
   if (value > most) {
-    fail(ErrorKind::kRange, position, name, "at most " + std::to_string(most) + bound,
+    fail(argument, ErrorKind::kRange, "at most " + std::to_string(most) + bound,
          std::to_string(value));
   }
 }
@@ -348,9 +352,10 @@ void Entry::requireMemory(const MemoryNeed& need) const {
   }
 }
 
-void Entry::fail(ErrorKind kind, int position, const char* name, const std::string& expected,
+void Entry::fail(const Argument& argument, ErrorKind kind, const std::string& expected,
                  const std::string& found) const {
-  throw EntryFailure(kind, opening(module_) + "argument " + std::to_string(position) + " (" + name +
+  throw EntryFailure(kind, opening(module_) + "argument " + std::to_string(argument.position) + " (" +
+                               argument.name +
                                "): expected " + expected + ", found " + found + ".");
 }
 
@@ -358,22 +363,21 @@ void Entry::failText(ErrorKind kind, const std::string& text) const {
   throw EntryFailure(kind, opening(module_) + text);
 }
 
-std::int32_t Entry::rowsOf(const mxArray* array, int position, const char* name) const {
-  return countOf(mxGetM(array), position, name, "rows");
+std::int32_t Entry::rowsOf(const Argument& argument, const mxArray* array) const {
+  return countOf(argument, mxGetM(array), "rows");
 }
 
-std::int32_t Entry::colsOf(const mxArray* array, int position, const char* name) const {
-  return countOf(mxGetN(array), position, name, "columns");
+std::int32_t Entry::colsOf(const Argument& argument, const mxArray* array) const {
+  return countOf(argument, mxGetN(array), "columns");
 }
 
-std::int32_t Entry::elementsOf(const mxArray* array, int position, const char* name) const {
-  return countOf(mxGetNumberOfElements(array), position, name, "elements");
+std::int32_t Entry::elementsOf(const Argument& argument, const mxArray* array) const {
+  return countOf(argument, mxGetNumberOfElements(array), "elements");
 }
 
-std::int32_t Entry::countOf(std::size_t value, int position, const char* name, const char* what) const {
+std::int32_t Entry::countOf(const Argument& argument, std::size_t value, const char* what) const {
   if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    fail(ErrorKind::kSize, position, name,
-         std::string("at most 2147483647 ") + what + " (a signed 32-bit count)",
+    fail(argument, ErrorKind::kSize, std::string("at most 2147483647 ") + what + " (a signed 32-bit count)",
          std::to_string(value) + " " + what);
   }
   return static_cast<std::int32_t>(value);

@@ -10,7 +10,8 @@
 // Every failure also carries the identifier "vx:<module>:<kind>", one kind
 // from ErrorKind, so a caller can tell failures apart without their text.
 //
-// Argument positions are 1-based, as the caller writes them.
+// An argument is named by its entry in the module's table (vx/argument.hpp):
+// every helper that reads or checks one takes it first, then the array.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "mex.h"
+#include "vx/argument.hpp"
 #include "vx/budget.hpp"
 #include "vx/maps.hpp"
 #include "vx/run_settings.hpp"
@@ -102,8 +104,7 @@ std::int32_t checkedCount(std::size_t value, const char* module, const char* wha
 
 // One cell argument: its cells in linear order, each possibly empty (null).
 struct CellArgument {
-  int position = 0;
-  const char* name = "";
+  Argument argument{0, "", Read::kSingleMaps, Access::kReadOnly, ""};
   const mxArray* cells = nullptr;
   std::int32_t count = 0;  // rows x columns
   std::int32_t rows = 0;
@@ -119,17 +120,17 @@ class Entry {
   const char* module() const { return module_; }
 
   // The argument itself; ends the call when the caller passed too few.
-  const mxArray* argument(int position, const char* name) const;
+  const mxArray* argument(const Argument& argument) const;
 
   // Scalars (the first element of a numeric argument, as a double).
-  double real(int position, const char* name) const;                 // double
-  std::int32_t rounded(int position, const char* name) const;        // floor(x + 0.5)
-  std::int32_t truncated(int position, const char* name) const;      // toward zero
-  float single(int position, const char* name) const;                // nearest single
-  std::int32_t singleTruncated(int position, const char* name) const;  // single, then toward zero
+  double real(const Argument& argument) const;                 // double
+  std::int32_t rounded(const Argument& argument) const;        // floor(x + 0.5)
+  std::int32_t truncated(const Argument& argument) const;      // toward zero
+  float single(const Argument& argument) const;                // nearest single
+  std::int32_t singleTruncated(const Argument& argument) const;  // single, then toward zero
 
   // A cell argument; ends the call when it is not a cell array.
-  CellArgument cellArgument(int position, const char* name) const;
+  CellArgument cellArgument(const Argument& argument) const;
   // Cell `index` (0-based linear) of a cell argument, or null for an empty
   // cell (also where the host holds an empty cell as a 0 x 0 double); ends
   // the call when the cell array has no such cell.
@@ -157,40 +158,41 @@ class Entry {
 
   // Safety checks, made after the contract's own tests.
   void requirePresent(const CellArgument& cells, std::int32_t index, const mxArray* array) const;
-  void requireClass(int position, const char* name, const mxArray* array, mxClassID required) const;
-  void requireElements(int position, const char* name, const mxArray* array,
-                       std::ptrdiff_t needed, const std::string& forWhat) const;
-  void requireShape(int position, const char* name, const mxArray* array, std::int32_t rows,
+  void requireClass(const Argument& argument, const mxArray* array, mxClassID required) const;
+  void requireElements(const Argument& argument, const mxArray* array, std::ptrdiff_t needed,
+                       const std::string& forWhat) const;
+  void requireShape(const Argument& argument, const mxArray* array, std::int32_t rows,
                     std::int32_t cols, const std::string& context) const;
-  void requireAtLeast(int position, const char* name, std::int64_t value, std::int64_t least) const;
-  void requireAtMost(int position, const char* name, std::int64_t value, std::int64_t most,
+  void requireAtLeast(const Argument& argument, std::int64_t value, std::int64_t least) const;
+  void requireAtMost(const Argument& argument, std::int64_t value, std::int64_t most,
                      const std::string& bound) const;
   // Ends the call when `need` is more than the memory budget; made after the
   // other checks and before the call allocates what it needs.
   void requireMemory(const MemoryNeed& need) const;
   // Ends the call: "<module>: argument <position> (<name>): expected ..., found ...".
-  [[noreturn]] void fail(ErrorKind kind, int position, const char* name,
-                         const std::string& expected, const std::string& found) const;
+  [[noreturn]] void fail(const Argument& argument, ErrorKind kind, const std::string& expected,
+                         const std::string& found) const;
   [[noreturn]] void failText(ErrorKind kind, const std::string& text) const;
 
   // Sizes of an array as signed 32-bit counts.
-  std::int32_t rowsOf(const mxArray* array, int position, const char* name) const;
-  std::int32_t colsOf(const mxArray* array, int position, const char* name) const;
-  std::int32_t elementsOf(const mxArray* array, int position, const char* name) const;
+  std::int32_t rowsOf(const Argument& argument, const mxArray* array) const;
+  std::int32_t colsOf(const Argument& argument, const mxArray* array) const;
+  std::int32_t elementsOf(const Argument& argument, const mxArray* array) const;
 
   // Ends the call when the array is complex or sparse: its data is then not
   // the real, full values a module reads and writes (a host may even hand
   // the module a converted copy, so that writes in place would be lost).
-  // Without a position the message names no argument.
-  void requireRealFull(const mxArray* array, int position = 0, const char* name = nullptr) const;
+  // Without an argument the message names none.
+  void requireRealFull(const Argument& argument, const mxArray* array) const;
+  void requireRealFull(const mxArray* array) const;
 
   // Typed data where it lies; empty arrays give a null pointer and count 0.
   // Complex and sparse arrays end the call (requireRealFull).
   template <typename T>
-  MapView<T> mapOf(const mxArray* array, int position, const char* name) const {
-    requireRealFull(array, position, name);
-    return MapView<T>(static_cast<T*>(mxGetData(array)), rowsOf(array, position, name),
-                      colsOf(array, position, name));
+  MapView<T> mapOf(const Argument& argument, const mxArray* array) const {
+    requireRealFull(argument, array);
+    return MapView<T>(static_cast<T*>(mxGetData(array)), rowsOf(argument, array),
+                      colsOf(argument, array));
   }
   template <typename T>
   T* dataOf(const mxArray* array) const {
@@ -203,7 +205,7 @@ class Entry {
   void setResult(int slot, mxArray* value) const;
 
  private:
-  std::int32_t countOf(std::size_t value, int position, const char* name, const char* what) const;
+  std::int32_t countOf(const Argument& argument, std::size_t value, const char* what) const;
 
   const char* module_;
   int nlhs_;

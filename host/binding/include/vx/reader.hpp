@@ -27,7 +27,7 @@ namespace vx {
 // index; null for an empty cell, a cell not taken, or one the cell array
 // does not have.
 struct TakenCells {
-  CellArgument cells;     // position and name are set even when not readable
+  CellArgument cells;     // its argument is set even when not readable
   bool readable = false;  // it was a cell array
   std::vector<const mxArray*> arrays;
 
@@ -52,46 +52,47 @@ class ArgumentReader {
     }
   }
 
-  double real(int position, const char* name) {
-    return deferring([&] { return entry_.real(position, name); }, 0.0);
-  }
-  std::int32_t rounded(int position, const char* name) {
-    return deferring([&] { return entry_.rounded(position, name); }, std::int32_t{0});
-  }
-  std::int32_t truncated(int position, const char* name) {
-    return deferring([&] { return entry_.truncated(position, name); }, std::int32_t{0});
-  }
-  float single(int position, const char* name) {
-    return deferring([&] { return entry_.single(position, name); }, 0.0f);
-  }
-  std::int32_t singleTruncated(int position, const char* name) {
-    return deferring([&] { return entry_.singleTruncated(position, name); }, std::int32_t{0});
+  // A number read as the module's table says: a double (Read::kReal), a
+  // float (Read::kSingle) or a 32-bit integer (rounded, truncated, or
+  // truncated after rounding to single).
+  template <const Argument& A>
+  auto number() {
+    static_assert(isNumber(A.read), "the table reads this argument as an array");
+    if constexpr (A.read == Read::kReal) {
+      return deferring([&] { return entry_.real(A); }, 0.0);
+    } else if constexpr (A.read == Read::kSingle) {
+      return deferring([&] { return entry_.single(A); }, 0.0f);
+    } else if constexpr (A.read == Read::kRounded) {
+      return deferring([&] { return entry_.rounded(A); }, std::int32_t{0});
+    } else if constexpr (A.read == Read::kTruncated) {
+      return deferring([&] { return entry_.truncated(A); }, std::int32_t{0});
+    } else {
+      return deferring([&] { return entry_.singleTruncated(A); }, std::int32_t{0});
+    }
   }
 
   // An array argument, or null when it is missing.
-  const mxArray* array(int position, const char* name) {
-    return deferring([&] { return entry_.argument(position, name); },
-                     static_cast<const mxArray*>(nullptr));
+  const mxArray* array(const Argument& argument) {
+    return deferring([&] { return entry_.argument(argument); }, static_cast<const mxArray*>(nullptr));
   }
   // An array argument and its class test.
-  const mxArray* classTested(int position, const char* name, mxClassID required, const char* message) {
-    const mxArray* taken = array(position, name);
+  const mxArray* classTested(const Argument& argument, mxClassID required, const char* message) {
+    const mxArray* taken = array(argument);
     entry_.testClass(taken, required, message);
     return taken;
   }
-  std::int32_t elementsOf(const mxArray* array, int position, const char* name) {
+  std::int32_t elementsOf(const Argument& argument, const mxArray* array) {
     if (array == nullptr) return 0;
-    return deferring([&] { return entry_.elementsOf(array, position, name); }, std::int32_t{0});
+    return deferring([&] { return entry_.elementsOf(argument, array); }, std::int32_t{0});
   }
 
   // A cell argument, not yet taken.
-  TakenCells cells(int position, const char* name) {
+  TakenCells cells(const Argument& argument) {
     TakenCells taken;
-    taken.cells.position = position;
-    taken.cells.name = name;
+    taken.cells.argument = argument;
     taken.readable = deferring(
         [&] {
-          taken.cells = entry_.cellArgument(position, name);
+          taken.cells = entry_.cellArgument(argument);
           return true;
         },
         false);

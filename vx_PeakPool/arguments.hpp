@@ -1,0 +1,31 @@
+// The arguments of vx_PeakPool in their order: position, the name its messages
+// give, how the entry reads it, whether the module writes into it, and its
+// line in the help's argument list. The entry reads its arguments through
+// these; tests check the help, the Python layer and the fuzz harness
+// against them.
+#pragma once
+
+#include "vx/argument.hpp"
+
+namespace vx_PeakPool {
+
+using vx::Argument;
+using vx::Read;
+using vx::Access;
+
+inline constexpr Argument kNumOrient{1, "numOrient", Read::kTruncated, Access::kReadOnly,
+    "number of orientations (truncated toward zero), at least 1"};
+inline constexpr Argument kSum1Maps{2, "sum1Maps", Read::kSingleMaps, Access::kReadOnly,
+    "cell array of single maps, all mapHeight x mapWidth (the last cell's size); the map of "
+    "orientation o and scale s, 0-based, in cell o + s*numOrient (linear cell order)"};
+inline constexpr Argument kAlongSpan{3, "alongSpan", Read::kTruncated, Access::kReadOnly,
+    "largest shift along the orientation, in SUM1 pixels (truncated), at least 0"};
+inline constexpr Argument kOriSpan{4, "oriSpan", Read::kTruncated, Access::kReadOnly,
+    "largest orientation shift to either side (truncated), 0 to numOrient"};
+inline constexpr Argument kSubsample{5, "subsample", Read::kTruncated, Access::kReadOnly,
+    "MAX1 grid step in SUM1 pixels (truncated), at least 1"};
+
+inline constexpr Argument kArguments[] = {kNumOrient, kSum1Maps, kAlongSpan, kOriSpan, kSubsample};
+static_assert(vx::inTableOrder(kArguments));
+
+}  // namespace vx_PeakPool

@@ -1,0 +1,40 @@
+// The arguments of vx_ShapeWarp in their order: position, the name its messages
+// give, how the entry reads it, whether the module writes into it, and its
+// line in the help's argument list. The entry reads its arguments through
+// these; tests check the help, the Python layer and the fuzz harness
+// against them.
+#pragma once
+
+#include "vx/argument.hpp"
+
+namespace vx_ShapeWarp {
+
+using vx::Argument;
+using vx::Read;
+using vx::Access;
+
+inline constexpr Argument kScaleShift{1, "scaleShift", Read::kSingle, Access::kReadOnly,
+    "added to every scale index (single)"};
+inline constexpr Argument kRowStretch{2, "rowStretch", Read::kSingle, Access::kReadOnly,
+    "extra factor of the row direction (single)"};
+inline constexpr Argument kColStretch{3, "colStretch", Read::kSingle, Access::kReadOnly,
+    "extra factor of the column direction (single)"};
+inline constexpr Argument kRotation{4, "rotation", Read::kSingle, Access::kReadOnly,
+    "in orientation steps (single)"};
+inline constexpr Argument kElemRow{5, "elemRow", Read::kSingleVector, Access::kReadOnly,
+    "single array of any shape: row of each element relative to the template's origin; its "
+    "element count is numElements"};
+inline constexpr Argument kElemCol{6, "elemCol", Read::kSingleVector, Access::kReadOnly,
+    "single array of at least numElements: column of each element"};
+inline constexpr Argument kElemOri{7, "elemOri", Read::kSingleVector, Access::kReadOnly,
+    "single array of at least numElements: orientation index"};
+inline constexpr Argument kElemScale{8, "elemScale", Read::kSingleVector, Access::kReadOnly,
+    "single array of at least numElements: scale index"};
+inline constexpr Argument kNumOrient{9, "numOrient", Read::kSingleTruncated, Access::kReadOnly,
+    "number of orientations (single, then truncated), at least 1"};
+
+inline constexpr Argument kArguments[] = {kScaleShift, kRowStretch, kColStretch, kRotation,
+    kElemRow, kElemCol, kElemOri, kElemScale, kNumOrient};
+static_assert(vx::inTableOrder(kArguments));
+
+}  // namespace vx_ShapeWarp

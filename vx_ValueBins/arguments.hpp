@@ -1,0 +1,44 @@
+// The arguments of vx_ValueBins in their order: position, the name its messages
+// give, how the entry reads it, whether the module writes into it, and its
+// line in the help's argument list. The entry reads its arguments through
+// these; tests check the help, the Python layer and the fuzz harness
+// against them.
+#pragma once
+
+#include "vx/argument.hpp"
+
+namespace vx_ValueBins {
+
+using vx::Argument;
+using vx::Read;
+using vx::Access;
+
+inline constexpr Argument kCellRows{1, "cellRows", Read::kRounded, Access::kReadOnly,
+    "the maps are the first cellRows*cellCols cells of maps (rounded: floor(x + 0.5)), at "
+    "least 0"};
+inline constexpr Argument kCellCols{2, "cellCols", Read::kRounded, Access::kReadOnly,
+    "(rounded), at least 0"};
+inline constexpr Argument kMaps{3, "maps", Read::kSingleMaps, Access::kWritten,
+    "cell array; each of those cells a single array of at least mapHeight*mapWidth elements, "
+    "read as mapHeight x mapWidth"};
+inline constexpr Argument kBorder{4, "border", Read::kRounded, Access::kReadOnly,
+    "frame left out of the histogram (rounded), at least 0: rows border .. mapHeight-border-2 "
+    "(0-based) are counted, likewise columns"};
+inline constexpr Argument kMapHeight{5, "mapHeight", Read::kRounded, Access::kReadOnly,
+    "rows of every map (rounded), at least 0"};
+inline constexpr Argument kMapWidth{6, "mapWidth", Read::kRounded, Access::kReadOnly,
+    "columns of every map (rounded), at least 0"};
+inline constexpr Argument kBinWidth{7, "binWidth", Read::kSingle, Access::kReadOnly,
+    "width of one bin (single)"};
+inline constexpr Argument kNumBins{8, "numBins", Read::kRounded, Access::kReadOnly,
+    "number of bins (rounded), at least 1"};
+inline constexpr Argument kHistogram{9, "histogram", Read::kSingleVector, Access::kWritten,
+    "single array of at least numBins elements"};
+inline constexpr Argument kSaturation{10, "saturation", Read::kSingle, Access::kReadOnly,
+    "level S of the saturating curve (single)"};
+
+inline constexpr Argument kArguments[] = {kCellRows, kCellCols, kMaps, kBorder, kMapHeight,
+    kMapWidth, kBinWidth, kNumBins, kHistogram, kSaturation};
+static_assert(vx::inTableOrder(kArguments));
+
+}  // namespace vx_ValueBins
