@@ -6,7 +6,8 @@
 # without lines. Then a set of photos where some cannot be searched: each
 # gets its error line on stdout and stderr, in place, the others their
 # lines, status 1; photos shared among processes print the same lines and
-# pictures, and pictures of photos with the same name stay apart.
+# pictures, and pictures of photos with the same name stay apart. Last,
+# names with quotes, semicolons, newlines, leading dashes and Octave code.
 #   detect_command_test.sh <source root>   (with VX_DATA_DIR set, as tools/test.sh sets it)
 set -euo pipefail
 root=$1
@@ -53,14 +54,15 @@ diff <(sed 's/ in [0-9.]* s$//' "$work/out") <(echo "# $work/photo.png: 0 detect
 # Three crops, a folder, a missing file, a text file, a truncated photo, a
 # photo too small, and a photo whose name starts with a dash.
 mkdir -p "$work/x" "$work/folder"
-octave-cli --no-gui --norc --quiet --no-window-system --eval "
+VX_ARG_WORK=$work octave-cli --no-gui --norc --quiet --no-window-system --eval "
   warning('off', 'all');
-  x = imread('$work/photo.png');
-  imwrite(x(1:260, 120:380, :), '$work/a.png');
-  imwrite(x(200:512, 1:300, :), '$work/b.png');
-  imwrite(x(1:300, 212:512, :), '$work/x/a.png');
-  imwrite(x(1:20, 1:20, :), '$work/tiny.png');
-  imwrite(x, '$work/whole.jpg');"
+  work = getenv('VX_ARG_WORK');
+  x = imread(fullfile(work, 'photo.png'));
+  imwrite(x(1:260, 120:380, :), fullfile(work, 'a.png'));
+  imwrite(x(200:512, 1:300, :), fullfile(work, 'b.png'));
+  imwrite(x(1:300, 212:512, :), fullfile(work, 'x', 'a.png'));
+  imwrite(x(1:20, 1:20, :), fullfile(work, 'tiny.png'));
+  imwrite(x, fullfile(work, 'whole.jpg'));"
 echo "not a photo" > "$work/text.jpg"
 head -c 20000 "$work/whole.jpg" > "$work/cut.jpg"
 cp "$work/b.png" "$work/-b.png"
@@ -94,4 +96,33 @@ diff <(awk '/^# / {n++} n == 3' "$work/one.txt") <(awk '/^# / {n++} n == 8' "$wo
 cmp "$work/one/a_2_faces.png" "$work/three/a_2_faces.png" || fail "--jobs 3 drew a_2_faces.png otherwise"
 detect --threshold 0 --top 1 -- "$work/-b.png" | grep -q "^# $work/-b.png: 1 detections" ||
   fail "a photo named after --"
+
+# Names are data: a checkout, build folder and template whose names hold a
+# quote, a semicolon, a newline, a leading dash and Octave code, a picture
+# folder and photos with all of these but the newline, give the same lines
+# and pictures as plain names; a photo whose name holds a newline gets its
+# error line.
+odd=$work/$'-it\'s; error(\'pasted\'); x = \'\n-dir'
+mkdir -p "$odd/checkout" "$work/odd"
+ln -s "$root/tools" "$odd/checkout/tools"
+ln -s "$root/examples" "$odd/checkout/examples"
+ln -s "$(cd "${VX_BUILD_DIR:-$root/build}" && pwd)" "$odd/build"
+cp "$VX_TEMPLATE" "$odd/template'; error('pasted'); '.mat"
+photos=($'-a\'); error(\'pasted\'); %.png' "b;c'.png" $'d\ne.png')
+for k in 0 1 2; do cp "$work/$(echo a b b | cut -d' ' -f$((k + 1))).png" "$work/odd/${photos[k]}"; done
+status=0
+(cd "$work/odd" && VX_BUILD_DIR=$odd/build VX_TEMPLATE=$odd/"template'; error('pasted'); '.mat" \
+   bash "$odd/checkout/tools/detect.sh" --threshold 0 --top 4 --jobs 2 --pictures "-pictures';" \
+   -- "${photos[@]}") > "$work/odd.txt" 2> "$work/err" || status=$?
+[ "$status" = 1 ] || fail "odd names: status $status: $(cat "$work/err")"
+# Photo k of --jobs 1's lines, its header naming it otherwise.
+renamed() {
+  NAME=$2 awk -v k="$1" '/^# / { if (++n == k) { sub(/^# [^:]*: /, ""); print "# " ENVIRON["NAME"] ": " $0 }; next }
+                         n == k' "$work/one.txt"
+}
+diff <(renamed 1 "${photos[0]}"; renamed 2 "${photos[1]}"
+       printf '# %s: error: a tab or line break in its name\n' "${photos[2]}") <(times < "$work/odd.txt") ||
+  fail "odd names gave other lines"
+cmp "$work/one/a_faces.png" "$work/odd/-pictures';/-a'); error('pasted'); %_faces.png" &&
+  cmp "$work/one/b_faces.png" "$work/odd/-pictures';/b;c'_faces.png" || fail "odd names: pictures"
 echo "detect command: ok"

@@ -102,6 +102,10 @@ trap 'rm -rf "$work"' EXIT
 # photo called NAME, and so on.
 declare -A seen=()
 lists=()
+# 1 once any photo has an error line: the ones this script writes are
+# counted here, and an Octave process that wrote one ends with status 1
+# (a name holding a line break is no line to search for).
+status=0
 for ((w = 0; w < jobs; w++)); do : > "$work/list$w"; done
 for ((i = 0; i < ${#images[@]}; i++)); do
   f=${images[i]}
@@ -114,12 +118,15 @@ for ((i = 0; i < ${#images[@]}; i++)); do
   fi
   if [ -d "$f" ]; then
     printf '# %s: error: is a directory\n' "$f" | tee "$work/$i.txt" >&2
+    status=1
   elif [ ! -e "$f" ]; then
     printf '# %s: error: no such file\n' "$f" | tee "$work/$i.txt" >&2
+    status=1
   else
     path=$(cd -- "$(dirname -- "$f")" && pwd)/$(basename -- "$f")
-    case "$path$picture" in
-      *$'\t'*|*$'\n'*) printf '# %s: error: a tab or line break in its name\n' "$f" | tee "$work/$i.txt" >&2 ;;
+    case "$path$f$picture" in
+      *$'\t'*|*$'\n'*) printf '# %s: error: a tab or line break in its name\n' "$f" | tee "$work/$i.txt" >&2
+                        status=1 ;;
       *) printf '%s\t%s\t%s\t%s\n' "$path" "$f" "$picture" "$work/$i.txt" >> "$work/list$(( i % jobs ))" ;;
     esac
   fi
@@ -129,21 +136,20 @@ export VX_NUM_THREADS=${VX_NUM_THREADS:-$(( $(nproc) / jobs > 0 ? $(nproc) / job
 pids=()
 for ((w = 0; w < jobs; w++)); do
   [ -s "$work/list$w" ] || continue
-  VX_LIST=$work/list$w octave "detect_command(getenv('VX_LIST'), struct('top', $top, 'threshold', $threshold, 'template', getenv('VX_TEMPLATE')));" &
+  VX_LIST=$work/list$w octave "exit(detect_command(getenv('VX_LIST'), struct('top', $top, 'threshold', $threshold, 'template', getenv('VX_TEMPLATE'))) > 0);" &
   pids+=($!)
 done
 # Every photo's lines in the photos' order, as soon as they are there; a
 # photo whose process ended before it is an error too.
 running() { local p; for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && return 0; done; return 1; }
-status=0
 for ((i = 0; i < ${#images[@]}; i++)); do
   while [ ! -f "$work/$i.txt" ] && running; do sleep 0.1; done
   if [ ! -f "$work/$i.txt" ]; then
     printf '# %s: error: not searched: its Octave process ended first (out of memory?)\n' \
       "${images[i]}" | tee "$work/$i.txt" >&2
+    status=1
   fi
   cat "$work/$i.txt"
-  grep -q '^# .*: error: ' "$work/$i.txt" && status=1
 done
-for pid in "${pids[@]}"; do wait "$pid" || true; done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 exit "$status"

@@ -30,11 +30,13 @@ if [ "$halves" = "[1 2]" ]; then
 else
   photos=$(grep -v '^#' "$list" | awk -v h="$halves" 'NF && $1 == h {print $2}' | uniq)
 fi
-mkdir -p "$pictures"
+mkdir -p -- "$pictures"
 output=$pictures/detections.txt
 args=()
 for p in $photos; do args+=("$folder/$p"); done
 bash "$root/tools/detect.sh" --top 0 "${threshold[@]}" --pictures "$pictures" -- "${args[@]}" > "$output"
+# Paths reach Octave as data, in the environment, never pasted into its code.
+VX_ARG_EXAMPLES=$root/examples VX_ARG_LIST=$list VX_ARG_OUTPUT=$output VX_ARG_FOLDER=$folder \
 octave-cli --no-gui --norc --quiet --no-window-system --eval "
-  addpath('$root/examples');
-  evaluate_benchmark('$list', '$output', '$folder', $halves);"
+  addpath(getenv('VX_ARG_EXAMPLES'));
+  evaluate_benchmark(getenv('VX_ARG_LIST'), getenv('VX_ARG_OUTPUT'), getenv('VX_ARG_FOLDER'), $halves);"

@@ -39,9 +39,10 @@ for package in $(echo "$photos" | awk '{print $2}' | sort -u); do
     else
       mv "$work/raw" "$work/raw.${path##*.}"
       read -r top bottom left right <<< "$crop"
+      VX_ARG_RAW=$work/raw.${path##*.} VX_ARG_CROPPED=$work/$photo \
       octave-cli --no-gui --norc --quiet --no-window-system --eval "
-        img = imread('$work/raw.${path##*.}');
-        imwrite(img($top + 1:$bottom, $left + 1:$right, :), '$work/$photo');"
+        img = imread(getenv('VX_ARG_RAW'));
+        imwrite(img($top + 1:$bottom, $left + 1:$right, :), getenv('VX_ARG_CROPPED'));"
       mv "$work/$photo" "$folder/$photo"
     fi
   done

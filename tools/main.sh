@@ -21,19 +21,23 @@ mkdir -p "$pictures"
 # function, data and settings as the demo's learning, so the same template)
 # and evaluates with it. Its lines are printed after the demo's.
 benchmark=$(mktemp -d)
+# Paths reach Octave as data, in the environment (VX_ARG_*), and are never
+# pasted into the code it runs.
+export VX_ARG_MODULES=$build/octave/edition64 VX_ARG_EXAMPLES=$root/examples \
+       VX_ARG_TEMPLATE=$template VX_ARG_PICTURES=$pictures
 trap 'wait; rm -rf "$benchmark"' EXIT
 {
   octave-cli --no-gui --norc --quiet --no-window-system --eval "
-    addpath('$build/octave/edition64'); addpath('$root/examples');
-    learn_face_template('$template');" &&
+    addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_EXAMPLES'));
+    learn_face_template(getenv('VX_ARG_TEMPLATE'));" &&
   VX_SKIP_BUILD=1 VX_TEMPLATE=$template bash "$root/tools/evaluate.sh" --half 2 --pictures "$pictures/benchmark"
 } > "$benchmark/lines" 2> "$benchmark/errors" &
 evaluation=$!
 octave-cli --no-gui --norc --quiet --no-window-system --eval "
-  addpath('$build/octave/edition64'); addpath('$root/examples');
+  addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_EXAMPLES'));
   pool_and_score_demo;
   fprintf('\n');
-  face_demo('$pictures');" 2> >(grep -v 'ignoring const execution_exception' >&2)
+  face_demo(getenv('VX_ARG_PICTURES'));" 2> >(grep -v 'ignoring const execution_exception' >&2)
 echo
 echo "face benchmark, held-back half (tools/evaluate.sh --half 2):"
 status=0

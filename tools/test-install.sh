@@ -38,8 +38,9 @@ pc_output=$("$work/pool_once_pc")
 [ "$pc_output" = "$output" ] || { echo "the pkg-config build printed: $pc_output" >&2; exit 1; }
 echo "pkg-config: vx $version, $soname; the program built with its flags calls the same modules"
 cd "$work"
-octave-cli --no-gui --norc --quiet --no-window-system --eval "
-  addpath('$prefix/lib/vx/octave/edition64');
+# The path reaches Octave as data, in the environment, never pasted into its code.
+VX_ARG_MODULES=$prefix/lib/vx/octave/edition64 octave-cli --no-gui --norc --quiet --no-window-system --eval "
+  addpath(getenv('VX_ARG_MODULES'));
   m1 = vx_PeakPool(1, {single([1; 5; 5; 2])}, 1, 0, 1);
   assert(m1{1}, single([5; 5; 5; 5]));
   assert(! isempty(strfind(get_help_text('vx_MatchScore'), 'sum2Maps = vx_MatchScore(')));

@@ -9,13 +9,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tarball=$(bash "$root/tools/package.sh" "$work")
 cd "$work"
-octave-cli --no-gui --norc --quiet --no-window-system --eval "
-  pkg('prefix', '$work/prefix', '$work/prefix');
-  pkg('local_list', '$work/packages');
-  pkg('install', '$tarball');
+# Paths reach Octave as data, in the environment, never pasted into its code.
+VX_ARG_PREFIX=$work/prefix VX_ARG_PACKAGES=$work/packages VX_ARG_TARBALL=$tarball \
+VX_ARG_NO_DATA=$work/no-data octave-cli --no-gui --norc --quiet --no-window-system --eval "
+  prefix = getenv('VX_ARG_PREFIX');
+  pkg('prefix', prefix, prefix);
+  pkg('local_list', getenv('VX_ARG_PACKAGES'));
+  pkg('install', getenv('VX_ARG_TARBALL'));
   pkg('load', 'vx');
   folder = fileparts(which('vx_PeakPool'));
-  assert(strncmp(folder, '$work/prefix', numel('$work/prefix')), folder);
+  assert(strncmp(folder, prefix, numel(prefix)), folder);
   [m1, tr] = vx_PeakPool(1, {single([1; 5; 5; 2])}, 1, 0, 1);
   assert(m1{1}, single([5; 5; 5; 5]));
   assert(tr{1}, int32([2; 0; 0; 1]));
@@ -35,7 +38,7 @@ octave-cli --no-gui --norc --quiet --no-window-system --eval "
   end
   % Without the face images, the installed examples say how to fetch them.
   addpath(fullfile(folder, 'examples'));
-  setenv('VX_DATA_DIR', '$work/no-data');
+  setenv('VX_DATA_DIR', getenv('VX_ARG_NO_DATA'));
   try
     vx_data_folder();
     error('vx_data_folder found images in an empty folder');

@@ -40,11 +40,14 @@ def test_figures_match_the_host_evaluation(tmp_path):
             f.write('# /somewhere/%s: %d detections in %.2f s\n' % (name, len(scores), seconds))
             for box, score in zip(boxes, scores):
                 f.write('%d %d %d %d %.3f\n' % (*box, score))
-    code = ("addpath('%s'); evaluate_benchmark('%s', '%s', '%s', [1 2]);"
-            % (os.path.join(ROOT, 'examples'), tmp_path / 'list.txt', tmp_path / 'out.txt',
-               tmp_path))
+    # The paths reach Octave as data, in the environment.
+    code = ("addpath(getenv('VX_ARG_EXAMPLES')); evaluate_benchmark(getenv('VX_ARG_LIST'), "
+            "getenv('VX_ARG_OUTPUT'), getenv('VX_ARG_FOLDER'), [1 2]);")
+    env = dict(os.environ, VX_ARG_EXAMPLES=os.path.join(ROOT, 'examples'),
+               VX_ARG_LIST=str(tmp_path / 'list.txt'), VX_ARG_OUTPUT=str(tmp_path / 'out.txt'),
+               VX_ARG_FOLDER=str(tmp_path))
     done = subprocess.run([OCTAVE, '--no-gui', '--norc', '--quiet', '--no-window-system',
-                           '--eval', code], capture_output=True, text=True, timeout=120)
+                           '--eval', code], env=env, capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
 
     listed = faces_bench.read_list(str(tmp_path / 'list.txt'))

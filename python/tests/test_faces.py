@@ -21,13 +21,19 @@ DATA = os.environ.get('VX_DATA_DIR')
 PICTURES = ('template.png', 'training_instances.png', 'detection.png', 'instance.png')
 
 
-def run_octave(script, cwd):
-    """Runs Octave code with the modules and examples on the path; returns its stdout."""
+def run_octave(script, cwd, **paths):
+    """Runs Octave code with the modules and examples on the path; returns its stdout.
+
+    Each of `paths` reaches the code as data, getenv('VX_ARG_<NAME>'), never
+    pasted into it."""
     modules = os.path.join(os.environ.get('VX_OCTAVE_ROOT', os.path.join(ROOT, 'build', 'octave')),
                            'edition64')
-    code = "addpath('%s'); addpath('%s'); %s" % (modules, os.path.join(ROOT, 'examples'), script)
+    env = dict(os.environ, VX_ARG_MODULES=modules, VX_ARG_EXAMPLES=os.path.join(ROOT, 'examples'),
+               **{'VX_ARG_' + name.upper(): str(path) for name, path in paths.items()})
+    code = "addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_EXAMPLES')); " + script
     done = subprocess.run([OCTAVE, '--no-gui', '--norc', '--quiet', '--no-window-system',
-                           '--eval', code], cwd=cwd, capture_output=True, text=True, timeout=240)
+                           '--eval', code], cwd=cwd, env=env, capture_output=True, text=True,
+                          timeout=240)
     assert done.returncode == 0, done.stderr
     return done.stdout
 
@@ -159,7 +165,8 @@ def test_face_demo_matches_octave(tmp_path):
     """Same printed figures and the same four pictures, bit for bit, from both hosts."""
     import face_demo
     oct_folder, py_folder = tmp_path / 'octave', tmp_path / 'python'
-    oct_lines = run_octave("face_demo('%s');" % oct_folder, tmp_path).splitlines()
+    oct_lines = run_octave("face_demo(getenv('VX_ARG_FOLDER'));", tmp_path,
+                           folder=oct_folder).splitlines()
     with contextlib.redirect_stdout(io.StringIO()) as printed:
         face_demo.main([str(py_folder)])
     py_lines = printed.getvalue().replace(str(py_folder), str(oct_folder)).splitlines()
@@ -207,12 +214,12 @@ def test_exif_orientation_read_upright_in_both_hosts(tmp_path):
             turned = np.asarray(ImageOps.exif_transpose(decoded).convert('RGB'), np.float64) / 255
         assert np.array_equal(jpeg, turned), tag
     out = run_octave("""
-        names = strsplit('%s', ',');
+        names = strsplit(getenv('VX_ARG_NAMES'), "\\n");
         for i = 1:numel(names)
           rgb = read_photo(names{i});
-          printf('%%d ', round(rgb * 255)); printf('\\n');
+          printf('%d ', round(rgb * 255)); printf('\\n');
         end
-        """ % ','.join(names), tmp_path).splitlines()
+        """, tmp_path, names='\n'.join(names)).splitlines()
     want = ' '.join('%d' % v for v in upright.transpose(2, 1, 0).ravel()) + ' '
     assert out == [want] * 8
 
@@ -237,8 +244,9 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
     exif[0x0112] = 8   # shown after a quarter turn anticlockwise
     Image.open(photo).transpose(Image.Transpose.ROTATE_270).save(sideways, exif=exif.tobytes())
     out = run_octave("""
-        learn_face_template('%(mat)s');
-        mine = load('%(mat)s'); mine = mine.template; theirs = read_template('%(npz)s');
+        mat = getenv('VX_ARG_MAT');
+        learn_face_template(mat);
+        mine = load(mat); mine = mine.template; theirs = read_template(getenv('VX_ARG_NPZ'));
         names = fieldnames(mine.record); same = theirs.count == mine.count;
         for i = 1:numel(names)
           same = same && isequal(class(theirs.record.(names{i})), 'single') ...
@@ -249,21 +257,21 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
         for i = 1:numel(names)
           same = same && isequal(theirs.settings.(names{i})(:), double(mine.settings.(names{i})(:)));
         end
-        printf('same %%d\\n', same);
-        [rgb, grey] = read_photo('%(photo)s');
-        [rgb, turned] = read_photo('%(sideways)s');
-        printf('upright %%d\\n', isequal(turned, grey));
+        printf('same %d\\n', same);
+        [rgb, grey] = read_photo(getenv('VX_ARG_PHOTO'));
+        [rgb, turned] = read_photo(getenv('VX_ARG_SIDEWAYS'));
+        printf('upright %d\\n', isequal(turned, grey));
         searches = {grey, struct('top', 5, 'threshold', 0); ...
                     repmat(grey(101:164, 201:264), 4, 4), struct('top', 8, 'threshold', -Inf); ...
                     turned, struct('top', 5, 'threshold', 0, 'maxPixels', 1e5)};
         for s = 1:3
           found = detect_faces(searches{s, 1}, theirs, searches{s, 2});
-          printf('%%.17g ', found.sizes, found.factors); printf('\\n');
-          printf('%%.17g %%.17g %%.17g %%.17g %%.9g\\n', [found.boxes, found.scores]');
+          printf('%.17g ', found.sizes, found.factors); printf('\\n');
+          printf('%.17g %.17g %.17g %.17g %.9g\\n', [found.boxes, found.scores]');
           printf('end\\n');
         end
-        """ % dict(mat=tmp_path / 'octave.mat', npz=npz, photo=photo, sideways=sideways),
-        tmp_path).splitlines()
+        """, tmp_path, mat=tmp_path / 'octave.mat', npz=npz, photo=photo,
+        sideways=sideways).splitlines()
     assert out[:2] == ['same 1', 'upright 1']
     octave_template = faces.load_template(str(tmp_path / 'octave.mat'))
     assert octave_template.settings == p and octave_template.frame == frame

@@ -126,10 +126,13 @@ def compared(request, tmp_path_factory):
         [{"module": c.module, "args": to_mat(list(c.args)), "nout": float(c.nout)} for c in calls])},
         long_field_names=True)
     here = os.path.dirname(os.path.abspath(__file__))
-    script = (f"addpath('{os.path.join(OCTAVE_ROOT, edition)}'); addpath('{here}'); "
-              f"octave_identity('{folder / 'cases.mat'}', '{folder / 'out.mat'}');")
+    # The paths reach Octave as data, in the environment.
+    script = ("addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_HERE')); "
+              "octave_identity(getenv('VX_ARG_CASES'), getenv('VX_ARG_OUT'));")
+    env = dict(os.environ, VX_ARG_MODULES=os.path.join(OCTAVE_ROOT, edition), VX_ARG_HERE=here,
+               VX_ARG_CASES=str(folder / "cases.mat"), VX_ARG_OUT=str(folder / "out.mat"))
     subprocess.run([OCTAVE, "--no-gui", "--norc", "--quiet", "--no-window-system", "--eval", script],
-                   check=True, capture_output=True, timeout=300)
+                   check=True, capture_output=True, timeout=300, env=env)
     octave = scipy.io.loadmat(folder / "out.mat", struct_as_record=False, squeeze_me=False)["out"]
     report = {}
     for k, case in enumerate(calls):
