@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes every module (or the ones named) under the address and
 # undefined-behaviour sanitizers, through our own host, starting from the
-# seed corpus in fuzz/corpus/<module>. The modules run side by side,
+# seed corpus in <module>/tests/corpus. The modules run side by side,
 # VX_FUZZ_JOBS at a time (default: the number of CPUs). Prints the
 # executions and findings of each module; fails when any module has a
 # finding, whose input is kept in <build>/findings/<module>/ until that
@@ -69,7 +69,16 @@ fuzz_one() {
     -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "seeds/$module" >"logs/$module.log" 2>&1
 }
 
-ln -sfn "$root/fuzz/corpus" "$build/seeds"
+# seeds/<module>: the module's own seed corpus (empty for a module without one).
+rm -rf "$build/seeds"
+mkdir -p "$build/seeds"
+for module in "${modules[@]}"; do
+  if [ -d "$root/$module/tests/corpus" ]; then
+    ln -s "$root/$module/tests/corpus" "$build/seeds/$module"
+  else
+    mkdir "$build/seeds/$module"
+  fi
+done
 running=0
 for module in "${modules[@]}"; do
   fuzz_one "$module" &

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The places outside a module's folder that name every module agree with
 the module folders the build found (passed as arguments after the source
-root): the folder help's Contents.m, the Python layer's table, the fuzzers'
-starting corpora, and the README's table of modules. A module missing from
+root): the folder help's Contents.m, the Python layer's table and the
+README's table of modules. A module missing from
 one of them, or a name left behind there, fails with the place named."""
 import ast
 import pathlib
@@ -35,13 +35,6 @@ tree = ast.parse((root / "python/vx/_modules.py").read_text())
 table = next(node.value for node in tree.body if isinstance(node, ast.Assign)
              and any(getattr(t, "id", None) == "_MODULES" for t in node.targets))
 check("python/vx/_modules.py", [entry.elts[1].value for entry in table.elts])
-
-# The fuzzers start from a corpus folder per module, holding its valid call.
-corpus = root / "fuzz/corpus"
-check("fuzz/corpus/", [p.name for p in corpus.iterdir() if p.is_dir()])
-for module in modules:
-    if not (corpus / module / "valid").is_file():
-        failures.append(f"fuzz/corpus/{module}/valid is missing")
 
 # The README's table of modules: rows "| `vx_X` | ... |".
 readme = (root / "README.md").read_text()

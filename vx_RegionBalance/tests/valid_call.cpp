@@ -1,0 +1,16 @@
+// vx_RegionBalance's valid call for the fuzzers and the module call test: small enough
+// to run thousands of times a second. Which arguments it may write comes
+// from the module's argument table.
+#include "calls.hpp"
+
+namespace vx_RegionBalance {
+
+vx::fuzz::ModuleCall validCall() {
+  using namespace vx::fuzz;
+  using vx::Array;
+  ModuleCall c;
+  c.args = list(s(4), s(4), s(2), s(1), s(1), s(1), cells(1, 2, list(map(4, 4, 1), map(4, 4, 2))), s(0.01));
+  return c;
+}
+
+}  // namespace vx_RegionBalance
