@@ -7,6 +7,7 @@ import signal
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 from PIL import Image
 
@@ -69,8 +70,7 @@ def test_serial_rows_and_bad_photos(serial_csv, photos):
     for path, rows in grouped.items():
         if path.endswith(('truncated.png', 'not_a_photo.png')):
             assert len(rows) == 1 and rows[0]['rank'] == '' and rows[0]['score'] == ''
-            assert rows[0]['error'].split(':')[0] in ('OSError', 'UnidentifiedImageError',
-                                                      'SyntaxError')
+            assert rows[0]['error'] and rows[0]['top'] == ''
         else:
             assert [r['rank'] for r in rows] == ['1', '2', '3'], path
             scores = [float(r['score']) for r in rows]
@@ -90,7 +90,61 @@ def test_two_worker_cluster_from_the_command_line_matches_serial(tmp_path, templ
     with open(out) as f:
         assert f.read() == serial_csv
     assert '%d/%d photos' % (len(photos), len(photos)) in done.stderr
-    assert '%d photos' % len(photos) in done.stdout and '2 unreadable' in done.stdout
+    assert '%d photos' % len(photos) in done.stdout and '2 failed' in done.stdout
+    assert done.stderr.count(': error: ') == 2 and not os.path.exists(out + '.partial')
+    # To stdout, in the photos' order: the same rows.
+    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'detect', *photos, '--template',
+                           saved, '--out', '-', '--top', '3', '--threshold=-inf', '--jobs', '2',
+                           '--quiet'], capture_output=True, text=True, timeout=240)
+    assert done.returncode == 1 and done.stdout == serial_csv, done.stderr
+
+
+def test_rows_reach_the_partial_file_as_photos_finish(tmp_path):
+    """An interrupted run keeps what finished; the end writes the photos' order and renames."""
+    out = str(tmp_path / 'rows.csv')
+    rows = batch.RowWriter(out, ['a.png', 'b.png', 'c.png'])
+    rows.finished(2, ('ok', [[1, 2, 3, 4]], [13.0]))
+    rows.finished(0, ('error', 'no such file'))
+    with open(out + '.partial') as f:
+        assert f.read() == ('image,rank,top,bottom,left,right,score,error\n'
+                            'c.png,1,1,2,3,4,13.000,\na.png,,,,,,,no such file\n')
+    assert not os.path.exists(out)
+    rows.finished(1, ('ok', [], []))
+    rows.close()
+    with open(out) as f:
+        assert f.read() == ('image,rank,top,bottom,left,right,score,error\n'
+                            'a.png,,,,,,,no such file\nb.png,,,,,,,\nc.png,1,1,2,3,4,13.000,\n')
+    assert not os.path.exists(out + '.partial')
+
+
+@pytest.mark.parametrize('args, message', [
+    (['--template', 'none.npz', '--out', 'x.csv'], 'cannot read the template none.npz'),
+    (['--template', 'T', '--out', 'no/such/folder/x.csv'], 'cannot write no/such/folder/x.csv'),
+    (['--template', 'T', '--out', '.'], 'cannot write .: is a directory'),
+    (['--template', 'T', '--out', 'x.csv', '--jobs', '0'], 'takes a whole number from 1'),
+    (['--template', 'T', '--out', 'x.csv', '--top', 'x'], 'takes a whole number from 0'),
+    (['--template', 'T', '--out', 'x.csv', '--scheduler', 'tcp://127.0.0.1:9'],
+     'cannot reach the scheduler tcp://127.0.0.1:9'),
+])
+def test_usage_errors_end_with_one_line_and_status_2(tmp_path, template, args, message):
+    saved = str(tmp_path / 'template.npz')
+    faces.save_template(saved, template)
+    args = [saved if a == 'T' else a for a in args]
+    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'detect', 'photo.png', *args,
+                           '--quiet'], capture_output=True, text=True, timeout=120, cwd=tmp_path)
+    assert done.returncode == 2 and done.stdout == ''
+    assert done.stderr.startswith('vx.batch: ') and message in done.stderr, done.stderr
+    assert done.stderr.count('\n') == 1 and sorted(os.listdir(tmp_path)) == ['template.npz']
+
+
+def test_learn_writes_a_template_the_batch_reads(tmp_path, template):
+    out = str(tmp_path / 'learned.npz')
+    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'learn', '--out', out],
+                          capture_output=True, text=True, timeout=240)
+    assert done.returncode == 0, done.stderr
+    learned = faces.load_template(out)
+    for name, value in template.record.items():
+        assert np.array_equal(learned.record[name], value), name
 
 
 def test_detect_command_prints_the_rows_of_the_batch(tmp_path, template, photos, serial_csv, capsys):
@@ -146,3 +200,23 @@ def test_worker_killed_mid_batch_reruns_its_photos(template, photos, serial_csv)
     with pytest.raises(ProcessLookupError):
         os.kill(hook.killed[1], 0)
     assert batch.write_csv(None, photos, results) == serial_csv
+
+
+def test_a_task_whose_worker_dies_gets_its_error_row():
+    """A photo that kills every worker it runs on (as running out of memory does) is that photo's
+    error; the other photos keep their results."""
+    import dask
+    from distributed import Client, LocalCluster
+
+    def die_on_b(item, unused):
+        if item == 'b':
+            os.kill(os.getpid(), signal.SIGKILL)
+        return ('ok', [], [])
+
+    # One worker, one task at a time, so that no other photo waits on the worker that dies.
+    with dask.config.set({'distributed.scheduler.allowed-failures': 1,
+                          'distributed.scheduler.worker-saturation': 1.0}), \
+            LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
+                         dashboard_address=':0') as cluster, Client(cluster) as client:
+        results = batch.run_on_cluster(client, die_on_b, ['a', 'b', 'c'], (0,))
+    assert results == [('ok', [], []), ('error', 'worker died (out of memory?)'), ('ok', [], [])]

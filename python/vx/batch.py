@@ -1,30 +1,31 @@
 """Face detection over many photos on a Dask cluster.
 
-    python3 -m vx.batch detect IMAGES... --template FILE --out detections.csv
-        [--top K] [--threshold T] [--workers N | --scheduler ADDRESS | --serial] [--quiet]
-    python3 -m vx.batch evaluate [--workers N | --scheduler ADDRESS | --serial]
+    python3 -m vx.batch detect [OPTIONS] [--] PHOTO... --template FILE --out CSV|-
+    python3 -m vx.batch learn --out TEMPLATE.npz
+    python3 -m vx.batch evaluate [--jobs N | --scheduler ADDRESS | --serial]
 
 `detect` runs the detect command's road (vx.faces_detect.detect_faces) on
 every photo, one task per photo, on a Dask LocalCluster of one worker
-process per core by default, or on the cluster whose scheduler is at
-ADDRESS.  The template (.npz saved by vx.faces, or the host's .mat) is sent
-to the workers once.  Workers of the LocalCluster run the modules on one
-thread each (VX_NUM_THREADS=1); set it on the workers of an existing cluster
-that runs one process per core.  A progress bar goes to stderr; the CSV gets one row
-per detection, best first within each photo and the photos in the order
-given:
+process per core by default (--jobs N), or on the cluster whose scheduler is
+at ADDRESS.  The template (.npz saved by vx.faces or `learn`, or the host's
+.mat) is sent to the workers once.  Workers of the LocalCluster run the
+modules on one thread each (VX_NUM_THREADS=1); set it on the workers of an
+existing cluster that runs one process per core.  The options, the
+threshold and the boxes are tools/detect.sh's (python3 -m vx.batch detect
+--help lists them with their defaults).
 
-    image,rank,top,bottom,left,right,score,error
-
-with the box as the detect command prints it (0-based pixel edges, rounded)
-and the score to three decimals.  A photo that cannot be read or searched
-gets one row with its rank, box and score empty and the reason under
-`error`; so does a task whose worker died ("worker died (out of memory?)");
-the rest of the batch goes on.  --threshold T drops detections scoring below
-T (default: the detect command's, one false detection in 10 face-free
-photos); a photo with no detection above it has no rows.  Exit status: 0
-every photo searched, 1 some photos got an error row, 2 a usage error.  The rows depend only on the photos
-and the template, so any number of workers writes the same file.
+The CSV (see COLUMNS) has one row per detection, best first within each
+photo and the photos in the order given; a photo with no detection above
+the threshold has one row with only its image; a photo that cannot be read
+or searched, or whose worker died, one row with only its image and its
+error, which also goes to stderr as detect.sh prints it.  Rows are written
+to CSV.partial as photos finish and the file is renamed to CSV, in the
+photos' order, at the end, so an interrupted run keeps its work; --out -
+writes them to stdout in the photos' order.  The rows depend only on the
+photos and the template, so any number of workers writes the same file.
+Exit status: 0 every photo searched, 1 some photos failed, 2 a usage error,
+an unreadable template, an unwritable output or an unreachable scheduler
+(nothing searched).
 
 `evaluate` runs the labelled face benchmark the same way (vx.faces_bench).
 """
@@ -41,17 +42,37 @@ from .faces_maps import host_round, read_photo
 from .faces_store import load_template
 
 HEADER = ('image', 'rank', 'top', 'bottom', 'left', 'right', 'score', 'error')
+COLUMNS = '''CSV columns, one row per detection:
+  image   the photo's name as given
+  rank    1 for the best detection of the photo, then 2, 3, ...
+  top bottom left right
+          the box: rows top..bottom-1 and columns left..right-1, 0-based
+          pixel edges of the upright photo (EXIF orientation applied), rounded
+  score   the log likelihood ratio of face over background less the penalty
+          for the places searched, to three decimals
+  error   why the photo has no detections: it could not be read or searched,
+          or its worker died; empty otherwise
+A photo with no detection above the threshold has one row with only its image.'''
 
 
 def detect_one(path, template, settings):
     """One photo's detections: ('ok', boxes, scores) or ('error', reason)."""
     try:
         _, grey = read_photo(path)
-        found = detect_faces(grey, template, settings)
+        found = detect_faces(grey, template, settings, progress=os.path.basename(path))
+    except IsADirectoryError:
+        return ('error', 'is a directory')
+    except FileNotFoundError:
+        return ('error', 'no such file')
     except Exception as failure:  # one photo's failure is that photo's row, not the batch's
-        reason = str(failure).strip().splitlines()
-        return ('error', '%s: %s' % (type(failure).__name__, reason[0] if reason else ''))
+        return ('error', failure_reason(failure))
     return ('ok', found['boxes'], found['scores'])
+
+
+def failure_reason(failure):
+    """The first line of an exception's message, with its type when the message is empty."""
+    lines = str(failure).strip().splitlines()
+    return lines[0] if lines else type(failure).__name__
 
 
 def csv_rows(image, result):
@@ -59,6 +80,8 @@ def csv_rows(image, result):
     if result[0] == 'error':
         return [(image, '', '', '', '', '', '', result[1])]
     boxes, scores = result[1], result[2]
+    if not len(scores):
+        return [(image, '', '', '', '', '', '', '')]
     return [(image, rank + 1, *('%d' % v for v in host_round(box)), '%.3f' % score, '')
             for rank, (box, score) in enumerate(zip(boxes, scores))]
 
@@ -102,14 +125,22 @@ class Progress:
         self.stream.flush()
 
 
-def run_serial(task, items, shared, progress=None):
-    """The tasks one after another in this process, in order."""
+def run_serial(task, items, shared, progress=None, finished=None):
+    """The tasks one after another in this process, in order.
+
+    finished(i, result), when given, is called as each item i is done.
+    """
     results = []
-    for item in items:
+    for i, item in enumerate(items):
         results.append(task(item, *shared))
+        if finished:
+            finished(i, results[-1])
         if progress:
             progress.step()
     return results
+
+
+WORKER_DIED = ('error', 'worker died (out of memory?)')
 
 
 def task_failure(future):
@@ -118,30 +149,52 @@ def task_failure(future):
         failure = future.exception()
     except Exception as lost:  # cancelled: the scheduler gave up on it
         failure = lost
-    text = str(failure).strip().splitlines() if failure is not None else []
     if failure is None or type(failure).__name__ in ('KilledWorker', 'CancelledError'):
-        return ('error', 'worker died (out of memory?)')
-    return ('error', '%s: %s' % (type(failure).__name__, text[0] if text else ''))
+        return WORKER_DIED
+    return ('error', failure_reason(failure))
 
 
-def run_on_cluster(client, task, items, shared, progress=None):
+def run_on_cluster(client, task, items, shared, progress=None, finished=None):
     """One Dask task per item; `shared` goes to every worker once. Results in item order.
 
     A task that fails, its worker's death included, gets an error result
-    ('error', reason), so every item has its result.
+    ('error', reason), so every item has its result.  A worker that dies
+    takes with it the other tasks it held, so each task lost that way is run
+    once more on its own, after the others.  finished(i, result), when
+    given, is called as each item i is done, in the order they finish.
     """
-    from distributed import as_completed
+    from distributed import as_completed, wait
     shared_futures = client.scatter(list(shared), broadcast=True, hash=False)
     futures = client.map(task, items, *[[f] * len(items) for f in shared_futures], pure=False)
     position = {f.key: i for i, f in enumerate(futures)}
     results = [None] * len(items)
-    for future in as_completed(futures):
-        if future.status == 'finished':
-            results[position[future.key]] = future.result()
-        else:
-            results[position[future.key]] = task_failure(future)
+
+    def done(i, future):
+        try:
+            results[i] = future.result()
+        except Exception:  # an error, a cancellation or a dead worker: the task's error result
+            results[i] = task_failure(future)
+        if results[i] == WORKER_DIED and lost is not None:
+            lost.append(i)
+            return
+        if finished:
+            finished(i, results[i])
         if progress:
             progress.step()
+
+    lost = [] if len(items) > 1 else None
+    for future in as_completed(futures):
+        done(position[future.key], future)
+    again, lost = lost or [], None
+    if again:   # the shared data may have died with the workers that held it
+        shared_futures = client.scatter(list(shared), broadcast=True, hash=False)
+    for i in again:
+        future = client.submit(task, items[i], *shared_futures, pure=False)
+        try:
+            wait(future)
+        except Exception:  # cancelled: what it needed died with its worker
+            pass
+        done(i, future)
     return results
 
 
@@ -149,7 +202,7 @@ def start_client(workers=None, scheduler=None):
     """A client of the cluster at `scheduler`, or of a new LocalCluster of `workers` processes."""
     from distributed import Client, LocalCluster
     if scheduler:
-        return Client(scheduler), None
+        return Client(scheduler, timeout=10), None
     # One process per core, so each module call keeps to one thread.
     cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1,
                            processes=True, dashboard_address=':0',
@@ -157,66 +210,184 @@ def start_client(workers=None, scheduler=None):
     return Client(cluster), cluster
 
 
-def run(task, items, shared, workers=None, scheduler=None, serial=False, progress=None):
+def run(task, items, shared, workers=None, scheduler=None, serial=False, progress=None,
+        finished=None):
     """The tasks in this process (serial) or on a cluster, results in item order."""
     if serial:
-        return run_serial(task, items, shared, progress)
-    client, cluster = start_client(workers, scheduler)
+        return run_serial(task, items, shared, progress, finished)
     try:
-        return run_on_cluster(client, task, items, shared, progress)
+        client, cluster = start_client(workers, scheduler)
+    except (OSError, TimeoutError) as failure:
+        raise UsageError('cannot reach the scheduler %s: %s' % (scheduler, failure_reason(failure)))
+    try:
+        return run_on_cluster(client, task, items, shared, progress, finished)
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
 
 
+class UsageError(Exception):
+    """A mistake in what was asked: one line on stderr, exit status 2, nothing searched."""
+
+
+class Parser(argparse.ArgumentParser):
+    """Usage errors as one line and status 2, as tools/detect.sh gives them."""
+
+    def error(self, message):
+        raise UsageError('%s (see --help)' % message)
+
+
+def whole(least):
+    def check(text):
+        if not text.isdigit() or int(text) < least:
+            raise argparse.ArgumentTypeError('takes a whole number from %d, not %r' % (least, text))
+        return int(text)
+    return check
+
+
 def parse(argv):
-    parser = argparse.ArgumentParser(prog='python3 -m vx.batch',
-                                     description='Face detection over many photos on Dask.')
-    commands = parser.add_subparsers(dest='command', required=True)
-    detect = commands.add_parser('detect', help='detect faces in photos, into a CSV')
-    detect.add_argument('images', nargs='+')
-    detect.add_argument('--template', required=True, help='.npz (vx.faces) or .mat (host)')
-    detect.add_argument('--out', required=True, help='the CSV to write')
-    detect.add_argument('--top', type=int, default=DetectSettings.top,
-                        help='detections kept per photo (0: all above the threshold)')
-    detect.add_argument('--threshold', type=float, default=DetectSettings.threshold,
-                        help='detections scoring below this are dropped (default %(default)s)')
+    parser = Parser(prog='python3 -m vx.batch', description='Face detection over many photos on Dask.')
+    commands = parser.add_subparsers(dest='command', required=True, parser_class=Parser)
+    detect = commands.add_parser(
+        'detect', help='detect faces in photos, into a CSV', epilog=COLUMNS + EXIT_STATUS,
+        formatter_class=argparse.RawDescriptionHelpFormatter,
+        description='The detect command (tools/detect.sh) on every photo, one Dask task each.')
+    detect.add_argument('images', nargs='+', metavar='PHOTO')
+    detect.add_argument('--template', required=True, metavar='FILE',
+                        help='.npz (vx.faces, learn) or .mat (the host\'s)')
+    detect.add_argument('--out', required=True, metavar='CSV', help="the CSV to write, '-' for stdout")
+    detect.add_argument('--top', type=whole(0), default=DetectSettings.top, metavar='K',
+                        help='detections kept per photo, 0: all above the threshold '
+                             '(default %(default)s)')
+    detect.add_argument('--threshold', type=float, default=DetectSettings.threshold, metavar='T',
+                        help='detections scoring below this are dropped (default %(default)s: '
+                             'one false detection in 10 face-free photos)')
+    learn = commands.add_parser('learn', help='learn the face template into a .npz file')
+    learn.add_argument('--out', required=True, help='the template file to write (.npz)')
     evaluate = commands.add_parser('evaluate', help='the labelled face benchmark')
     evaluate.add_argument('--template', help='.npz or .mat (default: learned from the faces)')
     evaluate.add_argument('--out', help='also write the detections CSV here')
     for command in (detect, evaluate):
-        command.add_argument('--workers', type=int, help='LocalCluster processes (default: cores)')
-        command.add_argument('--scheduler', help='address of an existing Dask scheduler')
+        command.add_argument('--jobs', '--workers', dest='workers', type=whole(1), metavar='N',
+                             help='LocalCluster worker processes (default: one per core)')
+        command.add_argument('--scheduler', metavar='ADDRESS', help='address of an existing Dask scheduler '
+                                                 '(default: a LocalCluster)')
         command.add_argument('--serial', action='store_true', help='no cluster: one process')
-        command.add_argument('--quiet', action='store_true', help='no progress bar')
+        command.add_argument('--quiet', action='store_true', help='no progress on stderr')
     args = parser.parse_args(argv)
-    if args.command == 'detect' and args.top < 0:
-        parser.error('--top takes a whole number >= 0')
-    if sum(bool(x) for x in (args.workers, args.scheduler, args.serial)) > 1:
-        parser.error('give at most one of --workers, --scheduler, --serial')
+    if args.command != 'learn' and sum(bool(x) for x in (args.workers, args.scheduler,
+                                                          args.serial)) > 1:
+        parser.error('give at most one of --jobs, --scheduler, --serial')
     return args
 
 
-def main(argv=None):
-    args = parse(argv)
-    if args.command == 'evaluate':
-        from .faces_bench import evaluate_command
-        return evaluate_command(args)
-    template = load_template(args.template)
+EXIT_STATUS = '''
+
+Exit status: 0 every photo searched, 1 some photos failed, 2 a usage error, an
+unreadable template, an unwritable output or an unreachable scheduler.'''
+
+
+class RowWriter:
+    """The CSV as photos finish: to OUT.partial in the order they finish, renamed at the end
+    to OUT in the photos' order; or, for '-', to stdout in the photos' order as soon as they can."""
+
+    def __init__(self, out, images):
+        self.out, self.images = out, images
+        self.results, self.next = [None] * len(images), 0
+        if out == '-':
+            self.stream = sys.stdout
+        else:
+            self.partial = out + '.partial'
+            try:
+                if os.path.isdir(out):
+                    raise IsADirectoryError('is a directory')
+                self.stream = open(self.partial, 'w', newline='')
+            except OSError as failure:
+                raise UsageError('cannot write %s: %s' % (out, failure.strerror or failure))
+        self.writer = csv.writer(self.stream, lineterminator='\n')
+        self.writer.writerow(HEADER)
+        self.stream.flush()
+
+    def finished(self, i, result):
+        if result[0] == 'error':   # over the progress bar's line, as a line of its own
+            print('\r%-70s' % ('# %s: error: %s' % (self.images[i], result[1])), file=sys.stderr,
+                  flush=True)
+        self.results[i] = result
+        if self.out != '-':
+            self.writer.writerows(csv_rows(self.images[i], result))
+        else:
+            while self.next < len(self.images) and self.results[self.next] is not None:
+                self.writer.writerows(csv_rows(self.images[self.next], self.results[self.next]))
+                self.next += 1
+        self.stream.flush()
+
+    def abandon(self):
+        """Nothing was searched: no partial file is left."""
+        if self.out != '-':
+            self.stream.close()
+            os.remove(self.partial)
+
+    def close(self):
+        if self.out == '-':
+            return
+        self.stream.close()
+        write_csv(self.partial, self.images, self.results)
+        os.replace(self.partial, self.out)
+
+
+def learn_command(args):
+    from .faces import learn_face_template
+    from .faces_store import save_template
+    if not args.out.endswith('.npz'):
+        raise UsageError('a template is saved as .npz, not %s' % args.out)
+    template = learn_face_template()[0]
+    save_template(args.out, template)
+    print('template of %d elements in %s' % (int(template.count), args.out))
+    return 0
+
+
+def detect_command(args):
+    try:
+        template = load_template(args.template)
+    except Exception as failure:
+        raise UsageError('cannot read the template %s: %s' % (args.template, failure_reason(failure)))
     settings = DetectSettings(top=args.top, threshold=args.threshold)
+    rows = RowWriter(args.out, args.images)
     progress = None if args.quiet else Progress(len(args.images), 'detect')
     started = time.perf_counter()
     # Workers may run in another folder: they get full paths, the CSV the names given.
     paths = [os.path.abspath(image) for image in args.images]
-    results = run(detect_one, paths, (template, settings), args.workers, args.scheduler,
-                  args.serial, progress)
-    write_csv(args.out, args.images, results)
+    try:
+        results = run(detect_one, paths, (template, settings), args.workers, args.scheduler,
+                      args.serial, progress, rows.finished)
+    except UsageError:
+        rows.abandon()
+        if progress:
+            sys.stderr.write('\n')   # the error goes under the progress bar
+        raise
+    rows.close()
     failed = sum(r[0] == 'error' for r in results)
     found = sum(len(r[2]) for r in results if r[0] == 'ok')
-    print('%d photos, %d detections, %d unreadable, %.1f s; rows in %s'
-          % (len(results), found, failed, time.perf_counter() - started, args.out))
+    print('%d photos, %d detections, %d failed, %.1f s; rows in %s'
+          % (len(results), found, failed, time.perf_counter() - started,
+             'stdout' if args.out == '-' else args.out),
+          file=sys.stderr if args.out == '-' else sys.stdout)
     return 1 if failed else 0
+
+
+def main(argv=None):
+    try:
+        args = parse(argv)
+        if args.command == 'evaluate':
+            from .faces_bench import evaluate_command
+            return evaluate_command(args)
+        if args.command == 'learn':
+            return learn_command(args)
+        return detect_command(args)
+    except UsageError as failure:
+        print('vx.batch: %s' % failure, file=sys.stderr)
+        return 2
 
 
 def detect_main(argv=None):
