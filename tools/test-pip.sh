@@ -3,7 +3,8 @@
 # python3 (its NumPy, SciPy, Pillow, setuptools, wheel and pybind11), `pip
 # wheel` makes a wheel and `pip install` installs the tree; away from the
 # tree the package imports, says its version three ways alike, calls modules
-# of both editions from its own folder and has its commands. pip uninstall
+# of both editions from its own folder and has its commands, and its type
+# stubs check a user's script (mypy, from Debian). pip uninstall
 # removes it, and the wheel installs into a second venv and works there too.
 # No index and no wheel folder are looked at: what the build needs comes
 # from the system (tools/setup.sh). VX_PIP_PYTHON picks the interpreter.
@@ -46,6 +47,31 @@ print("vx %s from %s: vx_PeakPool works in %s" % (vx.__version__, where, ", ".jo
 EOF
 }
 check "$work/env"
+# The installed stubs (py.typed): a user's script type-checks, and wrong
+# calls are caught before they run.
+cat > "$work/use_vx.py" <<'EOF'
+import numpy as np
+import vx
+
+stack = np.zeros((4, 12, 10), np.float32)
+pooled: vx.PeakPoolResult = vx.peak_pool(4, stack, 1, 1, 2)
+maps: vx.Cell = pooled.max1_maps
+rows: np.ndarray = vx.shape_warp(0, 1, 1, 0, [1.0, 2.0], [0, 1], [0, 1], [0, 0], 8).warped_row
+table = vx.match_peaks([np.zeros((8, 8), np.float32)], 1, 5.0).detections
+print(table["score"], rows, len(maps))
+EOF
+printf 'import vx\nvx.match_peaks("maps", 1, 5.0, edition=64)\n' > "$work/misuse_vx.py"
+type_check() {
+  (cd "$work" && /usr/bin/python3 -m mypy --no-incremental --cache-dir=/dev/null \
+     --python-executable "$work/env/bin/python" "$@")
+}
+type_check use_vx.py
+(cd "$work" && "$work/env/bin/python" use_vx.py)
+if type_check misuse_vx.py > "$work/misuse.txt"; then
+  echo "mypy took wrong calls of vx.match_peaks" >&2; exit 1
+fi
+[ "$(grep -c 'incompatible type' "$work/misuse.txt")" = 2 ] || { cat "$work/misuse.txt" >&2; exit 1; }
+echo "mypy refuses: $(grep -o 'Argument [^ ]* to "match_peaks" has incompatible type "[a-z]*"' "$work/misuse.txt" | paste -sd ';')"
 for command in vx-detect vx-batch; do
   "$work/env/bin/$command" --help | head -1
 done

@@ -1,6 +1,9 @@
 """The functions named after the modules: the same calls as vx.call, with
 keyword arguments, checks before any work and named-tuple results."""
+import ast
 import inspect
+import os
+import re
 
 import numpy as np
 import pytest
@@ -8,11 +11,12 @@ import pytest
 import vx
 from vx._call import IN_PLACE
 from vx._modules import FUNCTIONS
+from vx._table import _MODULES
 
 import cases
 from test_octave_identity import canonical, deep_copy
 
-MODULE_OF = {name: f.__doc__.split()[1] for name, f in FUNCTIONS.items()}
+MODULE_OF = {name: module for name, module, _, _ in _MODULES}
 
 
 def host_form(value):
@@ -48,13 +52,52 @@ def test_each_function_gives_what_its_module_gives(name, rng):
             assert canonical(layered[position]) == canonical(direct[position])
 
 
-def test_results_are_named_and_help_comes_from_the_module():
+def test_results_are_named_and_help_speaks_python_above_the_modules_own():
     assert vx.peak_pool.Result._fields == ("max1_maps", "max1_trace", "shift_row", "shift_col",
                                            "shift_ori")
-    assert vx.best_match.Result._fields[-1] == "detections"
+    assert vx.best_match.Result._fields[-1] == "detections" and vx.BestMatchResult is vx.best_match.Result
+    camel = re.compile(r"\b[a-z][a-z0-9]+[A-Z]\w*")
     for name, function in FUNCTIONS.items():
-        assert MODULE_OF[name] + "(" in function.__doc__  # the module's own call line
-    assert "sum1_maps: a list of float32" in vx.peak_pool.__doc__
+        python, host = function.__doc__.split("\nNotes\n-----\n")
+        parameters = [p for p in inspect.signature(function).parameters]
+        sections = re.findall(r"^(\w+)\n-+$", python, re.M)
+        assert sections == ["Parameters", "Returns", "Raises"], name
+        described = re.findall(r"^(\w+) : ", python.split("Returns\n")[0], re.M)
+        assert described == parameters, name
+        for result in function.Result._fields if function.Result else ():
+            assert re.search(rf"^{result} : \S", python, re.M), (name, result)
+        # Python's names and words; the record keys keep the host's field names.
+        words = set(camel.findall(python)) - {"selectedRow", "selectedCol", "selectedOri",
+                                              "selectedScale", "selectedLambda", "selectedLogZ"}
+        assert not words and not re.search(r"\bcell array|\bstructs?\b", python), (name, words)
+        assert MODULE_OF[name] + "(" in host  # the module's own call line, below
+    assert "sum1_maps : list (or vx.Cell) of 2-D float32" in vx.peak_pool.__doc__
+    assert "\n    number of orientations (truncated toward zero), at least 1\n" in vx.peak_pool.__doc__
+    assert "detections : numpy.ndarray, structured (row, col, resolution, template, score)" \
+        in vx.match_peaks.__doc__
+
+
+def test_type_stubs_declare_what_the_package_has():
+    stubs = os.path.join(os.path.dirname(vx.__file__), "__init__.pyi")
+    assert os.path.isfile(os.path.join(os.path.dirname(vx.__file__), "py.typed"))
+    tree = ast.parse(open(stubs, encoding="utf-8").read())
+    functions = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
+    classes = {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}
+    assert set(functions) == set(FUNCTIONS)
+    for name, node in functions.items():
+        runtime = inspect.signature(FUNCTIONS[name]).parameters
+        assert [a.arg for a in node.args.args] == list(runtime)[:-1]
+        assert [a.arg for a in node.args.kwonlyargs] == ["edition"]
+        result = FUNCTIONS[name].Result
+        if result is None:
+            assert ast.unparse(node.returns) == "None"
+        else:
+            assert ast.unparse(node.returns) == result.__name__
+            fields = [n.target.id for n in classes[result.__name__].body]
+            assert fields == list(result._fields) and hasattr(vx, result.__name__)
+    imported = {a.asname for n in tree.body if isinstance(n, ast.ImportFrom) and n.module == "_call"
+                for a in n.names}
+    assert imported == {"EDITIONS", "Cell", "Error", "call"}
 
 
 def test_in_place_functions_write_the_callers_arrays_and_vectors_may_be_1d(rng):

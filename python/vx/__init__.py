@@ -14,6 +14,8 @@ from ._version import __version__
 
 __all__ = ["EDITIONS", "Cell", "Error", "call", "__version__"]
 from ._modules import FUNCTIONS as _FUNCTIONS
+from ._modules import RESULT_TYPES as _RESULT_TYPES
 
 globals().update(_FUNCTIONS)
-__all__ += list(_FUNCTIONS)
+globals().update(_RESULT_TYPES)  # vx.PeakPoolResult, ...: the named tuples the functions return
+__all__ += list(_FUNCTIONS) + list(_RESULT_TYPES)

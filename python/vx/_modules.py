@@ -14,90 +14,14 @@ import inspect
 import numpy as np
 
 from ._call import IN_PLACE, call
+from ._table import (_DETECTION_FIELDS, _DTYPES, _MODULES, _RECORD_FIELDS, _VECTOR_RESULTS,
+                     DOUBLE_OUT, INT32_MAPS, INT32_VECTOR, INT32_VECTORS, NUMBER, RECORDS,
+                     SINGLE, SINGLE_MAPS, SINGLE_VECTOR, docstring)
 
 try:
     from ._help import HELP
 except ImportError:  # a source tree without a build
     HELP = {}
-
-# What a parameter must be. Vectors may also be 1-D arrays (taken as columns).
-NUMBER = "a number"
-SINGLE = "a float32 (single) array"
-SINGLE_VECTOR = "a float32 (single) vector"
-INT32_VECTOR = "an int32 vector"
-DOUBLE_OUT = "a writeable float64 array"
-SINGLE_MAPS = "a list of float32 (single) 2-D arrays or a float32 3-D stack (n, H, W)"
-INT32_MAPS = "a list of int32 2-D arrays or an int32 3-D stack (n, H, W)"
-INT32_VECTORS = "a list of int32 vectors"
-RECORDS = "a list of TemplateRecord dicts"
-
-# Results that are not passed on as the host gives them: n x 1 vectors come
-# back 1-D, and each module's detections (k x n single, a column per
-# detection) as a structured array of n rows with these fields.
-_VECTOR_RESULTS = {"warped_row", "warped_col", "warped_ori", "warped_scale"}
-_DETECTION_FIELDS = {
-    "vx_MatchPeaks": (("row", np.int32), ("col", np.int32), ("resolution", np.int32),
-                      ("template", np.int32), ("score", np.float32)),
-    "vx_BestMatch": (("row", np.int32), ("col", np.int32), ("template", np.int32),
-                     ("score", np.float32)),
-}
-
-_RECORD_FIELDS = ("selectedRow", "selectedCol", "selectedOri", "selectedScale",
-                  "selectedLambda", "selectedLogZ")
-
-# name, module, parameters (name, kind), results
-_MODULES = [
-    ("region_balance", "vx_RegionBalance",
-     [("map_height", NUMBER), ("map_width", NUMBER), ("num_maps", NUMBER), ("margin", NUMBER),
-      ("half_rows", NUMBER), ("half_cols", NUMBER), ("maps", SINGLE_MAPS),
-      ("floor_ratio", NUMBER)], ()),
-    ("value_bins", "vx_ValueBins",
-     [("cell_rows", NUMBER), ("cell_cols", NUMBER), ("maps", SINGLE_MAPS), ("border", NUMBER),
-      ("map_height", NUMBER), ("map_width", NUMBER), ("bin_width", NUMBER),
-      ("num_bins", NUMBER), ("histogram", SINGLE_VECTOR), ("saturation", NUMBER)], ()),
-    ("peak_pool", "vx_PeakPool",
-     [("num_orient", NUMBER), ("sum1_maps", SINGLE_MAPS), ("along_span", NUMBER),
-      ("ori_span", NUMBER), ("subsample", NUMBER)],
-     ("max1_maps", "max1_trace", "shift_row", "shift_col", "shift_ori")),
-    ("joint_outline", "vx_JointOutline",
-     [("num_orient", NUMBER), ("shift_reach", NUMBER), ("ignored", NUMBER),
-      ("subsample", NUMBER), ("num_element", NUMBER), ("num_selected", DOUBLE_OUT),
-      ("stop_threshold", NUMBER), ("num_image", NUMBER), ("map_height", NUMBER),
-      ("map_width", NUMBER), ("sum1_maps", SINGLE_MAPS), ("max1_maps", SINGLE_MAPS),
-      ("max1_trace", INT32_MAPS), ("half_size", NUMBER), ("inhibition_maps", SINGLE_MAPS),
-      ("symbol_maps", SINGLE_MAPS), ("table_size", NUMBER), ("lambda_table", SINGLE_VECTOR),
-      ("mean_table", SINGLE_VECTOR), ("log_z_table", SINGLE_VECTOR),
-      ("out_ori", SINGLE_VECTOR), ("out_row", SINGLE_VECTOR), ("out_col", SINGLE_VECTOR),
-      ("out_lambda", SINGLE_VECTOR), ("out_log_z", SINGLE_VECTOR),
-      ("template_drawing", SINGLE), ("instance_drawings", SINGLE_MAPS),
-      ("shift_row", INT32_VECTORS), ("shift_col", INT32_VECTORS),
-      ("shift_ori", INT32_VECTORS)], ()),
-    ("shape_warp", "vx_ShapeWarp",
-     [("scale_shift", NUMBER), ("row_stretch", NUMBER), ("col_stretch", NUMBER),
-      ("rotation", NUMBER), ("elem_row", SINGLE_VECTOR), ("elem_col", SINGLE_VECTOR),
-      ("elem_ori", SINGLE_VECTOR), ("elem_scale", SINGLE_VECTOR), ("num_orient", NUMBER)],
-     ("warped_row", "warped_col", "warped_ori", "warped_scale")),
-    ("match_score", "vx_MatchScore",
-     [("num_orient", NUMBER), ("max1_maps", SINGLE_MAPS), ("templates", RECORDS),
-      ("subsample", NUMBER), ("element_offset", NUMBER)], ("sum2_maps",)),
-    ("best_match", "vx_BestMatch",
-     [("neighbour_templates", INT32_VECTORS), ("sum2_maps", SINGLE_MAPS),
-      ("shift_range", NUMBER), ("size_templates", INT32_VECTOR), ("subsample", NUMBER)],
-     ("max2_maps", "arg_shift", "arg_template", "shift_table", "detections")),
-    ("match_peaks", "vx_MatchPeaks",
-     [("sum2_maps", SINGLE_MAPS), ("suppress_radius", NUMBER), ("score_threshold", NUMBER)],
-     ("detections",)),
-    ("patch_cut", "vx_PatchCut",
-     [("maps", SINGLE_MAPS), ("row_centre", NUMBER), ("col_centre", NUMBER),
-      ("ori_shift", NUMBER), ("scale_shift", NUMBER), ("mirror", NUMBER),
-      ("row_table", SINGLE), ("col_table", SINGLE), ("num_orient", NUMBER),
-      ("num_scale", NUMBER), ("patch_rows", NUMBER), ("patch_cols", NUMBER)], ("patches",)),
-]
-
-_DTYPES = {SINGLE: np.float32, SINGLE_VECTOR: np.float32, INT32_VECTOR: np.int32,
-           DOUBLE_OUT: np.float64, SINGLE_MAPS: np.float32, INT32_MAPS: np.int32,
-           INT32_VECTORS: np.int32, RECORDS: np.float32}
-
 
 def _exact_vector(function, where, value, dtype):
     """A sequence of numbers as a 1-D array of dtype, when every value converts exactly."""
@@ -192,6 +116,9 @@ def _result(module, name, value):
     return value
 
 
+_FUNCTION_OF = {module: function for function, module, _, _ in _MODULES}
+
+
 def _make(function, module, parameters, results):
     names = [p for p, _ in parameters]
     written = IN_PLACE.get(module, ())
@@ -216,23 +143,15 @@ def _make(function, module, parameters, results):
         inspect.Parameter("edition", inspect.Parameter.KEYWORD_ONLY, default=None)])
     run.__name__ = run.__qualname__ = function
     run.__module__ = "vx"
-    lines = [f"Calls {module} with its arguments in the same order; keyword arguments work.", ""]
-    lines += [f"    {name}: {kind}" for name, kind in parameters]
-    lines.append("")
-    if result_type is None:
-        lines.append("Returns None: the module writes its results into the arrays passed in.")
-    else:
-        lines.append(f"Returns {result_type.__name__}({', '.join(results)}).")
-    lines.append("Raises vx.Error for the module's own errors; TypeError or ValueError for an "
-                 "argument of the wrong kind, before any work.")
-    if module in HELP:
-        lines += ["", HELP[module]]
-    run.__doc__ = "\n".join(lines)
+    run.__doc__ = docstring(function, module, parameters, results,
+                            result_type.__name__ if result_type else None, written,
+                            HELP.get(module, ""), _FUNCTION_OF)
     run.Result = result_type
     return run
 
 
 FUNCTIONS = {name: _make(name, module, parameters, results)
              for name, module, parameters, results in _MODULES}
+RESULT_TYPES = {f.Result.__name__: f.Result for f in FUNCTIONS.values() if f.Result is not None}
 globals().update(FUNCTIONS)
 __all__ = list(FUNCTIONS)

@@ -64,7 +64,7 @@ def snake(name):
     return re.sub(r"([A-Z])", r"_\1", name).lower()
 
 
-tree = ast.parse((root / "python/vx/_modules.py").read_text())
+tree = ast.parse((root / "python/vx/_table.py").read_text())
 python_table = next(node.value for node in tree.body if isinstance(node, ast.Assign)
                     and any(getattr(t, "id", None) == "_MODULES" for t in node.targets))
 python_parameters = {entry.elts[1].value: [(p.elts[0].value, p.elts[1].id) for p in entry.elts[2].elts]
@@ -88,7 +88,7 @@ for module in modules:
             failures.append(f"{module}.m's line for {name} differs from the table's:\n  {text}\n  {row['help']}")
     expected = [(snake(r["name"]), PYTHON_KIND[r["read"]]) for r in rows]
     if python_parameters.get(module) != expected:
-        failures.append(f"python/vx/_modules.py: {module} takes {python_parameters.get(module)}, "
+        failures.append(f"python/vx/_table.py: {module} takes {python_parameters.get(module)}, "
                         f"the table says {expected}")
     written = tuple(r["position"] - 1 for r in rows if r["written"])
     if tuple(in_place.get(module, ())) != written:

@@ -31,10 +31,10 @@ listed = re.findall(r"^%   (vx_\w+)\s+- ", contents, re.M)
 check("host/help/Contents.m.in", [m for m in listed if m != "vx_version"])
 
 # The Python layer: the module of every entry of _MODULES.
-tree = ast.parse((root / "python/vx/_modules.py").read_text())
+tree = ast.parse((root / "python/vx/_table.py").read_text())
 table = next(node.value for node in tree.body if isinstance(node, ast.Assign)
              and any(getattr(t, "id", None) == "_MODULES" for t in node.targets))
-check("python/vx/_modules.py", [entry.elts[1].value for entry in table.elts])
+check("python/vx/_table.py", [entry.elts[1].value for entry in table.elts])
 
 # The README's table of modules: rows "| `vx_X` | ... |".
 readme = (root / "README.md").read_text()
