@@ -94,25 +94,58 @@ function picture = detection_picture(rgb, found)
 % The photo with the detections drawn, the best in green with thick lines,
 % the next four in yellow, the rest in thin red lines, worst first so that
 % the better ones lie on top: all boxes in one go, where they cross the
-% later box's colour wins (paint_pixels).
+% later box's colour wins (paint_pixels). Each box carries a label with its
+% rank and score, in its colour, over its top left corner (inside the box
+% when there is no room above), and a legend goes under the photo.
   thickness = max(2, round(min(size(rgb, 1), size(rgb, 2)) / 200));
+  scale = max(1, round(min(size(rgb, 1), size(rgb, 2)) / 250));
   n = numel(found.scores);
-  if n == 0
-    picture = rgb;
-    return;
-  end
-  [rows, cols, colours] = deal(cell(n, 1));
+  colours = zeros(n, 3);
+  [rows, cols, paints] = deal(cell(n, 1));
   for i = n:-1:1
     if i == 1
-      [colour, width] = deal([0 1 0], 2 * thickness);
+      [colours(i, :), width] = deal([0 1 0], 2 * thickness);
     elseif i <= 5
-      [colour, width] = deal([1 1 0], thickness);
+      [colours(i, :), width] = deal([1 1 0], thickness);
     else
-      [colour, width] = deal([1 0 0], 1);
+      [colours(i, :), width] = deal([1 0 0], 1);
     end
     [rows{i}, cols{i}] = box_pixels(found.boxes(i, :), width);
-    colours{i} = repmat(colour, numel(rows{i}), 1);
+    paints{i} = repmat(colours(i, :), numel(rows{i}), 1);
   end
-  order = n:-1:1;
-  picture = paint_pixels(rgb, vertcat(rows{order}), vertcat(cols{order}), vertcat(colours{order}));
+  picture = rgb;
+  if n > 0
+    order = n:-1:1;
+    picture = paint_pixels(rgb, vertcat(rows{order}), vertcat(cols{order}), vertcat(paints{order}));
+  end
+  for i = n:-1:1
+    picture = box_label(picture, sprintf('%d %.1f', i, found.scores(i)), found.boxes(i, :), ...
+                        colours(i, :), scale);
+  end
+  picture = picture_legend(picture, {[0 1 0], 'BEST'; [1 1 0], 'NEXT 4'; [1 0 0], 'OTHERS'; ...
+                                     [1 1 1], 'RANK SCORE'}, max(2, scale));
+end
+
+function picture = box_label(picture, text, box, colour, scale)
+% The text in black on a patch of the box's colour at the box's top left
+% corner: above the box when there is room, else inside it; cut at the
+% photo's edges.
+  ink = text_pixels(text, scale);
+  ink = [false(size(ink, 1), scale), ink, false(size(ink, 1), scale)];
+  ink = [false(scale, size(ink, 2)); ink; false(scale, size(ink, 2))];
+  top = round(box(1)) - size(ink, 1);
+  if top < 0
+    top = round(box(1));
+  end
+  left = max(0, round(box(3)));
+  rows = top + (1:size(ink, 1));
+  cols = left + (1:size(ink, 2));
+  keepRows = rows >= 1 & rows <= size(picture, 1);
+  keepCols = cols >= 1 & cols <= size(picture, 2);
+  ink = ink(keepRows, keepCols);
+  patch = zeros([size(ink), 3]);
+  for c = 1:3
+    patch(:, :, c) = colour(c) * ~ink;
+  end
+  picture(rows(keepRows), cols(keepCols), :) = patch;
 end

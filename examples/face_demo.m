@@ -173,7 +173,7 @@ function picture = detection_picture(rgb, found, truth, p)
   rows = floor(found.elements.row(:) + along .* cos(t)) + 1;
   cols = floor(found.elements.col(:) + along .* sin(t)) + 1;
   picture = paint_pixels(picture, [rows(:); rows(:) + 1; rows(:)], [cols(:); cols(:); cols(:) + 1], [1 0 0]);
-  picture = with_legend(picture, {[0 0.4 1], 'FACE BOX'; [0 1 0], 'DETECTION'; [1 0 0], 'ELEMENTS'});
+  picture = picture_legend(picture, {[0 0.4 1], 'FACE BOX'; [0 1 0], 'DETECTION'; [1 0 0], 'ELEMENTS'});
 end
 
 function picture = instance_picture(found, learned)
@@ -188,27 +188,6 @@ function picture = instance_picture(found, learned)
   gap = ones(size(grey, 1), 2);
   picture = enlarge([grey, gap, 1 - to_unit(strongest), gap, 1 - to_unit(learned.templateDrawing)], 8);
   picture = with_titles(picture, {'PATCH', 'RESPONSES', 'TEMPLATE'}, size(grey, 2) * 8, 16);
-end
-
-function picture = with_legend(picture, items)
-% A white strip under a colour picture: for each row of items, a swatch of
-% its colour and its label.
-  [scale, pad] = deal(2, 6);
-  strip = ones(7 * scale + 2 * pad, size(picture, 2), 3);
-  col = pad;
-  for i = 1:size(items, 1)
-    swatch = 7 * scale;
-    for c = 1:3
-      strip(pad + (1:swatch), col + (1:swatch), c) = items{i, 1}(c);
-    end
-    col = col + swatch + 2 * scale;
-    ink = text_pixels(items{i, 2}, scale);
-    region = strip(pad + (1:size(ink, 1)), col + (1:size(ink, 2)), :);
-    region(repmat(ink, [1 1 3])) = 0;
-    strip(pad + (1:size(ink, 1)), col + (1:size(ink, 2)), :) = region;
-    col = col + size(ink, 2) + 6 * scale;
-  end
-  picture = [picture; strip];
 end
 
 function picture = with_titles(picture, titles, panelWidth, gapWidth)

@@ -24,8 +24,9 @@
 #                  (tools/calibrate_threshold.sh). Lower it to find more
 #                  faces and more false ones.
 #   --top K        keep the best K detections per photo (default 10; 0: all)
-#   --pictures DIR write DIR/NAME_faces.png for each photo, with its boxes
-#                  (none without this option)
+#   --pictures DIR write DIR/NAME_faces.png for each photo (NAME_2_faces.png
+#                  for a second photo called NAME), its boxes labelled with
+#                  rank and score, a legend under it (none without this option)
 #   --jobs N       share the photos among N Octave processes (default: one
 #                  per CPU, at most one per photo); lines still come in order
 #   --             end of options: what follows are photos

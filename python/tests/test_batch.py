@@ -220,3 +220,16 @@ def test_a_task_whose_worker_dies_gets_its_error_row():
                          dashboard_address=':0') as cluster, Client(cluster) as client:
         results = batch.run_on_cluster(client, die_on_b, ['a', 'b', 'c'], (0,))
     assert results == [('ok', [], []), ('error', 'worker died (out of memory?)'), ('ok', [], [])]
+
+
+def test_pictures_named_apart_and_a_picture_that_cannot_be_written(tmp_path, template, photos):
+    names = batch.picture_names(['x/a.png', 'y/a.png', 'b.jpg', 'a.tif'], str(tmp_path))
+    assert [os.path.basename(n) for n in names] == ['a_faces.png', 'a_2_faces.png',
+                                                    'b_faces.png', 'a_3_faces.png']
+    os.mkdir(names[1])   # a folder where the picture should go
+    results = batch.run_serial(batch.detect_task, [(photos[0], names[0]), (photos[0], names[1])],
+                               (template, SETTINGS))
+    assert results[0][0] == 'ok' and len(results[0][2]) == 3
+    with Image.open(names[0]) as picture, Image.open(photos[0]) as photo:
+        assert picture.width == photo.width and picture.height > photo.height   # the legend
+    assert results[1][0] == 'error' and results[1][1].startswith('cannot write the picture ')

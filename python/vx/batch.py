@@ -36,6 +36,7 @@ import os
 import sys
 import time
 
+import numpy as np
 
 from .faces_detect import DetectSettings, detect_faces
 from .faces_maps import host_round, read_photo
@@ -55,10 +56,14 @@ COLUMNS = '''CSV columns, one row per detection:
 A photo with no detection above the threshold has one row with only its image.'''
 
 
-def detect_one(path, template, settings):
-    """One photo's detections: ('ok', boxes, scores) or ('error', reason)."""
+def detect_one(path, template, settings, picture=None):
+    """One photo's detections: ('ok', boxes, scores) or ('error', reason).
+
+    With picture a file name, the photo with its boxes is written there
+    (detection_picture); failing to write it is the photo's error.
+    """
     try:
-        _, grey = read_photo(path)
+        rgb, grey = read_photo(path)
         found = detect_faces(grey, template, settings, progress=os.path.basename(path))
     except IsADirectoryError:
         return ('error', 'is a directory')
@@ -66,7 +71,63 @@ def detect_one(path, template, settings):
         return ('error', 'no such file')
     except Exception as failure:  # one photo's failure is that photo's row, not the batch's
         return ('error', failure_reason(failure))
+    if picture:
+        try:
+            detection_picture(rgb, found['boxes'], found['scores']).save(picture)
+        except Exception as failure:
+            return ('error', 'cannot write the picture %s: %s' % (picture, failure_reason(failure)))
     return ('ok', found['boxes'], found['scores'])
+
+
+def detect_task(item, template, settings):
+    """detect_one on an item (photo, picture or None), as the cluster's tasks run it."""
+    return detect_one(item[0], template, settings, item[1])
+
+
+def detection_picture(rgb, boxes, scores):
+    """The photo with its boxes as the detect command draws them: the best in green and thick,
+    the next four in yellow, the others in thin red, each labelled with its rank and score
+    (the imaging library's text), and a legend under the photo."""
+    from PIL import Image, ImageDraw, ImageFont
+    photo = Image.fromarray(np.uint8(np.clip(np.asarray(rgb) * 255 + 0.5, 0, 255)))
+    height, width = photo.height, photo.width
+    thickness = max(2, round(min(height, width) / 200))
+    font = ImageFont.load_default()
+    legend = 24
+    picture = Image.new('RGB', (width, height + legend), 'white')
+    picture.paste(photo)
+    draw = ImageDraw.Draw(picture)
+    colours = [(0, 255, 0)] + [(255, 255, 0)] * 4
+    for rank in range(len(scores), 0, -1):   # worst first, so the better lie on top
+        top, bottom, left, right = (float(v) for v in boxes[rank - 1])
+        colour = colours[rank - 1] if rank <= 5 else (255, 0, 0)
+        line = 2 * thickness if rank == 1 else (thickness if rank <= 5 else 1)
+        draw.rectangle([left, top, right - 1, bottom - 1], outline=colour, width=line)
+        label = '%d %.1f' % (rank, scores[rank - 1])
+        x0, y0, x1, y1 = draw.textbbox((0, 0), label, font=font)
+        y = top - (y1 + 2) if top >= y1 + 2 else top
+        draw.rectangle([left, y, left + x1 + 2, y + y1 + 1], fill=colour)
+        draw.text((left + 1, y), label, fill='black', font=font)
+    x = 4
+    for colour, text in (((0, 255, 0), 'best'), ((255, 255, 0), 'next 4'), ((255, 0, 0), 'others'),
+                         (None, 'labels: rank score')):
+        if colour:
+            draw.rectangle([x, height + 6, x + 11, height + 17], fill=colour)
+            x += 15
+        draw.text((x, height + 6), text, fill='black', font=font)
+        x += draw.textbbox((0, 0), text, font=font)[2] + 12
+    return picture
+
+
+def picture_names(images, folder):
+    """DIR/NAME_faces.png per photo, NAME_2_faces.png for the second photo called NAME, ..."""
+    seen, names = {}, []
+    for image in images:
+        name = os.path.splitext(os.path.basename(image.rstrip('/')))[0]
+        seen[name] = seen.get(name, 0) + 1
+        names.append(os.path.join(folder, '%s%s_faces.png' % (
+            name, '' if seen[name] == 1 else '_%d' % seen[name])))
+    return names
 
 
 def failure_reason(failure):
@@ -263,6 +324,9 @@ def parse(argv):
     detect.add_argument('--threshold', type=float, default=DetectSettings.threshold, metavar='T',
                         help='detections scoring below this are dropped (default %(default)s: '
                              'one false detection in 10 face-free photos)')
+    detect.add_argument('--pictures', metavar='DIR',
+                        help='write DIR/NAME_faces.png for each photo, with its boxes (default: '
+                             'no pictures)')
     learn = commands.add_parser('learn', help='learn the face template into a .npz file')
     learn.add_argument('--out', required=True, help='the template file to write (.npz)')
     evaluate = commands.add_parser('evaluate', help='the labelled face benchmark')
@@ -353,13 +417,23 @@ def detect_command(args):
     except Exception as failure:
         raise UsageError('cannot read the template %s: %s' % (args.template, failure_reason(failure)))
     settings = DetectSettings(top=args.top, threshold=args.threshold)
+    pictures = [None] * len(args.images)
+    if args.pictures:
+        try:
+            os.makedirs(args.pictures, exist_ok=True)
+        except OSError as failure:
+            raise UsageError('cannot make the pictures\' folder %s: %s'
+                             % (args.pictures, failure.strerror or failure))
+        if not os.access(args.pictures, os.W_OK):
+            raise UsageError('cannot write into the pictures\' folder %s' % args.pictures)
+        pictures = picture_names(args.images, os.path.abspath(args.pictures))
     rows = RowWriter(args.out, args.images)
     progress = None if args.quiet else Progress(len(args.images), 'detect')
     started = time.perf_counter()
     # Workers may run in another folder: they get full paths, the CSV the names given.
-    paths = [os.path.abspath(image) for image in args.images]
+    items = [(os.path.abspath(image), picture) for image, picture in zip(args.images, pictures)]
     try:
-        results = run(detect_one, paths, (template, settings), args.workers, args.scheduler,
+        results = run(detect_task, items, (template, settings), args.workers, args.scheduler,
                       args.serial, progress, rows.finished)
     except UsageError:
         rows.abandon()
