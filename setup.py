@@ -86,11 +86,12 @@ class CMakeBuild(build_ext):
 
 
 class FreshBuildPy(build_py):
-    """Copies the Python files into an empty package folder, so that a file
+    """Copies the Python files into empty package folders, so that a file
     removed from the tree does not live on in the wheel from an earlier run."""
 
     def run(self):
-        shutil.rmtree(os.path.join(self.build_lib, "vx"), ignore_errors=True)
+        for package in self.distribution.packages:
+            shutil.rmtree(os.path.join(self.build_lib, package), ignore_errors=True)
         super().run()
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tools/detect.sh end to end: usage errors (status 2), then on the astronaut
+# apps/faces/detect.sh end to end: usage errors (status 2), then on the astronaut
 # photo with a template file that does not exist yet, the template learned
 # and saved, the header and K detection lines, the best box on the face, no
 # picture without --pictures; the default threshold leaves the photo
@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VX_TEMPLATE=$work/template.mat VX_SKIP_BUILD=1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-detect() { bash "$root/tools/detect.sh" "$@"; }
+detect() { bash "$root/apps/faces/detect.sh" "$@"; }
 
 # Usage errors: one line, status 2, nothing searched.
 while IFS='|' read -r args expect; do
@@ -38,7 +38,7 @@ detect --help | grep -q -- '--threshold T' || fail "--help does not list --thres
 detect --help | grep -q '^Exit status' || fail "--help does not give the exit status"
 
 cp "$VX_DATA_DIR/astronaut.png" "$work/photo.png"
-(cd "$work" && bash "$root/tools/detect.sh" --threshold 0 --top 3 photo.png) > "$work/out"
+(cd "$work" && bash "$root/apps/faces/detect.sh" --threshold 0 --top 3 photo.png) > "$work/out"
 [ -s "$VX_TEMPLATE" ] || fail "the template was not saved"
 grep -q "^# photo.png: 3 detections in [0-9.]* s$" <(grep -v "^# learning" "$work/out") || fail "header: $(cat "$work/out")"
 [ "$(grep -cE '^[0-9]+ [0-9]+ [0-9]+ [0-9]+ [0-9.]+$' "$work/out")" = 3 ] || fail "lines: $(cat "$work/out")"
@@ -105,14 +105,14 @@ detect --threshold 0 --top 1 -- "$work/-b.png" | grep -q "^# $work/-b.png: 1 det
 odd=$work/$'-it\'s; error(\'pasted\'); x = \'\n-dir'
 mkdir -p "$odd/checkout" "$work/odd"
 ln -s "$root/tools" "$odd/checkout/tools"
-ln -s "$root/examples" "$odd/checkout/examples"
+ln -s "$root/apps" "$odd/checkout/apps"
 ln -s "$(cd "${VX_BUILD_DIR:-$root/build}" && pwd)" "$odd/build"
 cp "$VX_TEMPLATE" "$odd/template'; error('pasted'); '.mat"
 photos=($'-a\'); error(\'pasted\'); %.png' "b;c'.png" $'d\ne.png')
 for k in 0 1 2; do cp "$work/$(echo a b b | cut -d' ' -f$((k + 1))).png" "$work/odd/${photos[k]}"; done
 status=0
 (cd "$work/odd" && VX_BUILD_DIR=$odd/build VX_TEMPLATE=$odd/"template'; error('pasted'); '.mat" \
-   bash "$odd/checkout/tools/detect.sh" --threshold 0 --top 4 --jobs 2 --pictures "-pictures';" \
+   bash "$odd/checkout/apps/faces/detect.sh" --threshold 0 --top 4 --jobs 2 --pictures "-pictures';" \
    -- "${photos[@]}") > "$work/odd.txt" 2> "$work/err" || status=$?
 [ "$status" = 1 ] || fail "odd names: status $status: $(cat "$work/err")"
 # Photo k of --jobs 1's lines, its header naming it otherwise.

@@ -4,7 +4,7 @@
 #   astronaut.png   a 512 x 512 colour photograph with one face
 #   and 12 photographs without human faces (a cat, a cup, a rocket, a
 #   motorcycle, bricks, grass, gravel, coins, text, a page, stars, tissue),
-#   on which examples/window_penalty.m measures the detector's windowPenalty
+#   on which apps/faces/host/window_penalty.m measures the detector's windowPenalty
 # All are data files of a Debian package; the package is downloaded (not
 # installed), only these files are unpacked, and the package is removed.
 # The folder is $VX_DATA_DIR, or ${XDG_CACHE_HOME:-$HOME/.cache}/vx-data;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Octave package vx-<version>.tar.gz in ./build (or the folder
 # given) and prints its path. The package holds the module sources, their
-# help and the examples; `pkg install` builds the modules from the sources
-# with the host's own compiler (through vx_build), and `pkg load vx` puts
-# them on the path with their help.
+# help, the examples and the face application's host road (faces/host);
+# `pkg install` builds the modules from the sources with the host's own
+# compiler (through vx_build), and `pkg load vx` puts them on the path with
+# their help.
 #   bash tools/package.sh [output folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +31,8 @@ for folder in "$root"/vx_*/; do
 done
 cp "$root/tools/package/Makefile" "$package/src/Makefile"
 cp -r "$root/examples" "$package/inst/examples"
+mkdir -p "$package/inst/faces"
+cp -r "$root/apps/faces/host" "$package/inst/faces/host"
 cp "$root/COPYING" "$package/COPYING"
 cp "$root/NEWS.md" "$package/NEWS"
 sed -e "s/@VX_VERSION@/$version/" -e "s/@VX_DATE@/$(date -u +%Y-%m-%d)/" \

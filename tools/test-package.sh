@@ -2,7 +2,7 @@
 # The Octave package as a user meets it: made by tools/package.sh, installed
 # with pkg into a temporary prefix (built there from source), loaded, a
 # module called, its help, %!test and %!demo blocks read, the package
-# described, and the examples' word on fetching the face images read.
+# described, and the face application's word on fetching the face images read.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -26,7 +26,8 @@ VX_ARG_NO_DATA=$work/no-data octave-cli --no-gui --norc --quiet --no-window-syst
   assert(! isempty(strfind(text, 'vx_PeakPool(numOrient, sum1Maps, alongSpan, oriSpan, subsample)')));
   [passed, total] = test('vx_PeakPool', 'quiet');
   assert(total > 0 && passed == total);
-  assert(exist(fullfile(folder, 'examples', 'face_demo.m'), 'file') == 2);
+  assert(exist(fullfile(folder, 'examples', 'pool_and_score_demo.m'), 'file') == 2);
+  assert(exist(fullfile(folder, 'faces', 'host', 'face_demo.m'), 'file') == 2);
   [passed, total] = test('vx_JointOutline', 'quiet');
   assert(total > 0 && passed == total);
   % The package's description, and the modules' demos, as a user asks for them.
@@ -36,8 +37,8 @@ VX_ARG_NO_DATA=$work/no-data octave-cli --no-gui --norc --quiet --no-window-syst
     shown = evalc(sprintf('demo %s', name{1}));
     assert(! isempty(strfind(shown, 'example 1')) && isempty(strfind(shown, 'error')), shown);
   end
-  % Without the face images, the installed examples say how to fetch them.
-  addpath(fullfile(folder, 'examples'));
+  % Without the face images, the installed face application says how to fetch them.
+  addpath(fullfile(folder, 'faces', 'host'));
   setenv('VX_DATA_DIR', getenv('VX_ARG_NO_DATA'));
   try
     vx_data_folder();

@@ -108,8 +108,8 @@
 %                     ori, row, col, lambda, logZ, drawing, instances, sr, sc, so);
 %     [numSelected, row', col', lambda']   % 3, [3 5 3], [5 5 3], [2 2 0]
 %   (row = ori + 0 makes a new array: each output must have data of its own.)
-%   examples/learn_template.m prepares every argument from real SUM1 maps;
-%   examples/face_demo.m runs it on faces.
+%   apps/faces/host/learn_template.m prepares every argument from real SUM1
+%   maps; apps/faces/host/face_demo.m runs it on faces.
 %
 %   See also vx_PeakPool, vx_MatchScore, Contents.
 

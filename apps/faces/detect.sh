@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Finds faces in photos with the main job's face template:
-#   bash tools/detect.sh [OPTIONS] [--] PHOTO...
+#   bash apps/faces/detect.sh [OPTIONS] [--] PHOTO...
 #
 # For each photo, in the order given: '# PHOTO: N detections in T s', then,
 # best first, one line per detection, 'top bottom left right score': the box
@@ -21,7 +21,7 @@
 #                  score is the log likelihood ratio of face over background,
 #                  less a penalty for the number of places searched; on 45
 #                  face-free photos one detection in 10 photos reaches 12.2
-#                  (tools/calibrate_threshold.sh). Lower it to find more
+#                  (apps/faces/calibrate_threshold.sh). Lower it to find more
 #                  faces and more false ones.
 #   --top K        keep the best K detections per photo (default 10; 0: all)
 #   --pictures DIR write DIR/NAME_faces.png for each photo (NAME_2_faces.png
@@ -36,7 +36,7 @@
 # Exit status: 0 every photo was searched, 1 some photos got an error line,
 # 2 a usage error or no template (nothing searched).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 template=${VX_TEMPLATE:-$build/face_template.mat}
 top=10
@@ -44,7 +44,7 @@ threshold=12.2
 pictures=""
 jobs=""
 images=()
-usage="usage: bash tools/detect.sh [--threshold T] [--top K] [--pictures DIR] [--jobs N] [--] PHOTO..."
+usage="usage: bash apps/faces/detect.sh [--threshold T] [--top K] [--pictures DIR] [--jobs N] [--] PHOTO..."
 die() { echo "detect.sh: $*" >&2; exit 2; }
 value() { [ $# -ge 2 ] || die "$1 needs a value (see --help)"; }
 while [ $# -gt 0 ]; do
@@ -88,7 +88,7 @@ export VX_DATA_DIR VX_ROOT=$root VX_BUILD=$build VX_TEMPLATE=$template
 octave() {
   octave-cli --no-gui --norc --quiet --no-window-system --eval "
     addpath(fullfile(getenv('VX_BUILD'), 'octave', 'edition64'));
-    addpath(fullfile(getenv('VX_ROOT'), 'examples'));
+    addpath(fullfile(getenv('VX_ROOT'), 'apps', 'faces', 'host'));
     $1" 2> >(grep -v 'ignoring const execution_exception' >&2)
 }
 if [ ! -e "$template" ]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fetches the face benchmark's photos (examples/face_benchmark.txt) into
+# Fetches the face benchmark's photos (apps/faces/face_benchmark.txt) into
 # <data>/benchmark, once, the way tools/fetch_data.sh fetches the demo's
 # images: each Debian package is downloaded (not installed), only the listed
 # files are unpacked, a listed crop is cut out and saved as PNG, and the
@@ -7,8 +7,8 @@
 # ${XDG_CACHE_HOME:-$HOME/.cache}/vx-data; the script prints the benchmark
 # folder.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-list=$root/examples/face_benchmark.txt
+root=$(cd "$(dirname "$0")/../.." && pwd)
+list=$root/apps/faces/face_benchmark.txt
 data=${VX_DATA_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vx-data}
 folder=$data/benchmark
 # One line per photo: photo package path crop (four numbers or -).

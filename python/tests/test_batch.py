@@ -11,8 +11,9 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from vx import batch, faces
-from vx.faces_detect import DetectSettings
+import vxfaces as faces
+from vxfaces import batch
+from vxfaces.detect import DetectSettings
 
 DATA = os.environ.get('VX_DATA_DIR')
 pytestmark = pytest.mark.skipif(not DATA, reason='needs the face images')
@@ -83,7 +84,7 @@ def test_two_worker_cluster_from_the_command_line_matches_serial(tmp_path, templ
     saved = str(tmp_path / 'template.npz')
     faces.save_template(saved, template)
     out = str(tmp_path / 'detections.csv')
-    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'detect', *photos, '--template',
+    done = subprocess.run([sys.executable, '-m', 'vxfaces.batch', 'detect', *photos, '--template',
                            saved, '--out', out, '--top', '3', '--threshold=-inf', '--workers', '2'],
                           capture_output=True, text=True, timeout=240)
     assert done.returncode == 1, done.stderr   # two photos failed
@@ -93,7 +94,7 @@ def test_two_worker_cluster_from_the_command_line_matches_serial(tmp_path, templ
     assert '%d photos' % len(photos) in done.stdout and '2 failed' in done.stdout
     assert done.stderr.count(': error: ') == 2 and not os.path.exists(out + '.partial')
     # To stdout, in the photos' order: the same rows.
-    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'detect', *photos, '--template',
+    done = subprocess.run([sys.executable, '-m', 'vxfaces.batch', 'detect', *photos, '--template',
                            saved, '--out', '-', '--top', '3', '--threshold=-inf', '--jobs', '2',
                            '--quiet'], capture_output=True, text=True, timeout=240)
     assert done.returncode == 1 and done.stdout == serial_csv, done.stderr
@@ -130,16 +131,16 @@ def test_usage_errors_end_with_one_line_and_status_2(tmp_path, template, args, m
     saved = str(tmp_path / 'template.npz')
     faces.save_template(saved, template)
     args = [saved if a == 'T' else a for a in args]
-    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'detect', 'photo.png', *args,
+    done = subprocess.run([sys.executable, '-m', 'vxfaces.batch', 'detect', 'photo.png', *args,
                            '--quiet'], capture_output=True, text=True, timeout=120, cwd=tmp_path)
     assert done.returncode == 2 and done.stdout == ''
-    assert done.stderr.startswith('vx.batch: ') and message in done.stderr, done.stderr
+    assert done.stderr.startswith('vxfaces.batch: ') and message in done.stderr, done.stderr
     assert done.stderr.count('\n') == 1 and sorted(os.listdir(tmp_path)) == ['template.npz']
 
 
 def test_learn_writes_a_template_the_batch_reads(tmp_path, template):
     out = str(tmp_path / 'learned.npz')
-    done = subprocess.run([sys.executable, '-m', 'vx.batch', 'learn', '--out', out],
+    done = subprocess.run([sys.executable, '-m', 'vxfaces.batch', 'learn', '--out', out],
                           capture_output=True, text=True, timeout=240)
     assert done.returncode == 0, done.stderr
     learned = faces.load_template(out)

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from vx import faces_bench
+from vxfaces import bench as faces_bench
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 OCTAVE = os.environ.get('VX_OCTAVE_CLI')
@@ -41,9 +41,9 @@ def test_figures_match_the_host_evaluation(tmp_path):
             for box, score in zip(boxes, scores):
                 f.write('%d %d %d %d %.3f\n' % (*box, score))
     # The paths reach Octave as data, in the environment.
-    code = ("addpath(getenv('VX_ARG_EXAMPLES')); evaluate_benchmark(getenv('VX_ARG_LIST'), "
+    code = ("addpath(getenv('VX_ARG_FACES')); evaluate_benchmark(getenv('VX_ARG_LIST'), "
             "getenv('VX_ARG_OUTPUT'), getenv('VX_ARG_FOLDER'), [1 2]);")
-    env = dict(os.environ, VX_ARG_EXAMPLES=os.path.join(ROOT, 'examples'),
+    env = dict(os.environ, VX_ARG_FACES=os.path.join(ROOT, 'apps', 'faces', 'host'),
                VX_ARG_LIST=str(tmp_path / 'list.txt'), VX_ARG_OUTPUT=str(tmp_path / 'out.txt'),
                VX_ARG_FOLDER=str(tmp_path))
     done = subprocess.run([OCTAVE, '--no-gui', '--norc', '--quiet', '--no-window-system',

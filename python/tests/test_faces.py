@@ -9,13 +9,13 @@ import numpy as np
 import pytest
 from PIL import Image
 
-from vx import faces
-from vx.faces_maps import (c_exp, column_sum, convolve_at, convolve_loop, convolve_valid,
-                          host_round, inhibition_maps, oriented_filters, resize_image,
-                          symbol_maps, tilted_tables)
+import vxfaces as faces
+from vxfaces.maps import (c_exp, column_sum, convolve_at, convolve_loop, convolve_valid,
+                         host_round, inhibition_maps, oriented_filters, resize_image,
+                         symbol_maps, tilted_tables)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
-sys.path.insert(0, os.path.join(ROOT, 'examples'))
+sys.path.insert(0, os.path.join(ROOT, 'apps', 'faces', 'python'))
 OCTAVE = os.environ.get('VX_OCTAVE_CLI')
 DATA = os.environ.get('VX_DATA_DIR')
 PICTURES = ('template.png', 'training_instances.png', 'detection.png', 'instance.png')
@@ -28,9 +28,9 @@ def run_octave(script, cwd, **paths):
     pasted into it."""
     modules = os.path.join(os.environ.get('VX_OCTAVE_ROOT', os.path.join(ROOT, 'build', 'octave')),
                            'edition64')
-    env = dict(os.environ, VX_ARG_MODULES=modules, VX_ARG_EXAMPLES=os.path.join(ROOT, 'examples'),
+    env = dict(os.environ, VX_ARG_MODULES=modules, VX_ARG_FACES=os.path.join(ROOT, 'apps', 'faces', 'host'),
                **{'VX_ARG_' + name.upper(): str(path) for name, path in paths.items()})
-    code = "addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_EXAMPLES')); " + script
+    code = "addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_FACES')); " + script
     done = subprocess.run([OCTAVE, '--no-gui', '--norc', '--quiet', '--no-window-system',
                            '--eval', code], cwd=cwd, env=env, capture_output=True, text=True,
                           timeout=240)
@@ -278,7 +278,7 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
     for name, value in record.items():
         assert np.array_equal(octave_template.record[name], value), name
 
-    from vx.faces_detect import DetectSettings, detect_faces
+    from vxfaces.detect import DetectSettings, detect_faces
     grey = faces.read_photo(photo)[1]
     turned = faces.read_photo(sideways)[1]
     assert np.array_equal(turned, grey)

@@ -3,7 +3,7 @@
 ## range), and the size of the search.
 
 %!shared template, grey, truth
-%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'examples'));
+%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'apps', 'faces', 'host'));
 %! model = learn_face_template();
 %! template = struct('record', model.record, 'frame', model.frame, 'settings', model.settings);
 %! [rgb, grey] = read_photo(fullfile(vx_data_folder(), 'astronaut.png'));

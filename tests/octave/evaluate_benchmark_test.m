@@ -3,7 +3,7 @@
 ## found (false), and faces in a list with and without a crop column.
 
 %!test
-%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'examples'));
+%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'apps', 'faces', 'host'));
 %! folder = tempname();
 %! mkdir(folder);
 %! imwrite(zeros(100, 100), fullfile(folder, 'a.png'));
@@ -39,7 +39,7 @@
 %!test
 %! ## One to one: a detection over two faces that overlap takes only the one
 %! ## it overlaps most; the other waits for a detection of its own.
-%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'examples'));
+%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'apps', 'faces', 'host'));
 %! folder = tempname();
 %! mkdir(folder);
 %! imwrite(zeros(100, 100), fullfile(folder, 'a.png'));

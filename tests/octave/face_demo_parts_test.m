@@ -4,7 +4,7 @@
 
 %!shared root
 %! root = getenv('VX_SOURCE_ROOT');
-%! addpath(fullfile(root, 'examples'));
+%! addpath(fullfile(root, 'apps', 'faces', 'host'));
 
 ## read_npy: C order (last index fastest) and Fortran order, versions 1 and
 ## 2 of the header, element types; a file that is not one is refused.

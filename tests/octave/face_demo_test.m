@@ -2,7 +2,7 @@
 ## separates held-out faces from non-faces, and finds the astronaut's face.
 
 %!test
-%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'examples'));
+%! addpath(fullfile(getenv('VX_SOURCE_ROOT'), 'apps', 'faces', 'host'));
 %! folder = tempname();
 %! out = evalc('figures = face_demo(folder);');
 %! ## Elements learned from all 100 faces.

@@ -1,5 +1,5 @@
 function failed = detect_command(listFile, options)
-% DETECT_COMMAND  The body of tools/detect.sh: detect_faces on each photo.
+% DETECT_COMMAND  The body of apps/faces/detect.sh: detect_faces on each photo.
 %
 %   failed = detect_command(listFile, options)
 %

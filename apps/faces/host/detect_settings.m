@@ -21,10 +21,10 @@ function d = detect_settings()
   d.boxShift = 0.095;      % ... and moved down by this part of its height:
                            % the frame sits a little high and tight on the
                            % faces boxed by hand (fitted on the benchmark's
-                           % first half, tools/evaluate.sh --half 1)
+                           % first half, apps/faces/evaluate.sh --half 1)
   d.threshold = 12.2;      % detections scoring below this are not faces: on
                            % 45 face-free photos, 4 detections reach it, one
-                           % in 10 photos (tools/calibrate_threshold.sh)
+                           % in 10 photos (apps/faces/calibrate_threshold.sh)
   d.top = 10;              % detections kept (0: all above the threshold)
   d.maxPixels = 1e6;       % the finest resolution searched has at most this
                            % many pixels: a bigger photo's smallest face is

@@ -1,10 +1,10 @@
 function figures = evaluate_benchmark(listFile, outputFile, folder, halves)
-% EVALUATE_BENCHMARK  Figures of tools/detect.sh's output against faces boxed by hand.
+% EVALUATE_BENCHMARK  Figures of apps/faces/detect.sh's output against faces boxed by hand.
 %
 %   figures = evaluate_benchmark(listFile, outputFile, folder, halves)
 %
-% listFile is the benchmark's table (examples/face_benchmark.txt), outputFile
-% what tools/detect.sh --top 0 printed for its photos in folder, halves the
+% listFile is the benchmark's table (apps/faces/face_benchmark.txt), outputFile
+% what apps/faces/detect.sh --top 0 printed for its photos in folder, halves the
 % halves to report (1, 2 or [1 2]). Each face's box drawn by hand is taken
 % to the training frame placed on it (face_frame_box); a detection hits the
 % face when its intersection over union with that frame is at least 0.5.

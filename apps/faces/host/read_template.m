@@ -4,7 +4,7 @@ function template = read_template(filename)
 %   template = read_template(filename)
 %
 % A .mat file holds the struct 'template' (learn_face_template saves it). A
-% .npz archive, as the Python package's vx.faces.save_template writes it,
+% .npz archive, as the Python road's vxfaces.save_template writes it,
 % holds one NumPy array file per field, named 'record.selectedRow',
 % 'frame.height', 'settings.numOrient', 'count' and so on; they become the
 % fields template.record.selectedRow, template.frame.height, ... The record's

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Throughput of batch face detection on Dask: photos per second at 1, 2, 4, 8 workers.
 
-    PYTHONPATH=build/python /usr/bin/python3 bench/batch_throughput.py [--photos N]
+    PYTHONPATH=build/python /usr/bin/python3 apps/faces/python/batch_throughput.py [--photos N]
         [--workers 1,2,4,8] [--size MIN,MAX]
 
 The photos are N (default 200) crops of the face benchmark's photos
-(tools/fetch_benchmark.sh), or of the demo's photo when the benchmark is not
+(apps/faces/fetch_benchmark.sh), or of the demo's photo when the benchmark is not
 fetched, MIN to MAX pixels square (default 128 to 192), cut at fixed places
 so every run sees the same photos.  Everything is measured in this one run:
 the serial loop in this process, then a LocalCluster of each size (one
@@ -24,8 +24,9 @@ import time
 import numpy as np
 from PIL import Image
 
-from vx import batch, faces
-from vx.faces_detect import DetectSettings
+import vxfaces as faces
+from vxfaces import batch
+from vxfaces.detect import DetectSettings
 
 
 def make_photos(data, count, sizes, folder):
@@ -95,7 +96,7 @@ def main():
                               dashboard_address=':0', env={'VX_NUM_THREADS': '1'}) as cluster, \
                     Client(cluster) as client:
                 client.wait_for_workers(workers)
-                client.run(lambda: __import__('vx.faces_detect'))
+                client.run(lambda: __import__('vxfaces.detect'))
                 if workers == 1:
                     client.gather(client.map(nothing, range(50), pure=False))
                     started = time.perf_counter()

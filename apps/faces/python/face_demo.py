@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Learn a face template from real faces, then find the face in a photograph, in Python.
 
-    /usr/bin/python3 examples/face_demo.py [PICTURE_FOLDER] [--template FILE]
+    /usr/bin/python3 apps/faces/python/face_demo.py [PICTURE_FOLDER] [--template FILE]
 
 The same two roads, figures and pictures as face_demo.m, on the images that
 tools/fetch_data.sh fetches (lfw_subset.npy: 100 faces then 100 non-faces,
 25 x 25 grey; astronaut.png).  Pictures go to PICTURE_FOLDER (default:
 vx-face-demo-py in the temporary folder).  With --template, the learned
-template is saved there (.npz) for `python3 -m vx.batch detect`.
+template is saved there (.npz) for `python3 -m vxfaces.batch detect`.
 """
 import argparse
 import os
@@ -17,7 +17,7 @@ import tempfile
 import numpy as np
 from PIL import Image
 
-from vx import faces
+import vxfaces as faces
 
 
 def data_folder():

@@ -1,7 +1,7 @@
 """The two roads of the face demo in NumPy: learning a face template and finding it.
 
 The same steps, settings and module calls as the host scripts under
-examples/ (face_demo_settings.m, response_maps.m, learn_template.m,
+apps/faces/host (face_demo_settings.m, response_maps.m, learn_template.m,
 find_template.m and the functions they call), so that both hosts learn the
 same elements and find the same boxes.  Maps are 2-D arrays, rows x columns;
 a set of maps is a list in the modules' linear order.  Rows, columns and
@@ -10,7 +10,7 @@ boxes use the host scripts' conventions: MAX1 cells 1-based, boxes
 [k - 1, k].
 
 Filtering, resizing and the tables follow the host's order of operations
-(vx.faces_maps), so the single maps handed to the modules are the host's,
+(vxfaces.maps), so the single maps handed to the modules are the host's,
 bit for bit, and so are the elements, detections and boxes after them.
 """
 import math
@@ -18,12 +18,12 @@ import os
 
 import numpy as np
 
-from ._call import Cell, call
-from .faces_maps import (oriented_filters, sum1_maps, resize_image, inhibition_maps,
+from vx import Cell, call
+from .maps import (oriented_filters, sum1_maps, resize_image, inhibition_maps,
                          symbol_maps, tilted_tables, read_photo, roc_area, box_iou,
                          host_linspace, host_round, c_power)
-from .faces_settings import Frame, Settings
-from .faces_store import Template, load_template, make_template, save_template
+from .settings import Frame, Settings
+from .store import Template, load_template, make_template, save_template
 
 
 def filter_bank(p):

@@ -1,17 +1,17 @@
 """Face detection over many photos on a Dask cluster.
 
-    python3 -m vx.batch detect [OPTIONS] [--] PHOTO... --template FILE --out CSV|-
-    python3 -m vx.batch learn --out TEMPLATE.npz
-    python3 -m vx.batch evaluate [--jobs N | --scheduler ADDRESS | --serial]
+    python3 -m vxfaces.batch detect [OPTIONS] [--] PHOTO... --template FILE --out CSV|-
+    python3 -m vxfaces.batch learn --out TEMPLATE.npz
+    python3 -m vxfaces.batch evaluate [--jobs N | --scheduler ADDRESS | --serial]
 
-`detect` runs the detect command's road (vx.faces_detect.detect_faces) on
+`detect` runs the detect command's road (vxfaces.detect.detect_faces) on
 every photo, one task per photo, on a Dask LocalCluster of one worker
 process per core by default (--jobs N), or on the cluster whose scheduler is
-at ADDRESS.  The template (.npz saved by vx.faces or `learn`, or the host's
+at ADDRESS.  The template (.npz saved by vxfaces.save_template or `learn`, or the host's
 .mat) is sent to the workers once.  Workers of the LocalCluster run the
 modules on one thread each (VX_NUM_THREADS=1); set it on the workers of an
 existing cluster that runs one process per core.  The options, the
-threshold and the boxes are tools/detect.sh's (python3 -m vx.batch detect
+threshold and the boxes are apps/faces/detect.sh's (python3 -m vxfaces.batch detect
 --help lists them with their defaults).
 
 The CSV (see COLUMNS) has one row per detection, best first within each
@@ -27,7 +27,7 @@ Exit status: 0 every photo searched, 1 some photos failed, 2 a usage error,
 an unreadable template, an unwritable output or an unreachable scheduler
 (nothing searched).
 
-`evaluate` runs the labelled face benchmark the same way (vx.faces_bench).
+`evaluate` runs the labelled face benchmark the same way (vxfaces.bench).
 """
 import argparse
 import csv
@@ -38,9 +38,9 @@ import time
 
 import numpy as np
 
-from .faces_detect import DetectSettings, detect_faces
-from .faces_maps import host_round, read_photo
-from .faces_store import load_template
+from .detect import DetectSettings, detect_faces
+from .maps import host_round, read_photo
+from .store import load_template
 
 HEADER = ('image', 'rank', 'top', 'bottom', 'left', 'right', 'score', 'error')
 COLUMNS = '''CSV columns, one row per detection:
@@ -293,7 +293,7 @@ class UsageError(Exception):
 
 
 class Parser(argparse.ArgumentParser):
-    """Usage errors as one line and status 2, as tools/detect.sh gives them."""
+    """Usage errors as one line and status 2, as apps/faces/detect.sh gives them."""
 
     def error(self, message):
         raise UsageError('%s (see --help)' % message)
@@ -308,15 +308,15 @@ def whole(least):
 
 
 def parse(argv):
-    parser = Parser(prog='python3 -m vx.batch', description='Face detection over many photos on Dask.')
+    parser = Parser(prog='python3 -m vxfaces.batch', description='Face detection over many photos on Dask.')
     commands = parser.add_subparsers(dest='command', required=True, parser_class=Parser)
     detect = commands.add_parser(
         'detect', help='detect faces in photos, into a CSV', epilog=COLUMNS + EXIT_STATUS,
         formatter_class=argparse.RawDescriptionHelpFormatter,
-        description='The detect command (tools/detect.sh) on every photo, one Dask task each.')
+        description='The detect command (apps/faces/detect.sh) on every photo, one Dask task each.')
     detect.add_argument('images', nargs='+', metavar='PHOTO')
     detect.add_argument('--template', required=True, metavar='FILE',
-                        help='.npz (vx.faces, learn) or .mat (the host\'s)')
+                        help='.npz (vxfaces.save_template, learn) or .mat (the host\'s)')
     detect.add_argument('--out', required=True, metavar='CSV', help="the CSV to write, '-' for stdout")
     detect.add_argument('--top', type=whole(0), default=DetectSettings.top, metavar='K',
                         help='detections kept per photo, 0: all above the threshold '
@@ -401,8 +401,8 @@ class RowWriter:
 
 
 def learn_command(args):
-    from .faces import learn_face_template
-    from .faces_store import save_template
+    from . import learn_face_template
+    from .store import save_template
     if not args.out.endswith('.npz'):
         raise UsageError('a template is saved as .npz, not %s' % args.out)
     template = learn_face_template()[0]
@@ -454,20 +454,20 @@ def main(argv=None):
     try:
         args = parse(argv)
         if args.command == 'evaluate':
-            from .faces_bench import evaluate_command
+            from .bench import evaluate_command
             return evaluate_command(args)
         if args.command == 'learn':
             return learn_command(args)
         return detect_command(args)
     except UsageError as failure:
-        print('vx.batch: %s' % failure, file=sys.stderr)
+        print('vxfaces.batch: %s' % failure, file=sys.stderr)
         return 2
 
 
 def detect_main(argv=None):
     """vx-detect: the detect command's lines for each photo, in the order given.
 
-    As tools/detect.sh prints them: '# PHOTO: N detections in T s', then one
+    As apps/faces/detect.sh prints them: '# PHOTO: N detections in T s', then one
     line per detection, best first, 'top bottom left right score' (0-based
     pixel edges, rounded; the score to three decimals). A photo that cannot
     be read or searched prints '# PHOTO: error: REASON' (the batch's error
@@ -476,7 +476,7 @@ def detect_main(argv=None):
     """
     parser = argparse.ArgumentParser(prog='vx-detect', description='Faces in photos, best first.')
     parser.add_argument('images', nargs='+')
-    parser.add_argument('--template', required=True, help='.npz (vx.faces) or .mat (host)')
+    parser.add_argument('--template', required=True, help='.npz (vxfaces.save_template) or .mat (host)')
     parser.add_argument('--top', type=int, default=DetectSettings.top,
                         help='detections kept per photo (0: all above the threshold)')
     parser.add_argument('--threshold', type=float, default=DetectSettings.threshold,
@@ -505,5 +505,5 @@ def detect_main(argv=None):
 
 if __name__ == '__main__':
     # Run through the package's module, so workers find the task functions by name.
-    import vx.batch
-    sys.exit(vx.batch.main())
+    import vxfaces.batch
+    sys.exit(vxfaces.batch.main())

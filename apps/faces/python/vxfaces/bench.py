@@ -1,8 +1,8 @@
-"""The labelled face benchmark over a Dask cluster (python -m vx.batch evaluate).
+"""The labelled face benchmark over a Dask cluster (python3 -m vxfaces.batch evaluate).
 
-The faces boxed by hand are listed in examples/face_benchmark.txt and the
-photos fetched by tools/fetch_benchmark.sh; the figures are those of
-tools/evaluate.sh (evaluate_benchmark.m): each face's rank, the faces within
+The faces boxed by hand are listed in apps/faces/face_benchmark.txt and the
+photos fetched by apps/faces/fetch_benchmark.sh; the figures are those of
+apps/faces/evaluate.sh (evaluate_benchmark.m): each face's rank, the faces within
 the search's range at rank 1 and in the top 5, the average precision, and
 the time per photo, for each half.
 """
@@ -14,10 +14,10 @@ import time
 import numpy as np
 
 from . import batch
-from .faces_detect import DetectSettings
-from .faces_maps import box_iou, host_round
+from .detect import DetectSettings
+from .maps import box_iou, host_round
 
-LIST = os.path.join('examples', 'face_benchmark.txt')
+LIST = os.path.join('apps', 'faces', 'face_benchmark.txt')
 
 
 def source_tree():
@@ -99,7 +99,7 @@ def average_precision(scores, hits, num_faces):
 
 
 def benchmark_folder(root):
-    done = subprocess.run(['bash', os.path.join(root, 'tools', 'fetch_benchmark.sh')],
+    done = subprocess.run(['bash', os.path.join(root, 'apps', 'faces', 'fetch_benchmark.sh')],
                           capture_output=True, text=True)
     if done.returncode != 0:
         sys.exit('evaluate: fetching the benchmark failed:\n' + done.stderr)
@@ -160,14 +160,14 @@ def timed_detect(path, template, settings):
 
 
 def evaluate_command(args):
-    from .faces_store import load_template
+    from .store import load_template
     root = source_tree()
     listed = read_list(os.path.join(root, LIST))
     folder = benchmark_folder(root)
     if args.template:
         template = load_template(args.template)
     else:
-        from .faces import learn_face_template
+        from . import learn_face_template
         template = learn_face_template()[0]
     names = list(dict.fromkeys(f[1] for f in listed))
     paths = [os.path.join(folder, n) for n in names]

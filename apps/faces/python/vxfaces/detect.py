@@ -6,8 +6,8 @@ import time
 
 import numpy as np
 
-from .faces import filter_bank, match_peaks, score_resolutions, template_family
-from .faces_maps import c_power
+from . import filter_bank, match_peaks, score_resolutions, template_family
+from .maps import c_power
 
 
 @dataclass(frozen=True)
@@ -47,7 +47,7 @@ def search_factors(height, width, frame, d):
 def detect_faces(grey, template, d=DetectSettings(), progress=None):
     """The detections of a template in a grey photo, best first, at most d.top.
 
-    template is a vx.faces.Template (record, frame, settings).  Returns a
+    template is a vxfaces.Template (record, frame, settings).  Returns a
     dict with boxes (n x 4, [top bottom left right], pixel k covering
     [k - 1, k], clipped to the photo), scores (n, after the penalty) and
     template_scores (before it), resolution and copy (1-based), factor,

@@ -1,6 +1,6 @@
 """The face roads' own arithmetic, outside the modules: filters, resizing, tables, images.
 
-Each function does what the host script of the same name under examples/
+Each function does what the host script of the same name under apps/faces/host
 does, in the same order of operations where the host's order is known
 (column order sums, the host's vector norm, its linear interpolation), so
 that the single maps handed to the modules match the host's.

@@ -3,7 +3,7 @@ from dataclasses import dataclass, field, fields
 
 import numpy as np
 
-from .faces_maps import host_linspace
+from .maps import host_linspace
 
 
 @dataclass(frozen=True)

@@ -6,13 +6,13 @@ with, and the element count.  The host scripts save it as the struct
 'template' in a .mat file (learn_face_template.m); here it is saved as a
 .npz archive with one array per field, named 'record.selectedRow',
 'frame.height', 'settings.numOrient', 'count' and so on, which
-examples/read_template.m reads back in the host.  Either kind loads here.
+apps/faces/host/read_template.m reads back in the host.  Either kind loads here.
 """
 import os
 
 import numpy as np
 
-from .faces_settings import FRAME_NAMES, HOST_NAMES, Frame, Settings, from_host, to_host
+from .settings import FRAME_NAMES, HOST_NAMES, Frame, Settings, from_host, to_host
 
 RECORD_FIELDS = ('selectedRow', 'selectedCol', 'selectedOri', 'selectedScale',
                  'selectedLambda', 'selectedLogZ')
