@@ -73,12 +73,16 @@ fi
 [ "$(grep -c 'incompatible type' "$work/misuse.txt")" = 2 ] || { cat "$work/misuse.txt" >&2; exit 1; }
 echo "mypy refuses: $(grep -o 'Argument [^ ]* to "match_peaks" has incompatible type "[a-z]*"' "$work/misuse.txt" | paste -sd ';')"
 for command in vx-detect vx-batch; do
-  "$work/env/bin/$command" --help | head -1
+  usage=$("$work/env/bin/$command" --help | head -1)
+  echo "$usage"
+  case "$usage" in "usage: $command "*) ;; *) echo "$command --help names another command" >&2; exit 1 ;; esac
 done
 "$pip" uninstall -y vx | grep -E '^ *Successfully'
-if (cd "$work" && "$work/env/bin/python" -c 'import vx' 2>/dev/null); then
-  echo "vx still imports after pip uninstall" >&2; exit 1
-fi
+for package in vx vxfaces; do
+  if (cd "$work" && "$work/env/bin/python" -c "import $package" 2>/dev/null); then
+    echo "$package still imports after pip uninstall" >&2; exit 1
+  fi
+done
 
 "$python" -m venv --system-site-packages "$work/env2"
 "$work/env2/bin/pip" install "$wheel" | grep -E '^Successfully'

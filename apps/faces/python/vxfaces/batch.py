@@ -308,7 +308,9 @@ def whole(least):
 
 
 def parse(argv):
-    parser = Parser(prog='python3 -m vxfaces.batch', description='Face detection over many photos on Dask.')
+    # Named as it was started: the installed command vx-batch, or the module.
+    prog = 'vx-batch' if os.path.basename(sys.argv[0]) == 'vx-batch' else 'python3 -m vxfaces.batch'
+    parser = Parser(prog=prog, description='Face detection over many photos on Dask.')
     commands = parser.add_subparsers(dest='command', required=True, parser_class=Parser)
     detect = commands.add_parser(
         'detect', help='detect faces in photos, into a CSV', epilog=COLUMNS + EXIT_STATUS,
