@@ -23,8 +23,9 @@ echo "\$ pip wheel --no-build-isolation --no-index --no-deps -w WHEELS ."
 "$pip" wheel --no-build-isolation --no-deps -w "$work/wheels" "$root" | grep -E '^(Created|Successfully)'
 wheel=$(ls "$work"/wheels/vx-"$version"-*.whl)
 echo "wheel: $(basename "$wheel"), $(du -k "$wheel" | cut -f1) kB"
-echo "\$ pip install --no-build-isolation --no-index ."
-"$pip" install --no-build-isolation "$root" | grep -E '^Successfully'
+# With the batch's extra: dask and distributed come from the system too.
+echo "\$ pip install --no-build-isolation --no-index '.[batch]'"
+"$pip" install --no-build-isolation "$root[batch]" | grep -E '^Successfully'
 "$pip" show vx | grep -E '^(Name|Version|Requires|Location):'
 
 # The installed copy answers, run where the tree cannot be imported.
