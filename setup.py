@@ -93,6 +93,10 @@ class FreshBuildPy(build_py):
         for package in self.distribution.packages:
             shutil.rmtree(os.path.join(self.build_lib, package), ignore_errors=True)
         super().run()
+        # The face application's settings, which both of its roads read,
+        # beside the Python road that an install carries.
+        shutil.copyfile(os.path.join(ROOT, "apps", "faces", "settings.txt"),
+                        os.path.join(self.build_lib, "vxfaces", "settings.txt"))
 
 
 setup(

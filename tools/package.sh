@@ -33,6 +33,7 @@ cp "$root/tools/package/Makefile" "$package/src/Makefile"
 cp -r "$root/examples" "$package/inst/examples"
 mkdir -p "$package/inst/faces"
 cp -r "$root/apps/faces/host" "$package/inst/faces/host"
+cp "$root/apps/faces/settings.txt" "$package/inst/faces/"
 cp "$root/COPYING" "$package/COPYING"
 cp "$root/NEWS.md" "$package/NEWS"
 sed -e "s/@VX_VERSION@/$version/" -e "s/@VX_DATE@/$(date -u +%Y-%m-%d)/" \

@@ -39,6 +39,8 @@ VX_ARG_NO_DATA=$work/no-data octave-cli --no-gui --norc --quiet --no-window-syst
   end
   % Without the face images, the installed face application says how to fetch them.
   addpath(fullfile(folder, 'faces', 'host'));
+  % Its settings come from the settings file the package carries.
+  assert(face_demo_settings().numOrient == 16 && detect_settings().top == 10);
   setenv('VX_DATA_DIR', getenv('VX_ARG_NO_DATA'));
   try
     vx_data_folder();

@@ -160,6 +160,60 @@ def host_matrix(rows):
     return '[%s]' % '; '.join(' '.join('%.17g' % v for v in row) for row in rows)
 
 
+SETTINGS_FORMS = """# every form of value the settings file takes
+[forms]
+count = 16          # a whole number
+width = 3.0
+tiny = 1e-3
+part = 1/7
+pair = [1/7 1/3]
+mixed = [0.9 1 1.1]
+steps = [-1 0 1]
+grid = linspace(-10, 10, 201)
+[other]
+count = 4
+"""
+
+
+@pytest.mark.skipif(not OCTAVE, reason='needs Octave')
+def test_both_roads_read_the_settings_file_alike(tmp_path):
+    """The application's sections and every form of value read to the same names and
+    doubles in the host (read_settings.m) and here; a value that is no number is refused by both."""
+    from vxfaces.settings import SETTINGS_FILE, read_settings
+    forms = tmp_path / 'forms.txt'
+    forms.write_text(SETTINGS_FORMS)
+    bad = tmp_path / 'bad.txt'
+    bad.write_text('[forms]\nok = 1\nodd = 1/2/3\n')
+    cases = [(SETTINGS_FILE, 'demo'), (SETTINGS_FILE, 'frame'), (SETTINGS_FILE, 'detect'),
+             (str(forms), 'forms'), (str(forms), 'other')]
+    for i, (path, section) in enumerate(cases):
+        run_octave("""
+            s = read_settings(getenv('VX_ARG_SECTION'), getenv('VX_ARG_FILE'));
+            names = fieldnames(s);
+            f = fopen('names.txt', 'w'); fprintf(f, '%s\\n', names{:}); fclose(f);
+            f = fopen('values.bin', 'w'); cellfun(@(n) fwrite(f, s.(n), 'double'), names); fclose(f);
+            """, tmp_path, file=path, section=section)
+        mine = read_settings(section, path)
+        assert [name for name, _ in mine] == (tmp_path / 'names.txt').read_text().split(), section
+        values = np.concatenate([np.atleast_1d(np.asarray(v, np.float64)) for _, v in mine])
+        host = np.fromfile(tmp_path / 'values.bin')
+        assert values.shape == host.shape and np.array_equal(values.view(np.int64),
+                                                              host.view(np.int64)), section
+    forms_read = dict(read_settings('forms', str(forms)))
+    assert type(forms_read['count']) is int and forms_read['steps'] == (-1, 0, 1)
+    assert forms_read['mixed'] == (0.9, 1.0, 1.1) and type(forms_read['mixed'][1]) is float
+    said = run_octave("""
+        try
+          read_settings('forms', getenv('VX_ARG_FILE'));
+        catch failure
+          disp(failure.message);
+        end
+        """, tmp_path, file=bad)
+    assert "line 3: '1/2/3' is not a number" in said, said
+    with pytest.raises(ValueError, match="line 3: '1/2/3' is not a number"):
+        read_settings('forms', str(bad))
+
+
 @pytest.mark.skipif(not OCTAVE or not DATA, reason='needs Octave and the face images')
 def test_face_demo_matches_octave(tmp_path):
     """Same printed figures and the same four pictures, bit for bit, from both hosts."""

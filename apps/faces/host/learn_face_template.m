@@ -26,8 +26,8 @@ function model = learn_face_template(templateFile)
   % Background: the density of saturated responses over the non-faces.
   [ignored, background] = response_maps(others, bank, p);
   learned = learn_template(response_maps(faces, bank, p), background, bank, p);
-  % The anchor is the frame's centre cell.
-  frame = struct('height', 25, 'width', 25, 'anchorRow', 13, 'anchorCol', 13);
+  % The 25 x 25 frame; the anchor is its centre cell.
+  frame = read_settings('frame');
 
   model.learned = learned;
   model.record = template_record(learned, frame.anchorRow, frame.anchorCol);

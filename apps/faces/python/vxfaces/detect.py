@@ -1,5 +1,4 @@
 """Faces of any size in a photo, best first: the detect command's road (detect_faces.m)."""
-from dataclasses import dataclass
 import math
 import sys
 import time
@@ -8,25 +7,7 @@ import numpy as np
 
 from . import filter_bank, match_peaks, score_resolutions, template_family
 from .maps import c_power
-
-
-@dataclass(frozen=True)
-class DetectSettings:
-    """The search's settings (detect_settings.m); the filters are the template's own."""
-    steps_per_octave: int = 4        # face sizes 2^(1/4) apart
-    rotations: tuple = (-1, 0, 1)    # copies turned by these orientation steps ...
-    stretches: tuple = (0.9, 1.0, 1.1)  # ... and scaled by these factors
-    suppress_radius: int = 12        # detections this many cells of their resolution apart
-    score_threshold: float = 0.0     # and with a positive log likelihood ratio
-    window_penalty: float = 1.562    # score lost per e-fold of a resolution's anchors
-                                     # (window_penalty.m, on face-free photos)
-    box_scale: float = 1.05          # the box is the training frame scaled by this ...
-    box_shift: float = 0.095         # ... and moved down by this part of its height
-    threshold: float = 12.2          # detections scoring below this are not faces
-                                     # (one in 10 face-free photos, calibrate_threshold.m)
-    top: int = 10                    # detections kept (0: all above the threshold)
-    max_pixels: float = 1e6          # the finest resolution searched has at most this many
-                                     # pixels: bigger photos start from a larger face
+from .settings import DetectSettings
 
 
 def search_factors(height, width, frame, d):

@@ -1,62 +1,105 @@
-"""The face roads' settings and training frame, in one place (face_demo_settings.m)."""
-from dataclasses import dataclass, field, fields
+"""The face roads' settings and training frame, read from apps/faces/settings.txt.
+
+The host road reads the same file (read_settings.m), so both roads learn
+and search with the same values, bit for bit.  Each section becomes a frozen
+dataclass whose fields are the file's names in snake case (numOrient is
+num_orient), in the file's order, with the file's values as defaults: a
+whole number is an int, a number with a point or a fraction a float, a list
+a tuple, and linspace(a, b, n) the tuple of the host's linspace.
+"""
+from dataclasses import field, fields, make_dataclass
+import os
+import re
 
 import numpy as np
 
 from .maps import host_linspace
 
-
-@dataclass(frozen=True)
-class Settings:
-    """The face demo's settings, in one place (face_demo_settings.m)."""
-    num_orient: int = 16          # orientations, pi/16 apart
-    half_width: int = 2           # filters are 5 x 5
-    wavelength: float = 3.0       # pixels, across the stroke
-    sigma: float = 1.2            # width of the filters' Gaussian envelope
-    margin: int = 2               # frame left out of local means and histograms
-    norm_half: int = 6            # local mean over a 13 x 13 window
-    floor_ratio: float = 0.01     # divisor at least 1% of the largest local mean
-    saturation: float = 3.0       # responses saturate at 3
-    bin_width: float = 0.05       # histogram of saturated responses ...
-    num_bins: int = 60            # ... over [0, 3]
-    along_span: int = 1           # pooling: one pixel either side along the stroke
-    ori_span: int = 0             # no orientation shift
-    subsample: int = 1            # a MAX1 cell per pixel
-    num_element: int = 20         # at most 20 elements
-    half_size: int = 2            # element symbols are 5 x 5
-    shift_reach: int = 0          # candidate cells up to the frame's margin
-    inhibit_threshold: float = 0.3
-    lambdas: tuple = field(default_factory=lambda: tuple(host_linspace(-10.0, 10.0, 201)))
-    rotations: tuple = (-1, 0, 1)
-    stretches: tuple = (0.9, 1.0, 1.1)
-    size_range: tuple = (1 / 7, 1 / 3)  # face heights searched, parts of the height
-    num_resolutions: int = 6
-    suppress_radius: int = 12
-    score_threshold: float = 0.0
+# The file in the application's folder, or the copy an installed package
+# carries beside this module (setup.py puts it there).
+_HERE = os.path.dirname(os.path.abspath(__file__))
+SETTINGS_FILE = next((path for path in (os.path.join(_HERE, 'settings.txt'),
+                                        os.path.join(_HERE, '..', '..', 'settings.txt'))
+                      if os.path.exists(path)), os.path.join(_HERE, '..', '..', 'settings.txt'))
 
 
-@dataclass(frozen=True)
-class Frame:
-    """The training frame: its size in pixels and the anchor's MAX1 cell (1-based)."""
-    height: int = 25
-    width: int = 25
-    anchor_row: int = 13
-    anchor_col: int = 13
+def _number(word, where):
+    halves = word.split('/')
+    try:
+        if len(halves) == 2:
+            return float(halves[0]) / float(halves[1])
+        if len(halves) == 1:
+            return float(word) if re.search(r'[.eE]', word) else int(word)
+    except ValueError:
+        pass
+    raise ValueError("%s: '%s' is not a number" % (where, word))
 
 
-# Each setting's name in the host scripts' settings struct.
-HOST_NAMES = {
-    'num_orient': 'numOrient', 'half_width': 'halfWidth', 'wavelength': 'wavelength',
-    'sigma': 'sigma', 'margin': 'margin', 'norm_half': 'normHalf', 'floor_ratio': 'floorRatio',
-    'saturation': 'saturation', 'bin_width': 'binWidth', 'num_bins': 'numBins',
-    'along_span': 'alongSpan', 'ori_span': 'oriSpan', 'subsample': 'subsample',
-    'num_element': 'numElement', 'half_size': 'halfSize', 'shift_reach': 'shiftReach',
-    'inhibit_threshold': 'inhibitThreshold', 'lambdas': 'lambdas', 'rotations': 'rotations',
-    'stretches': 'stretches', 'size_range': 'sizeRange', 'num_resolutions': 'numResolutions',
-    'suppress_radius': 'suppressRadius', 'score_threshold': 'scoreThreshold',
-}
-FRAME_NAMES = {'height': 'height', 'width': 'width', 'anchor_row': 'anchorRow',
-               'anchor_col': 'anchorCol'}
+def _value(text, where):
+    spaced = re.fullmatch(r'linspace\((.*)\)', text)
+    if spaced:
+        words = [w.strip() for w in spaced.group(1).split(',')]
+        if len(words) != 3:
+            raise ValueError('%s: linspace takes a, b and n' % where)
+        first, last, count = (_number(w, where) for w in words)
+        return tuple(host_linspace(float(first), float(last), int(count)))
+    listed = re.fullmatch(r'\[(.*)\]', text)
+    if not listed:
+        return _number(text, where)
+    values = [_number(w, where) for w in listed.group(1).split()]
+    if any(isinstance(v, float) for v in values):
+        values = [float(v) for v in values]
+    return tuple(values)
+
+
+def read_settings(section, path=SETTINGS_FILE):
+    """The section [section] of the settings file: (host name, value) pairs in file order."""
+    found, current, values = False, None, []
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.split('#', 1)[0].strip()
+            if not line:
+                continue
+            head = re.fullmatch(r'\[(\w+)\]', line)
+            if head:
+                current = head.group(1)
+                found = found or current == section
+                continue
+            if current != section:
+                continue
+            where = '%s, line %d' % (path, number)
+            setting = re.fullmatch(r'(\w+)\s*=\s*(.+)', line)
+            if not setting:
+                raise ValueError("%s: expected name = value, found '%s'" % (where, line))
+            values.append((setting.group(1), _value(setting.group(2), where)))
+    if not found:
+        raise ValueError('%s has no section [%s]' % (path, section))
+    return values
+
+
+def snake_case(name):
+    """numOrient -> num_orient: a host setting's name as a Python field's."""
+    return re.sub(r'(?<=[a-z0-9])([A-Z])', r'_\1', name).lower()
+
+
+def _settings_class(name, section, doc):
+    """A frozen dataclass of one section, and its field-to-host-name table."""
+    values = read_settings(section)
+    kind = make_dataclass(name, [(snake_case(host), type(value), field(default=value))
+                                 for host, value in values], frozen=True)
+    # Made here, not by a class statement: pickling (Dask sends settings to its
+    # workers) finds the class through its module and name.
+    kind.__module__, kind.__qualname__, kind.__doc__ = __name__, name, doc
+    return kind, {snake_case(host): host for host, _ in values}
+
+
+Settings, HOST_NAMES = _settings_class(
+    'Settings', 'demo', "The face demo's settings (face_demo_settings.m), section [demo].")
+Frame, FRAME_NAMES = _settings_class(
+    'Frame', 'frame', "The training frame: its size in pixels and the anchor's MAX1 cell (1-based).")
+DetectSettings, DETECT_NAMES = _settings_class(
+    'DetectSettings', 'detect',
+    "The search's settings (detect_settings.m), section [detect]; the filters are the template's own.")
 
 
 def to_host(values, names):
