@@ -1,12 +1,19 @@
 // Worker threads of one call: every item once on every thread count, run
 // after run on reused stacks; a chunk's failure on the calling thread; runs
-// inside a run and from several threads at once; a forked child's runs.
+// inside a run and from several threads at once; a forked child's runs; the
+// address space that worker stacks take during and after a run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -86,6 +93,94 @@ TEST(Parallel, AForkedChildRunsOnThreadsOfItsOwn) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(coversOnce(50000, 5, 6));
+}
+
+// The address space the process holds (VmSize), read without allocating.
+std::size_t addressSpaceBytes() {
+  char text[64] = {};
+  const int file = open("/proc/self/statm", O_RDONLY);
+  if (file < 0) return 0;
+  const ssize_t got = read(file, text, sizeof text - 1);
+  close(file);
+  return got > 0 ? std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+struct StackUse {
+  std::size_t during = 0;  // address space with every worker started
+  int threads = 0;         // threads that ran a chunk
+};
+
+// A run on `threads` threads where each started worker waits in its first
+// chunk until the calling thread, which starts them all before it takes a
+// chunk itself, has seen them all there: the address space is then at its
+// peak.
+StackUse runWithEveryWorkerStarted(int threads) {
+  StackUse use;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool open = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> entered{0};
+  parallelFor(threads, 1, threads, [&](std::ptrdiff_t, std::ptrdiff_t) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (std::this_thread::get_id() == caller) {
+      if (!open) {
+        // Workers started last may still be on their way to a chunk.
+        for (int seen = -1, waits = 0; seen != entered.load() && waits < 250; ++waits) {
+          seen = entered.load();
+          lock.unlock();
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          lock.lock();
+        }
+        use.during = addressSpaceBytes();
+        use.threads = entered.load() + 1;
+        open = true;
+        released.notify_all();
+      }
+      return;
+    }
+    entered.fetch_add(1);
+    released.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+  });
+  return use;
+}
+
+TEST(Parallel, WorkerStacksAreSmallFewAreKeptAndTheyStayWithinTheAddressSpaceLimit) {
+  // In a child, whose address-space limit does not reach the other tests.
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(60);
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::size_t before = addressSpaceBytes();
+    const StackUse many = runWithEveryWorkerStarted(1024);
+    const std::size_t after = addressSpaceBytes();
+    EXPECT_EQ(many.threads, 1024);
+    // Under 1 MB per worker while they run; no more kept than there are CPUs.
+    EXPECT_LE(many.during - before, 1023 * kMiB) << "during " << many.during << ", before " << before;
+    EXPECT_LE(after - before, static_cast<std::size_t>(usableCpus()) * kMiB + 16 * kMiB)
+        << "after " << after << ", before " << before;
+    EXPECT_TRUE(coversOnce(100000, 7, 1024));
+
+    // Under an address-space limit, the stacks take at most a sixteenth of
+    // it. (Not where the process already holds terabytes, as the address
+    // sanitizer's shadow memory does: no limit above that binds.)
+    if (after < 64 * 1024 * kMiB) {
+      const struct rlimit limit = {after + 512 * kMiB, after + 512 * kMiB};
+      EXPECT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+      const std::size_t limited = addressSpaceBytes();
+      const StackUse few = runWithEveryWorkerStarted(1024);
+      EXPECT_GE(few.threads, 8);
+      EXPECT_LT(few.threads, 1024);
+      EXPECT_LE(few.during - limited, limit.rlim_cur / 16) << "during " << few.during << ", before " << limited;
+      EXPECT_TRUE(coversOnce(100000, 7, 1024));
+    }
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

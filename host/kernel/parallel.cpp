@@ -6,6 +6,11 @@
 #if !defined(_WIN32)
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <link.h>
 #endif
 
 #include <algorithm>
@@ -72,54 +77,110 @@ class ChunkRun {
 };
 
 #if !defined(_WIN32)
+#if defined(__linux__)
+// What the thread library puts at the top of a stack it is handed besides
+// the thread's frames: the thread-local variables of every object loaded so
+// far (objects loaded later get theirs elsewhere).
+std::size_t threadLocalBytes() {
+  std::size_t total = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* sum) {
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const auto& header = info->dlpi_phdr[i];
+          if (header.p_type == PT_TLS) *static_cast<std::size_t*>(sum) += header.p_memsz + header.p_align;
+        }
+        return 0;
+      },
+      &total);
+  return total;
+}
+#else
+std::size_t threadLocalBytes() { return 0; }
+#endif
+
 // Worker stacks kept from one run to the next. When a thread whose stack the
 // thread library made ends, the library gives the stack's used pages back,
 // and each time every CPU that ran the process is interrupted to flush its
 // address cache; with a dozen workers per parallel section that costs more
 // than a small call's whole work. A stack handed to the library is left as
 // it is, so the workers run on stacks of this cache.
+//
+// The stacks are sized to what the loops need: no worker of any module went
+// deeper than 36 kB in the tests (thread-local variables included), and each
+// stack has 256 kB for the loops besides the thread library's share. At most
+// as many stacks as the process has CPUs (what a run at the default thread
+// count uses) are kept between runs; others are given back as their threads
+// end. All the stacks of this cache at once, running and kept, stay within a
+// sixteenth of the process's address-space limit (RLIMIT_AS): a run that
+// would pass it starts fewer threads, which gives the same results.
 class StackCache {
  public:
-  static constexpr std::size_t kStackBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kLoopBytes = std::size_t{256} << 10;
+  static constexpr std::size_t kThreadLibraryBytes = std::size_t{64} << 10;
   static constexpr std::size_t kGuardBytes = std::size_t{64} << 10;
+  static constexpr rlim_t kShareOfAddressSpace = 16;
 
-  ~StackCache() {
-    for (void* stack : free_) munmap(static_cast<char*>(stack) - kGuardBytes, kStackBytes + kGuardBytes);
+  StackCache() : stackBytes_(pickStackBytes()), mostKept_(static_cast<std::size_t>(usableCpus())) {
+    free_.reserve(mostKept_);
   }
-  // A stack of kStackBytes above a guard that no access may pass; null when
+  ~StackCache() {
+    for (void* stack : free_) unmap(stack);
+  }
+  std::size_t stackBytes() const { return stackBytes_; }
+  // A stack of stackBytes() above a guard that no access may pass; null when
   // none can be had.
   void* take() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!free_.empty()) {
-        void* stack = free_.back();
-        free_.pop_back();
-        return stack;
-      }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!free_.empty()) {
+      void* stack = free_.back();
+      free_.pop_back();
+      return stack;
     }
-    void* block = mmap(nullptr, kStackBytes + kGuardBytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (block == MAP_FAILED) return nullptr;
-    if (mprotect(block, kGuardBytes, PROT_NONE) != 0) {
-      munmap(block, kStackBytes + kGuardBytes);
+    const std::size_t blockBytes = stackBytes_ + kGuardBytes;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        (held_ + 1) * blockBytes > limit.rlim_cur / kShareOfAddressSpace) {
       return nullptr;
     }
+    void* block = mmap(nullptr, blockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    if (mprotect(block, kGuardBytes, PROT_NONE) != 0) {
+      munmap(block, blockBytes);
+      return nullptr;
+    }
+    ++held_;
     return static_cast<char*>(block) + kGuardBytes;
   }
-  // Keeps a stack whose thread has been joined. A stack that cannot be kept
-  // is let go.
+  // Keeps a stack whose thread has been joined, or gives it back when as
+  // many are kept as the process has CPUs.
   void give(void* stack) noexcept {
     std::lock_guard<std::mutex> lock(mutex_);
-    try {
-      free_.push_back(stack);
-    } catch (...) {
-      munmap(static_cast<char*>(stack) - kGuardBytes, kStackBytes + kGuardBytes);
+    if (free_.size() < mostKept_) {
+      free_.push_back(stack);  // within the capacity reserved: no allocation
+      return;
     }
+    unmap(stack);
+    --held_;
   }
 
  private:
+  static std::size_t pickStackBytes() {
+    const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    const long least = sysconf(_SC_THREAD_STACK_MIN);
+    std::size_t bytes = kLoopBytes + kThreadLibraryBytes + threadLocalBytes();
+    if (least > 0) bytes = std::max(bytes, static_cast<std::size_t>(least));
+    const auto pageBytes = static_cast<std::size_t>(page);
+    return (bytes + pageBytes - 1) / pageBytes * pageBytes;
+  }
+  void unmap(void* stack) const {
+    munmap(static_cast<char*>(stack) - kGuardBytes, stackBytes_ + kGuardBytes);
+  }
+
+  const std::size_t stackBytes_;
+  const std::size_t mostKept_;
   std::mutex mutex_;
   std::vector<void*> free_;
+  std::size_t held_ = 0;  // mapped stacks, running and kept
 };
 
 StackCache& stacks() {
@@ -148,7 +209,7 @@ void runOnWorkers(ChunkRun& run, std::ptrdiff_t helpers) {
     pthread_attr_t attributes;
     bool made = pthread_attr_init(&attributes) == 0;
     pthread_t thread{};
-    made = made && pthread_attr_setstack(&attributes, stack, StackCache::kStackBytes) == 0 &&
+    made = made && pthread_attr_setstack(&attributes, stack, stacks().stackBytes()) == 0 &&
            pthread_create(&thread, &attributes, runChunks, &run) == 0;
     pthread_attr_destroy(&attributes);
     if (!made) {

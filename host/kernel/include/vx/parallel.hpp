@@ -42,6 +42,9 @@ int threadsFor(const RunSettings& run, double work, double leastPerThread);
 
 // Runs body(begin, end) over [0, count) in chunks of at most `grain` items
 // (grain >= 1), on up to `threads` threads including the calling one.
+// Workers run on stacks of 256 kB (besides the thread library's share), so a
+// body keeps large arrays on the heap; fewer threads start where the
+// process's address-space limit leaves no room for their stacks.
 // Chunks are disjoint and cover the range once; with one thread, or when the
 // range is a single chunk, everything runs on the calling thread in order.
 void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain, int threads,
