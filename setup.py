@@ -1,9 +1,10 @@
 """The build step of the Python package vx (metadata: pyproject.toml).
 
 The project's CMake build makes what the package holds besides its Python
-files: the native module _native, the help texts _help.py, the version
-_version.py, the type stubs __init__.pyi, our host library under its SONAME
-and the plug-ins of both editions in modules/<edition>. This step configures that build for the
+files: the native module _native, the help texts _help.py, the functions'
+parameters _tables.py, the version _version.py, the type stubs __init__.pyi,
+our host library under its SONAME and the plug-ins of both editions in
+modules/<edition>. This step configures that build for the
 interpreter that runs it (Octave, tests and benchmarks left out), builds the
 package's targets and copies them into the package being built, so that the
 installed package needs neither the tree nor the build folder.
@@ -61,7 +62,7 @@ class CMakeBuild(build_ext):
         if len(native) != 1:
             raise RuntimeError("the CMake build made %d native modules in %s" % (len(native), built))
         files = {os.path.basename(self.get_ext_fullpath("vx._native")): native[0]}
-        for name in ("_help.py", "_version.py", "__init__.pyi"):
+        for name in ("_help.py", "_tables.py", "_version.py", "__init__.pyi"):
             files[name] = os.path.join(built, name)
         host = os.path.join(build, "host")
         soname = os.readlink(os.path.join(host, "libvxhost.so"))

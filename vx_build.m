@@ -156,8 +156,52 @@ function place_folder_help(root, outdir, edition)
   for name = {'Contents', 'vx_version'}
     text = fileread(fullfile(root, 'host', 'help', [name{1} '.m.in']));
     text = strrep(strrep(text, '@VX_VERSION@', version{1}), '@VX_EDITION@', edition);
+    text = strrep(text, '@VX_CONTENTS_MODULES@', contents_modules(root));
     out = fopen(fullfile(outdir, [name{1} '.m']), 'w');
     fwrite(out, text);
     fclose(out);
   end
+end
+
+function text = contents_modules(root)
+  % The module lines of Contents.m, as the CMake build makes them
+  % (cmake/VxHelp.cmake): each module's first help line, in the order of the
+  % places their tables give (vx_<Name>/arguments.hpp, kPlace), with the
+  % heading of the module's road (kRoad) wherever the road changes.
+  modules = dir(fullfile(root, 'vx_*'));
+  names = {};
+  roads = {};
+  places = [];
+  summaries = {};
+  for m = 1:numel(modules)
+    folder = fullfile(root, modules(m).name);
+    if ~modules(m).isdir || ~exist(fullfile(folder, 'entry.cpp'), 'file')
+      continue;
+    end
+    table = fileread(fullfile(folder, 'arguments.hpp'));
+    road = regexp(table, 'kRoad = "([^"]+)";', 'tokens', 'once');
+    place = regexp(table, 'kPlace = (\d+);', 'tokens', 'once');
+    if isempty(road) || isempty(place)
+      error('vx_build: %s/arguments.hpp gives no kRoad or kPlace', modules(m).name);
+    end
+    help = regexp(fileread(fullfile(folder, [modules(m).name '.m'])), '\n', 'split');
+    names{end + 1} = modules(m).name;
+    roads{end + 1} = road{1};
+    places(end + 1) = str2double(place{1});
+    summaries{end + 1} = regexprep(help{1}, '^% [A-Z0-9_]+  +', '');
+  end
+  [~, order] = sortrows([places(:), (1:numel(places))']);
+  text = '';
+  road = '';
+  for k = order'
+    if ~strcmp(roads{k}, road)
+      if ~isempty(road)
+        text = [text sprintf('%%\n')];
+      end
+      road = roads{k};
+      text = [text sprintf('%% %s\n', road)];
+    end
+    text = [text sprintf('%%   %-16s - %s\n', names{k}, summaries{k})];
+  end
+  text = [text sprintf('%%\n')];
 end

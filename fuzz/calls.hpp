@@ -1,8 +1,8 @@
 // Valid calls of every module, small enough to run thousands of times a
 // second, for the fuzzers to start from. Each module states its own in
 // vx_<Name>/tests/valid_call.cpp as vx_<Name>::validCall(); validCall()
-// finds it by name through the module list (valid_calls.cpp.in) and marks
-// the arguments the module's table says it writes.
+// finds it by name through the module list (valid_calls.cpp.in) and sets
+// the results and the written arguments from the module's table.
 #pragma once
 
 #include <cstddef>

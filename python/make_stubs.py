@@ -1,10 +1,11 @@
 """Writes the package's type stubs (vx/__init__.pyi) at build time.
 
-The parameters and their kinds come from vx/_table.py, the result types from
-each module's host help (as the docstrings take them), so the stubs say what
-the functions check and return without a second list of the arguments.
+The parameters and their kinds come from the modules' tables (read by
+module_tables.py, given their Python kinds by vx/_table.py), the result types
+from each module's host help (as the docstrings take them), so the stubs say
+what the functions check and return without a second list of the arguments.
 
-    make_stubs.py <source root> <output .pyi>
+    make_stubs.py <source root> <output .pyi> <module> ...
 """
 import importlib.util
 import os
@@ -13,6 +14,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from make_help import help_of  # noqa: E402
+from module_tables import python_rows  # noqa: E402
 
 spec = importlib.util.spec_from_file_location("vx_table", os.path.join(HERE, "vx", "_table.py"))
 table = importlib.util.module_from_spec(spec)
@@ -54,10 +56,11 @@ Maps = Union[Sequence[Optional[NDArray[_D]]], NDArray[_D]]
 '''
 
 
-def main(root, output):
-    functions = {module: name for name, module, _, _ in table._MODULES}
+def main(root, output, modules):
+    functions_of = table.modules_of(python_rows(root, modules))
+    functions = {module: name for name, module, _, _ in functions_of}
     lines = [HEAD]
-    for name, module, parameters, results in table._MODULES:
+    for name, module, parameters, results in functions_of:
         folder = os.path.join(root, module)
         described = table.host_descriptions(help_of(folder), functions)
         returned = "None"
@@ -75,4 +78,4 @@ def main(root, output):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3:])

@@ -1,9 +1,12 @@
-// The arguments of vx_PeakPool in their order: position, the name its messages
-// give, how the entry reads it, whether the module writes into it, and its
-// line in the help's argument list. The entry reads its arguments through
-// these; tests check the help, the Python layer and the fuzz harness
-// against them.
+// vx_PeakPool as callers see it, stated once: its arguments in their order
+// (position, the name its messages give, how the entry reads it, whether
+// the module writes into it, its line in the help's argument list), its
+// results, and where the folder's Contents.m lists it. The entry reads its
+// arguments through these; the Python layer, Contents.m and the fuzz
+// harness are made from them, and a test holds the help to them.
 #pragma once
+
+#include <array>
 
 #include "vx/argument.hpp"
 
@@ -27,5 +30,13 @@ inline constexpr Argument kSubsample{5, "subsample", Read::kTruncated, Access::k
 
 inline constexpr Argument kArguments[] = {kNumOrient, kSum1Maps, kAlongSpan, kOriSpan, kSubsample};
 static_assert(vx::inTableOrder(kArguments));
+
+// The results in their order, as the call shape names them.
+inline constexpr std::array<const char*, 5> kResults{"max1Maps", "max1Trace", "shiftRow", "shiftCol", "shiftOri"};
+
+// Where the folder's Contents.m lists the module: under its road, in the
+// order of the places of all modules.
+inline constexpr const char* kRoad = "Learning road";
+inline constexpr int kPlace = 3;
 
 }  // namespace vx_PeakPool

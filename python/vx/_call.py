@@ -22,20 +22,13 @@ import threading
 import numpy as np
 
 from . import _native
+from ._tables import MODULES
 
-# The arrays each module writes into, by 0-based argument position.
-IN_PLACE = {
-    "vx_RegionBalance": (6,),
-    "vx_ValueBins": (2, 8),
-    "vx_JointOutline": (5, 10, 11, 12, 20, 21, 22, 23, 24, 25, 26),
-}
-
-# The results each module makes, asked for when nout is None.
-RESULT_COUNTS = {
-    "vx_RegionBalance": 0, "vx_ValueBins": 0, "vx_PeakPool": 5, "vx_JointOutline": 0,
-    "vx_ShapeWarp": 4, "vx_MatchScore": 1, "vx_BestMatch": 5, "vx_MatchPeaks": 1,
-    "vx_PatchCut": 1,
-}
+# The arrays each module writes into, by 0-based argument position, and the
+# results each module makes, asked for when nout is None: from the modules'
+# tables.
+IN_PLACE = {module: written for _, module, _, _, written in MODULES if written}
+RESULT_COUNTS = {module: len(results) for _, module, _, results, _ in MODULES}
 
 # The most results a module outside the nine may be asked for.
 MAX_RESULTS = 64

@@ -31,54 +31,22 @@ _DETECTION_FIELDS = {
 _RECORD_FIELDS = ("selectedRow", "selectedCol", "selectedOri", "selectedScale",
                   "selectedLambda", "selectedLogZ")
 
-# name, module, parameters (name, kind), results
-_MODULES = [
-    ("region_balance", "vx_RegionBalance",
-     [("map_height", NUMBER), ("map_width", NUMBER), ("num_maps", NUMBER), ("margin", NUMBER),
-      ("half_rows", NUMBER), ("half_cols", NUMBER), ("maps", SINGLE_MAPS),
-      ("floor_ratio", NUMBER)], ()),
-    ("value_bins", "vx_ValueBins",
-     [("cell_rows", NUMBER), ("cell_cols", NUMBER), ("maps", SINGLE_MAPS), ("border", NUMBER),
-      ("map_height", NUMBER), ("map_width", NUMBER), ("bin_width", NUMBER),
-      ("num_bins", NUMBER), ("histogram", SINGLE_VECTOR), ("saturation", NUMBER)], ()),
-    ("peak_pool", "vx_PeakPool",
-     [("num_orient", NUMBER), ("sum1_maps", SINGLE_MAPS), ("along_span", NUMBER),
-      ("ori_span", NUMBER), ("subsample", NUMBER)],
-     ("max1_maps", "max1_trace", "shift_row", "shift_col", "shift_ori")),
-    ("joint_outline", "vx_JointOutline",
-     [("num_orient", NUMBER), ("shift_reach", NUMBER), ("ignored", NUMBER),
-      ("subsample", NUMBER), ("num_element", NUMBER), ("num_selected", DOUBLE_OUT),
-      ("stop_threshold", NUMBER), ("num_image", NUMBER), ("map_height", NUMBER),
-      ("map_width", NUMBER), ("sum1_maps", SINGLE_MAPS), ("max1_maps", SINGLE_MAPS),
-      ("max1_trace", INT32_MAPS), ("half_size", NUMBER), ("inhibition_maps", SINGLE_MAPS),
-      ("symbol_maps", SINGLE_MAPS), ("table_size", NUMBER), ("lambda_table", SINGLE_VECTOR),
-      ("mean_table", SINGLE_VECTOR), ("log_z_table", SINGLE_VECTOR),
-      ("out_ori", SINGLE_VECTOR), ("out_row", SINGLE_VECTOR), ("out_col", SINGLE_VECTOR),
-      ("out_lambda", SINGLE_VECTOR), ("out_log_z", SINGLE_VECTOR),
-      ("template_drawing", SINGLE), ("instance_drawings", SINGLE_MAPS),
-      ("shift_row", INT32_VECTORS), ("shift_col", INT32_VECTORS),
-      ("shift_ori", INT32_VECTORS)], ()),
-    ("shape_warp", "vx_ShapeWarp",
-     [("scale_shift", NUMBER), ("row_stretch", NUMBER), ("col_stretch", NUMBER),
-      ("rotation", NUMBER), ("elem_row", SINGLE_VECTOR), ("elem_col", SINGLE_VECTOR),
-      ("elem_ori", SINGLE_VECTOR), ("elem_scale", SINGLE_VECTOR), ("num_orient", NUMBER)],
-     ("warped_row", "warped_col", "warped_ori", "warped_scale")),
-    ("match_score", "vx_MatchScore",
-     [("num_orient", NUMBER), ("max1_maps", SINGLE_MAPS), ("templates", RECORDS),
-      ("subsample", NUMBER), ("element_offset", NUMBER)], ("sum2_maps",)),
-    ("best_match", "vx_BestMatch",
-     [("neighbour_templates", INT32_VECTORS), ("sum2_maps", SINGLE_MAPS),
-      ("shift_range", NUMBER), ("size_templates", INT32_VECTOR), ("subsample", NUMBER)],
-     ("max2_maps", "arg_shift", "arg_template", "shift_table", "detections")),
-    ("match_peaks", "vx_MatchPeaks",
-     [("sum2_maps", SINGLE_MAPS), ("suppress_radius", NUMBER), ("score_threshold", NUMBER)],
-     ("detections",)),
-    ("patch_cut", "vx_PatchCut",
-     [("maps", SINGLE_MAPS), ("row_centre", NUMBER), ("col_centre", NUMBER),
-      ("ori_shift", NUMBER), ("scale_shift", NUMBER), ("mirror", NUMBER),
-      ("row_table", SINGLE), ("col_table", SINGLE), ("num_orient", NUMBER),
-      ("num_scale", NUMBER), ("patch_rows", NUMBER), ("patch_cols", NUMBER)], ("patches",)),
-]
+
+def modules_of(rows):
+    """The functions as (name, module, parameters (name, kind), results), from
+    the rows python/module_tables.py makes of the modules' tables."""
+    kinds = {"NUMBER": NUMBER, "SINGLE": SINGLE, "SINGLE_VECTOR": SINGLE_VECTOR,
+             "INT32_VECTOR": INT32_VECTOR, "DOUBLE_OUT": DOUBLE_OUT, "SINGLE_MAPS": SINGLE_MAPS,
+             "INT32_MAPS": INT32_MAPS, "INT32_VECTORS": INT32_VECTORS, "RECORDS": RECORDS}
+    return [(function, module, [(name, kinds[kind]) for name, kind in parameters], results)
+            for function, module, parameters, results, _ in rows]
+
+
+if __package__:
+    from ._tables import MODULES as _ROWS  # written when the package is built
+else:  # read alone by the build (make_stubs.py), which reads the tables itself
+    _ROWS = []
+_MODULES = modules_of(_ROWS)
 
 _DTYPES = {SINGLE: np.float32, SINGLE_VECTOR: np.float32, INT32_VECTOR: np.int32,
            DOUBLE_OUT: np.float64, SINGLE_MAPS: np.float32, INT32_MAPS: np.int32,

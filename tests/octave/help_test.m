@@ -44,7 +44,7 @@
 %!test
 %! root = getenv('VX_SOURCE_ROOT');
 %! names = modules();
-%! assert(numel(names), 9);
+%! assert(numel(names) >= 9);
 %! contents = get_help_text('Contents');
 %! for m = 1:numel(names)
 %!   name = names{m};

@@ -33,6 +33,10 @@
 %! ## Help, Contents and the version beside the modules, naming the edition.
 %! assert(exist(fullfile(out, 'vx_PeakPool.m'), 'file') > 0);
 %! assert(exist(fullfile(out, 'Contents.m'), 'file') > 0);
+%! ## Contents.m lists the modules, under their roads, as the CMake build's does.
+%! listing = @(file) regexp(fileread(file), '% [^\n]*road\n(%   vx_[^\n]*\n)+', 'match');
+%! assert(listing(fullfile(out, 'Contents.m')), listing(fullfile(getenv('VX_ARG_MODULES'), 'Contents.m')));
+%! assert(! isempty(listing(fullfile(out, 'Contents.m'))));
 %! [v, e] = vx_version();
 %! assert(e, 'edition64');
 %! assert(strcmp(fileparts(which('vx_version')), out));

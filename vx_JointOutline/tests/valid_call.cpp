@@ -1,6 +1,6 @@
-// vx_JointOutline's valid call for the fuzzers and the module call test: small enough
-// to run thousands of times a second. Which arguments it may write comes
-// from the module's argument table.
+// vx_JointOutline's valid call for the fuzzers and the module call test, small
+// enough to run thousands of times a second. The results it asks for and the
+// arguments it may write come from the module's table.
 #include "calls.hpp"
 
 namespace vx_JointOutline {
@@ -28,7 +28,6 @@ vx::fuzz::ModuleCall validCall() {
                 cells(2, 1, list(Array::int32s(9, 1, sr), Array::int32s(9, 1, sr))),
                 cells(2, 1, list(Array::int32s(9, 1, sc), Array::int32s(9, 1, sc))),
                 cells(2, 1, list(Array::int32s(9, 1, so0), Array::int32s(9, 1, so1))));
-  c.results = 0;
   return c;
 }
 

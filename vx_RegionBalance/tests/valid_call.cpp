@@ -1,6 +1,6 @@
-// vx_RegionBalance's valid call for the fuzzers and the module call test: small enough
-// to run thousands of times a second. Which arguments it may write comes
-// from the module's argument table.
+// vx_RegionBalance's valid call for the fuzzers and the module call test, small
+// enough to run thousands of times a second. The results it asks for and the
+// arguments it may write come from the module's table.
 #include "calls.hpp"
 
 namespace vx_RegionBalance {

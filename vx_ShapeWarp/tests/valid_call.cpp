@@ -1,6 +1,6 @@
-// vx_ShapeWarp's valid call for the fuzzers and the module call test: small enough
-// to run thousands of times a second. Which arguments it may write comes
-// from the module's argument table.
+// vx_ShapeWarp's valid call for the fuzzers and the module call test, small
+// enough to run thousands of times a second. The results it asks for and the
+// arguments it may write come from the module's table.
 #include "calls.hpp"
 
 namespace vx_ShapeWarp {
@@ -11,7 +11,6 @@ vx::fuzz::ModuleCall validCall() {
   ModuleCall c;
   c.args = list(s(0.5), s(1), s(1.5), s(1), map(5, 1, 1, 8), map(5, 1, 2, 8), map(5, 1, 3, 8),
                 map(5, 1, 4, 2), s(8));
-  c.results = 4;
   return c;
 }
 
