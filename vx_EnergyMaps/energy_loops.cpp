@@ -1,0 +1,52 @@
+// Built twice, for the baseline and for AVX2; VX_LOOPS names the set.
+#include "vx_EnergyMaps/energy_loops.hpp"
+
+#include <cstring>
+
+namespace vx::energy::VX_LOOPS {
+namespace {
+
+// Four doubles; the baseline build carries them in pairs of SSE2 registers.
+// Each lane is one output row, so lanes never mix and every lane's sum is
+// formed in the filter order alone.
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+inline Lanes4 load4(const double* p) {
+  Lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void energyColumn(const double* const* columns, std::int32_t side, const double* even,
+                  const double* odd, std::int32_t height, float* out) {
+  for (std::int32_t r0 = 0; r0 < height; r0 += kRowBlock) {
+    Lanes4 e0 = {0, 0, 0, 0}, e1 = e0, e2 = e0, e3 = e0;
+    Lanes4 o0 = e0, o1 = e0, o2 = e0, o3 = e0;
+    for (std::int32_t j = 0; j < side; ++j) {
+      const double* column = columns[j] + r0 + side - 1;
+      const double* ej = even + static_cast<std::ptrdiff_t>(j) * side;
+      const double* oj = odd + static_cast<std::ptrdiff_t>(j) * side;
+      for (std::int32_t i = 0; i < side; ++i) {
+        const double* v = column - i;
+        const Lanes4 v0 = load4(v), v1 = load4(v + 4), v2 = load4(v + 8), v3 = load4(v + 12);
+        const double we = ej[i], wo = oj[i];
+        e0 += we * v0;
+        e1 += we * v1;
+        e2 += we * v2;
+        e3 += we * v3;
+        o0 += wo * v0;
+        o1 += wo * v1;
+        o2 += wo * v2;
+        o3 += wo * v3;
+      }
+    }
+    const Lanes4 s[4] = {e0 * e0 + o0 * o0, e1 * e1 + o1 * o1, e2 * e2 + o2 * o2,
+                         e3 * e3 + o3 * o3};
+    const std::int32_t count = height - r0 < kRowBlock ? height - r0 : kRowBlock;
+    for (std::int32_t k = 0; k < count; ++k) out[r0 + k] = static_cast<float>(s[k / 4][k % 4]);
+  }
+}
+
+}  // namespace vx::energy::VX_LOOPS

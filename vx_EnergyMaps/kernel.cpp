@@ -1,0 +1,88 @@
+#include "vx_EnergyMaps/kernel.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "vx/parallel.hpp"
+#include "vx_EnergyMaps/energy_loops.hpp"
+
+namespace vx::energy {
+namespace {
+
+std::int32_t clamped(std::int64_t v, std::int32_t size) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(v, 0), size - 1));
+}
+
+// Output columns a thread should get at the least: starting a thread costs
+// about as much as one column of a 64-row image with 5 x 5 filters.
+constexpr double kLeastWorkPerThread = 1 << 18;
+
+}  // namespace
+
+double workingBytes(std::int32_t height, std::int32_t width, std::int32_t side) {
+  return (static_cast<double>(height) + side - 1 + kRowBlock) * width * sizeof(double);
+}
+
+void energyMaps(const double* image, std::int32_t height, std::int32_t width,
+                const std::vector<FilterPair>& filters, std::int32_t side, const MapSet& maps,
+                const RunSettings& run) {
+  const std::int32_t half = (side - 1) / 2;
+  // Each image column with its rows extended by repeating the edge ones, and
+  // kRowBlock - 1 more (copies of the last) that the loops may read.
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(height) + side - 1 + kRowBlock;
+  std::vector<double> extended(static_cast<std::size_t>(stride) * width);
+  for (std::int32_t c = 0; c < width; ++c) {
+    const double* from = image + static_cast<std::ptrdiff_t>(c) * height;
+    double* to = extended.data() + c * stride;
+    for (std::ptrdiff_t r = 0; r < stride; ++r) to[r] = from[clamped(r - half, height)];
+  }
+  const auto loop = run.avx2() ? &avx2::energyColumn : &baseline::energyColumn;
+  const std::ptrdiff_t numFilters = static_cast<std::ptrdiff_t>(filters.size());
+  const std::ptrdiff_t items = numFilters * width;
+  const double perColumn = 2.0 * side * side * static_cast<double>(height);
+  const int threads = threadsFor(run, perColumn * static_cast<double>(items), kLeastWorkPerThread);
+  const std::ptrdiff_t grain = std::max<std::ptrdiff_t>(1, items / (8 * std::ptrdiff_t{threads}));
+  parallelFor(items, grain, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    std::vector<const double*> columns(static_cast<std::size_t>(side));
+    for (std::ptrdiff_t item = begin; item < end; ++item) {
+      const std::ptrdiff_t o = item / width;
+      const std::int32_t c = static_cast<std::int32_t>(item % width);
+      // Filter column j meets extended column c + side - 1 - j, image column
+      // c + half - j once the edges are repeated.
+      for (std::int32_t j = 0; j < side; ++j) {
+        columns[j] = extended.data() + clamped(std::int64_t{c} + half - j, width) * stride;
+      }
+      const FilterPair& f = filters[static_cast<std::size_t>(o)];
+      loop(columns.data(), side, f.even, f.odd, height,
+           maps[static_cast<std::size_t>(o)].data() + static_cast<std::ptrdiff_t>(c) * height);
+    }
+  });
+}
+
+void energyMapsReference(const double* image, std::int32_t height, std::int32_t width,
+                         const std::vector<FilterPair>& filters, std::int32_t side,
+                         const MapSet& maps) {
+  const std::int32_t half = (side - 1) / 2;
+  const auto pixel = [&](std::int64_t r, std::int64_t c) {  // extended coordinates
+    return image[clamped(r - half, height) + static_cast<std::ptrdiff_t>(clamped(c - half, width)) * height];
+  };
+  for (std::size_t o = 0; o < filters.size(); ++o) {
+    for (std::int32_t c = 0; c < width; ++c) {
+      for (std::int32_t r = 0; r < height; ++r) {
+        double even = 0.0, odd = 0.0;
+        for (std::int32_t j = 0; j < side; ++j) {
+          for (std::int32_t i = 0; i < side; ++i) {
+            const double v = pixel(std::int64_t{r} + side - 1 - i, std::int64_t{c} + side - 1 - j);
+            even += filters[o].even[i + static_cast<std::ptrdiff_t>(j) * side] * v;
+            odd += filters[o].odd[i + static_cast<std::ptrdiff_t>(j) * side] * v;
+          }
+        }
+        maps[o].data()[r + static_cast<std::ptrdiff_t>(c) * height] =
+            static_cast<float>(even * even + odd * odd);
+      }
+    }
+  }
+}
+
+}  // namespace vx::energy
