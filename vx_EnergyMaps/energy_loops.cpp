@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+// The four-double values stay inside this file, so the baseline build's
+// warning that they pass differently without AVX concerns no caller.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vx::energy::VX_LOOPS {
 namespace {
 

@@ -1,0 +1,51 @@
+// Built twice, for the baseline and for AVX2; VX_LOOPS names the set.
+#include "vx_BlurResize/blur_loops.hpp"
+
+#include <cstring>
+
+// The four-double values stay inside this file, so the baseline build's
+// warning that they pass differently without AVX concerns no caller.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace vx::resize::VX_LOOPS {
+namespace {
+
+// Four doubles; the baseline build carries them in pairs of SSE2 registers.
+// Each lane is one blurred pixel, so lanes never mix.
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+inline Lanes4 load4(const double* p) {
+  Lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void blurLanes(const double* const* const* column, const double* g, std::int32_t n, double* out) {
+  static_assert(kLanes == 8 && kColumnsAtOnce == 4, "the loop holds 4 columns of 8 lanes");
+  Lanes4 a0 = {0, 0, 0, 0}, a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, d0 = a0, d1 = a0;
+  for (std::int32_t k2 = 0; k2 < n; ++k2) {
+    const double* pa = column[0][k2];
+    const double* pb = column[1][k2];
+    const double* pc = column[2][k2];
+    const double* pd = column[3][k2];
+    const double g2 = g[k2];
+    for (std::int32_t k1 = 0; k1 < n; ++k1) {
+      const double w = g[k1] * g2;
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(k1) * kLanes;
+      a0 += w * load4(pa + at);
+      a1 += w * load4(pa + at + 4);
+      b0 += w * load4(pb + at);
+      b1 += w * load4(pb + at + 4);
+      c0 += w * load4(pc + at);
+      c1 += w * load4(pc + at + 4);
+      d0 += w * load4(pd + at);
+      d1 += w * load4(pd + at + 4);
+    }
+  }
+  const Lanes4 sums[8] = {a0, a1, b0, b1, c0, c1, d0, d1};
+  std::memcpy(out, sums, sizeof sums);
+}
+
+}  // namespace vx::resize::VX_LOOPS

@@ -1,0 +1,26 @@
+// The hot loop of the blur, built once for each instruction set (see
+// vx_add_module's LOOPS); the kernel picks one set per call.
+#pragma once
+
+#include <cstdint>
+
+namespace vx::resize {
+
+// Blurred pixels are worked out for this many rows (lanes) and columns at a
+// time.
+constexpr std::int32_t kLanes = 8;
+constexpr std::int32_t kColumnsAtOnce = 4;
+
+// Blurs kLanes rows at kColumnsAtOnce columns. For column m, column[m][k2]
+// points at kLanes x n values (k1 outer, lane inner): for each k1 the lanes'
+// pixels that the weight g(k1) * g(k2) meets. Sums start from 0, k2 outer,
+// k1 inner; out[m * kLanes + lane] gets them.
+#define VX_DECLARE_BLUR_LOOPS(set)                                                             \
+  namespace set {                                                                              \
+  void blurLanes(const double* const* const* column, const double* g, std::int32_t n, double* out); \
+  }
+VX_DECLARE_BLUR_LOOPS(baseline)
+VX_DECLARE_BLUR_LOOPS(avx2)
+#undef VX_DECLARE_BLUR_LOOPS
+
+}  // namespace vx::resize
