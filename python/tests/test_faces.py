@@ -10,9 +10,8 @@ import pytest
 from PIL import Image
 
 import vxfaces as faces
-from vxfaces.maps import (c_exp, column_sum, convolve_at, convolve_loop, convolve_valid,
-                         host_round, inhibition_maps, oriented_filters, resize_image,
-                         symbol_maps, tilted_tables)
+from vxfaces.maps import (c_exp, column_sum, host_round, inhibition_maps, oriented_filters,
+                          resize_image, symbol_maps, tilted_tables)
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 sys.path.insert(0, os.path.join(ROOT, 'apps', 'faces', 'python'))
@@ -38,31 +37,34 @@ def run_octave(script, cwd, **paths):
     return done.stdout
 
 
-def test_convolution_paths_match_the_plain_loop(rng):
-    """The fast correlation path and the sampled blur add the same terms in the same order."""
+def convolve_loop(image, kernel):
+    """2-D convolution, 'valid' part, kernel column outer and row inner, from 0."""
+    kr, kc = kernel.shape
+    out_r, out_c = image.shape[0] - kr + 1, image.shape[1] - kc + 1
+    out = np.zeros((out_r, out_c))
+    for j in range(kc):
+        for i in range(kr):
+            r0, c0 = kr - 1 - i, kc - 1 - j
+            out += kernel[i, j] * image[r0:r0 + out_r, c0:c0 + out_c]
+    return out
+
+
+def test_energy_maps_match_the_plain_loop(rng):
+    """vx_EnergyMaps from Python: each map is the edge-extended image's plain convolution."""
     bank = oriented_filters(16, 2, 3, 1.2)
-    kernels = bank.even[:3] + bank.odd[:3] + [
-        rng.random((3, 3)) - 0.5,
-        rng.random((1, 7)),
-        rng.random((7, 1)),
-        np.outer(np.arange(1.0, 10), np.arange(1.0, 10)),
-        np.array([[1.0, 1e-17, 0.0], [0.0, 2.0, -1e-18], [3.0, 0.0, 1.0]]),  # tiny weights
-        rng.random((2, 4)),                                                 # even size
-    ]
-    for shape in ((40, 33), (9, 9), (12, 57)):
+    for shape in ((40, 33), (1, 9), (12, 57)):
         image = rng.random(shape) * 10
-        for kernel in kernels:
-            want = convolve_loop(image, kernel)
-            assert np.array_equal(convolve_valid(image, kernel), want), (shape, kernel.shape)
-            rows = np.unique([0, min(2, want.shape[0] - 1), want.shape[0] - 1])
-            cols = np.unique([want.shape[1] // 2, want.shape[1] - 1])
-            assert np.array_equal(convolve_at(image, kernel, rows, cols),
-                                  want[np.ix_(rows, cols)])
+        padded = np.pad(image, 2, mode='edge')
+        got = faces.sum1_maps(image, bank)
+        assert len(got) == 16
+        for m, even, odd in zip(got, bank.even, bank.odd):
+            want = (convolve_loop(padded, even) ** 2 + convolve_loop(padded, odd) ** 2).astype(np.float32)
+            assert m.dtype == np.float32 and np.array_equal(m, want), shape
 
 
 @pytest.mark.parametrize('factor', [0.049, 0.3417, 0.75, 1.0, 1.6])
 def test_resizing_matches_full_blur_then_interpolation(rng, factor):
-    """Blurring only the pixels read gives what blurring everything gives."""
+    """vx_BlurResize from Python: blurring only the pixels read gives what blurring everything gives."""
     image = rng.random((61, 47))
     got = faces.resize_image(image, factor)
     blurred = image

@@ -2,14 +2,15 @@
 
 Each function does what the host script of the same name under apps/faces/host
 does, in the same order of operations where the host's order is known
-(column order sums, the host's vector norm, its linear interpolation), so
-that the single maps handed to the modules match the host's.
+(column order sums, the host's vector norm), so that the single maps handed
+to the modules match the host's. Filtering and resizing are modules
+(vx_EnergyMaps, vx_BlurResize) that both hosts call.
 
 Exponentials, sines, cosines, powers and logarithms go through the C
 library, as the host's do: NumPy's own loops for them are picked by the
 CPU (its AVX-512 ones round differently from the C library), while
 Python's math module calls the C library itself.  The arrays that need them
-are small (filters, blur kernels, tables), so element by element is cheap.
+are small (filters, tables), so element by element is cheap.
 Squares of arrays are products (NumPy's x ** 2 is x * x, as the host's
 x .^ 2 is); squares of scalars are the C library's pow, in both hosts.
 """
@@ -17,7 +18,8 @@ import math
 from types import SimpleNamespace
 
 import numpy as np
-from scipy import ndimage
+
+from vx import call
 
 
 def c_exp(values):
@@ -108,106 +110,26 @@ def oriented_filters(num_orient, half_width, wavelength, sigma):
                            half_width=half_width)
 
 
-def edge_padded(image, reach):
-    """The image extended by `reach` pixels on every side, repeating its edge pixels."""
-    return np.pad(np.asarray(image, np.float64), reach, mode='edge')
-
-
-def convolve_valid(image, kernel):
-    """2-D convolution, 'valid' part, its terms added in the host's order.
-
-    For each output pixel the host adds kernel entry (i, j) times the image
-    pixel it meets, kernel column by kernel column, rows fastest, from 0.
-    Correlating the image turned half a turn and transposed, with the kernel
-    transposed, meets the terms in that same order; the correlation skips
-    weights within DBL_EPSILON of 0, so a kernel with such weights (other
-    than exact zeros), or of even size, takes the plain loop instead.
-    """
-    kernel = np.asarray(kernel, np.float64)
-    kr, kc = kernel.shape
-    out_r, out_c = image.shape[0] - kr + 1, image.shape[1] - kc + 1
-    tiny = (kernel != 0) & (np.abs(kernel) <= np.finfo(np.float64).eps)
-    if kr % 2 == 1 and kc % 2 == 1 and not tiny.any():
-        turned = np.ascontiguousarray(np.asarray(image, np.float64)[::-1, ::-1].T)
-        full = ndimage.correlate(turned, np.ascontiguousarray(kernel.T), mode='constant')
-        part = full[kc // 2:kc // 2 + out_c, kr // 2:kr // 2 + out_r]
-        return np.ascontiguousarray(part.T[::-1, ::-1])
-    return convolve_loop(image, kernel)
-
-
-def convolve_loop(image, kernel):
-    """The same convolution as a plain loop over the kernel's entries."""
-    kr, kc = kernel.shape
-    out_r, out_c = image.shape[0] - kr + 1, image.shape[1] - kc + 1
-    out = np.zeros((out_r, out_c))
-    for j in range(kc):
-        for i in range(kr):
-            r0, c0 = kr - 1 - i, kc - 1 - j
-            out += kernel[i, j] * image[r0:r0 + out_r, c0:c0 + out_c]
-    return out
-
-
 def sum1_maps(image, bank):
-    """SUM1 maps of a grey image: even^2 + odd^2 per orientation, single, the image's size."""
-    padded = edge_padded(image, bank.half_width)
-    maps = []
-    for even, odd in zip(bank.even, bank.odd):
-        e = convolve_valid(padded, even)
-        o = convolve_valid(padded, odd)
-        maps.append((e ** 2 + o ** 2).astype(np.float32))
-    return maps
+    """SUM1 maps of a grey image: even^2 + odd^2 per orientation, single, the image's size.
+
+    vx_EnergyMaps filters the edge-extended image in the host's conv2 order,
+    so the maps are the host's bits.
+    """
+    maps = call('vx_EnergyMaps', [np.asarray(image, np.float64)], list(bank.even), list(bank.odd))
+    return list(maps)
 
 
 def resize_image(image, factor):
     """A grey image resized by a factor, blurred first when shrunk (resize_image.m).
 
     The result has round(factor * size) pixels each way; pixel j (1-based)
-    takes the linear interpolation at (j - 0.5)/factor + 0.5 of the input.
-    The blur (a Gaussian of width (1/factor - 1)/2) is worked out only at
-    the pixels the interpolation reads, each as the host's full blur forms it.
+    takes the linear interpolation at (j - 0.5)/factor + 0.5 of the input,
+    after a Gaussian blur of width (1/factor - 1)/2 when shrinking: the
+    module vx_BlurResize, which both hosts call, in one order of operations.
+    The image must have at least 2 rows and 2 columns.
     """
-    img = np.asarray(image, np.float64)
-    height, width = img.shape
-    new_height = int(host_round(factor * height))
-    new_width = int(host_round(factor * width))
-    rows = np.clip((np.arange(1, new_height + 1) - 0.5) / factor + 0.5, 1, height)
-    cols = np.clip((np.arange(1, new_width + 1) - 0.5) / factor + 0.5, 1, width)
-    ri = np.clip(np.floor(rows).astype(int), 1, height - 1) - 1
-    ci = np.clip(np.floor(cols).astype(int), 1, width - 1) - 1
-    need_r = np.unique(np.concatenate([ri, ri + 1]))
-    need_c = np.unique(np.concatenate([ci, ci + 1]))
-    if factor < 1:
-        sigma = (1 / factor - 1) / 2
-        reach = int(np.ceil(3 * sigma))
-        g = c_exp(-np.arange(-reach, reach + 1, dtype=np.float64) ** 2 / (2 * sigma ** 2))
-        g = g / column_sum(g)
-        # The host blurs with the outer product of the two passes' kernels.
-        grid = convolve_at(edge_padded(img, reach), np.outer(g, g), need_r, need_c)
-    else:
-        grid = img[np.ix_(need_r, need_c)]
-    at_r, at_c = np.searchsorted(need_r, ri), np.searchsorted(need_c, ci)
-    y = (rows - (ri + 1))[:, None]
-    x = (cols - (ci + 1))[None, :]
-    # Each quad is z = a + b*x + c*y + d*x*y, its terms formed and added in
-    # that order.
-    z00 = grid[np.ix_(at_r, at_c)]
-    z01 = grid[np.ix_(at_r, at_c + 1)]
-    z10 = grid[np.ix_(at_r + 1, at_c)]
-    z11 = grid[np.ix_(at_r + 1, at_c + 1)]
-    b, c = z01 - z00, z10 - z00
-    d = z11 - z00 - b - c
-    return z00 + b * x + c * y + d * x * y
-
-
-def convolve_at(image, kernel, rows, cols):
-    """convolve_valid(image, kernel) at output rows x cols (0-based) only, in the same order."""
-    kr, kc = kernel.shape
-    out = np.zeros((rows.size, cols.size))
-    for j in range(kc):
-        picked = image[:, cols + kc - 1 - j]
-        for i in range(kr):
-            out += kernel[i, j] * picked[rows + kr - 1 - i]
-    return out
+    return call('vx_BlurResize', np.asarray(image, np.float64), float(factor))
 
 
 def inhibition_maps(bank, half_size, threshold):
