@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The face road's detect step timed side by side in one run, before and now:
+#   bash bench/face_road_times.sh [ROUNDS]     (default 3)
+# "before" runs today's detect_faces with the resizing and SUM1 filtering
+# host scripts (resize_image.m, sum1_maps.m) of commit $VX_BEFORE_COMMIT
+# (default 59f10b1, the last without vx_BlurResize and vx_EnergyMaps) put
+# first on the path; "now" runs the current scripts. Both use this tree's
+# build. The photos: astronaut.png (512 x 512) and the same photo enlarged
+# to 2000 x 3000 by linear interpolation (made once). For each photo it
+# checks that both roads give the same boxes and scores, then prints each
+# road's median detect_faces time over ROUNDS calls (the Octave session's
+# start and the template's loading not counted), the load average, and the
+# Python road's median (vx.faces_detect.detect_faces, now only) beside it.
+# The template is the main job's ($VX_TEMPLATE, default
+# <build>/face_template.mat); run bash tools/main.sh first if it is missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VX_BUILD_DIR:-$root/build}
+rounds=${1:-3}
+case "$rounds" in ''|*[!0-9]*|0) echo "usage: bash bench/face_road_times.sh [ROUNDS]" >&2; exit 2 ;; esac
+commit=${VX_BEFORE_COMMIT:-59f10b1}
+template=${VX_TEMPLATE:-$build/face_template.mat}
+[ -f "$template" ] || { echo "face_road_times.sh: no template at $template (run bash tools/main.sh)" >&2; exit 2; }
+data=$(bash "$root/tools/fetch_data.sh")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/before"
+for f in resize_image.m sum1_maps.m; do git -C "$root" show "$commit:examples/$f" > "$work/before/$f"; done
+big=${TMPDIR:-/tmp}/vx-face-road-2000x3000.png
+octave-cli --no-gui --norc --quiet --no-window-system --eval "
+  addpath('$build/octave/edition64'); addpath('$root/examples');
+  if ~exist('$big', 'file')
+    rgb = double(imread('$data/astronaut.png')) / 255;
+    [c, r] = meshgrid(linspace(1, 512, 3000), linspace(1, 512, 2000));
+    big = zeros(2000, 3000, 3);
+    for k = 1:3, big(:, :, k) = interp2(rgb(:, :, k), c, r, 'linear'); end
+    imwrite(uint8(round(big * 255)), '$big');
+  end
+  loaded = load('$template');
+  photos = {'$data/astronaut.png', '$big'};
+  for p = 1:numel(photos)
+    image = read_photo(photos{p});
+    seconds = zeros($rounds, 2);
+    for k = 1:$rounds
+      for road = 1:2
+        if road == 1, addpath('$work/before'); else, rmpath('$work/before'); end
+        found{road} = detect_faces(image, loaded.template);
+        seconds(k, road) = found{road}.seconds;
+      end
+    end
+    assert(isequal(found{1}.boxes, found{2}.boxes) && isequal(found{1}.scores, found{2}.scores), ...
+           'the roads found different boxes');
+    [~, load] = system('cut -d\" \" -f1-3 /proc/loadavg');
+    printf('%d x %d: detect_faces before %.3f s, now %.3f s (median of %d; same boxes; load %s)\n', ...
+           rows(image), columns(image), median(seconds(:, 1)), median(seconds(:, 2)), $rounds, strtrim(load));
+  end" 2> >(grep -v 'ignoring const execution_exception' >&2)
+PYTHONPATH=$build/python /usr/bin/python3 - "$data/astronaut.png" "$big" "$template" "$rounds" <<'PY'
+import statistics, sys, time
+from vx import faces_detect, faces_maps, faces_store
+template = faces_store.load_template(sys.argv[3])
+for path in sys.argv[1:3]:
+    grey = faces_maps.read_photo(path)[1]
+    times = []
+    for _ in range(int(sys.argv[4])):
+        start = time.perf_counter()
+        faces_detect.detect_faces(grey, template)
+        times.append(time.perf_counter() - start)
+    print('%d x %d: Python detect_faces now %.3f s (median of %s)' % (grey.shape + (statistics.median(times), sys.argv[4])))
+PY
