@@ -26,6 +26,8 @@ PARAMETER_TYPES = {
     table.SINGLE_VECTOR: "Vector[np.float32]",
     table.INT32_VECTOR: "Vector[np.int32]",
     table.DOUBLE_OUT: "NDArray[np.float64]",
+    table.DOUBLE: "NDArray[np.float64]",
+    table.DOUBLE_MAPS: "Maps[np.float64]",
     table.SINGLE_MAPS: "Maps[np.float32]",
     table.INT32_MAPS: "Maps[np.int32]",
     table.INT32_VECTORS: "Sequence[Optional[Vector[np.int32]]]",

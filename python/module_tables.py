@@ -18,7 +18,7 @@ import sys
 PYTHON_KINDS = {"kReal": "NUMBER", "kRounded": "NUMBER", "kTruncated": "NUMBER", "kSingle": "NUMBER",
                 "kSingleTruncated": "NUMBER", "kDoubleArray": "DOUBLE_OUT", "kSingleArray": "SINGLE",
                 "kSingleVector": "SINGLE_VECTOR", "kInt32Vector": "INT32_VECTOR",
-                "kSingleMaps": "SINGLE_MAPS", "kInt32Maps": "INT32_MAPS",
+                "kSingleMaps": "SINGLE_MAPS", "kDoubleMaps": "DOUBLE_MAPS", "kInt32Maps": "INT32_MAPS",
                 "kInt32Vectors": "INT32_VECTORS", "kRecords": "RECORDS"}
 
 _LITERAL = r'"(?:[^"\\]|\\.)*"'
@@ -64,7 +64,9 @@ def snake(name):
 
 def python_row(table):
     function = snake(table["module"][len("vx_"):])[1:]  # vx_PeakPool -> peak_pool
-    parameters = [(snake(a["name"]), PYTHON_KINDS[a["read"]]) for a in table["arguments"]]
+    # A double array that is only read is a plain float64 array in Python.
+    parameters = [(snake(a["name"]), "DOUBLE" if a["read"] == "kDoubleArray" and not a["written"]
+                   else PYTHON_KINDS[a["read"]]) for a in table["arguments"]]
     results = tuple(snake(r) for r in table["results"])
     written = tuple(a["position"] - 1 for a in table["arguments"] if a["written"])
     return function, table["module"], parameters, results, written

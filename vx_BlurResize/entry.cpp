@@ -21,38 +21,40 @@
 #include "vx/binding.hpp"
 #include "vx/budget.hpp"
 #include "vx/reader.hpp"
+#include "vx_BlurResize/arguments.hpp"
 #include "vx_BlurResize/kernel.hpp"
 
 namespace {
 
-enum Argument { kImage = 1, kFactor };
+using namespace vx_BlurResize;
+
 constexpr const char* kModule = "vx_BlurResize";
 
 void blurResizeEntry(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
-  const mxArray* image = read.array(kImage, "image");
-  const double factor = read.real(kFactor, "factor");
+  const mxArray* image = read.array(kImage);
+  const double factor = read.number<kFactor>();
   read.finish();
 
-  entry.requireClass(kImage, "image", image, mxDOUBLE_CLASS);
-  entry.requireRealFull(image, kImage, "image");
+  entry.requireClass(kImage, image, mxDOUBLE_CLASS);
+  entry.requireRealFull(kImage, image);
   if (mxGetNumberOfDimensions(image) != 2) {
-    entry.fail(vx::ErrorKind::kSize, kImage, "image", "a 2-D array", vx::describe(image));
+    entry.fail(kImage, vx::ErrorKind::kSize, "a 2-D array", vx::describe(image));
   }
-  const std::int32_t height = entry.rowsOf(image, kImage, "image");
-  const std::int32_t width = entry.colsOf(image, kImage, "image");
+  const std::int32_t height = entry.rowsOf(kImage, image);
+  const std::int32_t width = entry.colsOf(kImage, image);
   if (height < 2 || width < 2) {
-    entry.fail(vx::ErrorKind::kSize, kImage, "image", "an array of at least 2 x 2",
+    entry.fail(kImage, vx::ErrorKind::kSize, "an array of at least 2 x 2",
                vx::describe(image));
   }
   if (!(factor > 0.0) || !std::isfinite(factor)) {
-    entry.fail(vx::ErrorKind::kRange, kFactor, "factor", "a positive, finite number",
+    entry.fail(kFactor, vx::ErrorKind::kRange, "a positive, finite number",
                vx::numberText(factor));
   }
   const double newHeight = vx::resize::resizedExtent(factor, height);
   const double newWidth = vx::resize::resizedExtent(factor, width);
   if (newHeight > 2147483647.0 || newWidth > 2147483647.0) {
-    entry.fail(vx::ErrorKind::kRange, kFactor, "factor",
+    entry.fail(kFactor, vx::ErrorKind::kRange,
                "a factor that leaves at most 2147483647 rows and columns",
                vx::numberText(factor) + " (" + vx::numberText(newHeight) + " x " +
                    vx::numberText(newWidth) + ")");

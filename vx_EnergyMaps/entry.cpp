@@ -24,11 +24,13 @@
 #include "vx/binding.hpp"
 #include "vx/budget.hpp"
 #include "vx/reader.hpp"
+#include "vx_EnergyMaps/arguments.hpp"
 #include "vx_EnergyMaps/kernel.hpp"
 
 namespace {
 
-enum Argument { kImages = 1, kEvenFilters, kOddFilters };
+using namespace vx_EnergyMaps;
+
 constexpr const char* kModule = "vx_EnergyMaps";
 
 // The arrays of every cell of a cell argument: present, double, real and full.
@@ -37,10 +39,10 @@ std::vector<const mxArray*> doubleCells(const vx::Entry& entry, const vx::CellAr
   for (std::int32_t m = 0; m < cells.count; ++m) {
     const mxArray* a = entry.cellAt(cells, m);
     entry.requirePresent(cells, m, a);
-    entry.requireClass(cells.position, cells.name, a, mxDOUBLE_CLASS);
-    entry.requireRealFull(a, cells.position, cells.name);
+    entry.requireClass(cells.argument, a, mxDOUBLE_CLASS);
+    entry.requireRealFull(cells.argument, a);
     if (mxGetNumberOfDimensions(a) != 2) {
-      entry.fail(vx::ErrorKind::kSize, cells.position, cells.name,
+      entry.fail(cells.argument, vx::ErrorKind::kSize,
                  "2-D arrays (cell " + std::to_string(m) + ")", vx::describe(a));
     }
     arrays.push_back(a);
@@ -50,53 +52,53 @@ std::vector<const mxArray*> doubleCells(const vx::Entry& entry, const vx::CellAr
 
 void energyMapsEntry(const vx::Entry& entry) {
   vx::ArgumentReader read(entry);
-  const vx::TakenCells images = read.cells(kImages, "images");
-  const vx::TakenCells even = read.cells(kEvenFilters, "evenFilters");
-  const vx::TakenCells odd = read.cells(kOddFilters, "oddFilters");
+  const vx::TakenCells images = read.cells(kImages);
+  const vx::TakenCells even = read.cells(kEvenFilters);
+  const vx::TakenCells odd = read.cells(kOddFilters);
   read.finish();
 
   const std::vector<const mxArray*> imageArrays = doubleCells(entry, images.cells);
   const std::vector<const mxArray*> evenArrays = doubleCells(entry, even.cells);
   const std::vector<const mxArray*> oddArrays = doubleCells(entry, odd.cells);
   if (imageArrays.empty()) {
-    entry.fail(vx::ErrorKind::kSize, kImages, "images", "at least one image", "an empty cell array");
+    entry.fail(kImages, vx::ErrorKind::kSize, "at least one image", "an empty cell array");
   }
-  const std::int32_t height = entry.rowsOf(imageArrays[0], kImages, "images");
-  const std::int32_t width = entry.colsOf(imageArrays[0], kImages, "images");
+  const std::int32_t height = entry.rowsOf(kImages, imageArrays[0]);
+  const std::int32_t width = entry.colsOf(kImages, imageArrays[0]);
   for (const mxArray* image : imageArrays) {
-    entry.requireShape(kImages, "images", image, height, width, " (the size of the first image)");
+    entry.requireShape(kImages, image, height, width, " (the size of the first image)");
   }
   if (height < 1 || width < 1) {
-    entry.fail(vx::ErrorKind::kSize, kImages, "images", "images of at least 1 x 1",
+    entry.fail(kImages, vx::ErrorKind::kSize, "images of at least 1 x 1",
                vx::describe(imageArrays[0]));
   }
   const std::int32_t numOrient = even.cells.count;
   if (numOrient < 1) {
-    entry.fail(vx::ErrorKind::kSize, kEvenFilters, "evenFilters", "at least one filter",
+    entry.fail(kEvenFilters, vx::ErrorKind::kSize, "at least one filter",
                "an empty cell array");
   }
   if (odd.cells.count != numOrient) {
-    entry.fail(vx::ErrorKind::kSize, kOddFilters, "oddFilters",
+    entry.fail(kOddFilters, vx::ErrorKind::kSize,
                std::to_string(numOrient) + " filters (as evenFilters)",
                std::to_string(odd.cells.count) + " cells");
   }
-  const std::int32_t side = entry.rowsOf(evenArrays[0], kEvenFilters, "evenFilters");
+  const std::int32_t side = entry.rowsOf(kEvenFilters, evenArrays[0]);
   if (side % 2 == 0) {
-    entry.fail(vx::ErrorKind::kSize, kEvenFilters, "evenFilters", "square filters of an odd side",
+    entry.fail(kEvenFilters, vx::ErrorKind::kSize, "square filters of an odd side",
                vx::describe(evenArrays[0]));
   }
   for (const mxArray* f : evenArrays) {
-    entry.requireShape(kEvenFilters, "evenFilters", f, side, side, " (square, as the first filter)");
+    entry.requireShape(kEvenFilters, f, side, side, " (square, as the first filter)");
   }
   for (const mxArray* f : oddArrays) {
-    entry.requireShape(kOddFilters, "oddFilters", f, side, side, " (the even filters' size)");
+    entry.requireShape(kOddFilters, f, side, side, " (the even filters' size)");
   }
   // The image is extended by (side - 1) / 2 on each side in 32-bit sizes.
-  entry.requireAtMost(kEvenFilters, "evenFilters", side, 1 << 20, " (the largest filter side)");
+  entry.requireAtMost(kEvenFilters, side, 1 << 20, " (the largest filter side)");
 
   const std::int32_t numImages = static_cast<std::int32_t>(imageArrays.size());
   if (std::int64_t{numOrient} * numImages > INT32_MAX) {
-    entry.fail(vx::ErrorKind::kSize, kImages, "images",
+    entry.fail(kImages, vx::ErrorKind::kSize,
                "at most 2147483647 maps (filters x images)",
                std::to_string(std::int64_t{numOrient} * numImages) + " maps");
   }

@@ -137,9 +137,24 @@ def patch_cut(rng):
                  float(scales), float(rows), float(cols)], 1)
 
 
+def energy_maps(rng):
+    orient, side, images = int(rng.integers(1, 5)), int(rng.choice([1, 3, 5])), int(rng.integers(1, 3))
+    h, w = int(rng.integers(1, 20)), int(rng.integers(1, 20))
+    filters = lambda: vx.Cell([rng.uniform(-1, 1, (side, side)) for _ in range(orient)], (orient, 1))
+    return Case("vx_EnergyMaps",
+                [vx.Cell([rng.uniform(0, 1, (h, w)) for _ in range(images)], (1, images)), filters(),
+                 filters()], 1)
+
+
+def blur_resize(rng):
+    h, w = int(rng.integers(2, 40)), int(rng.integers(2, 40))
+    return Case("vx_BlurResize", [rng.uniform(0, 1, (h, w)), float(rng.uniform(0.05, 2.0))], 1)
+
+
 VALID = {"vx_RegionBalance": region_balance, "vx_ValueBins": value_bins, "vx_PeakPool": peak_pool,
          "vx_JointOutline": joint_outline, "vx_ShapeWarp": shape_warp, "vx_MatchScore": match_score,
-         "vx_BestMatch": best_match, "vx_MatchPeaks": match_peaks, "vx_PatchCut": patch_cut}
+         "vx_BestMatch": best_match, "vx_MatchPeaks": match_peaks, "vx_PatchCut": patch_cut,
+         "vx_EnergyMaps": energy_maps, "vx_BlurResize": blur_resize}
 
 
 def _with(case, position, value):
@@ -169,6 +184,8 @@ def failing(rng):
     warp = shape_warp(rng)
     balance = region_balance(rng)
     bins = value_bins(rng)
+    energy = energy_maps(rng)
+    resize = blur_resize(rng)
     return [
         _with_cell(pool, 1, -1, pool.args[1][-1].astype(np.float64)),
         _with(score, 1, loud),
@@ -184,4 +201,6 @@ def failing(rng):
         _with(warp, 4, warp.args[4].astype(np.float64)),
         _with(balance, 2, 0.0),
         _with(bins, 7, 0.0),
+        _with_cell(energy, 0, 0, energy.args[0][0].astype(np.float32)),
+        _with(resize, 1, 0.0),
     ]

@@ -15,7 +15,7 @@ import numpy as np
 
 from ._call import IN_PLACE, call
 from ._table import (_DETECTION_FIELDS, _DTYPES, _MODULES, _RECORD_FIELDS, _VECTOR_RESULTS,
-                     DOUBLE_OUT, INT32_MAPS, INT32_VECTOR, INT32_VECTORS, NUMBER, RECORDS,
+                     DOUBLE, DOUBLE_MAPS, DOUBLE_OUT, INT32_MAPS, INT32_VECTOR, INT32_VECTORS, NUMBER, RECORDS,
                      SINGLE, SINGLE_MAPS, SINGLE_VECTOR, docstring)
 
 try:
@@ -76,9 +76,9 @@ def _checked(function, name, kind, value, written):
             return np.asarray(value).reshape(1, 1)
         raise TypeError(f"{function}: {name} must be a number, not {type(value).__name__}")
     dtype = _DTYPES[kind]
-    if kind in (SINGLE, SINGLE_VECTOR, INT32_VECTOR, DOUBLE_OUT):
-        return _array(function, name, value, dtype, kind != SINGLE, written)
-    if kind in (SINGLE_MAPS, INT32_MAPS) and isinstance(value, np.ndarray) and value.ndim == 3:
+    if kind in (SINGLE, SINGLE_VECTOR, INT32_VECTOR, DOUBLE_OUT, DOUBLE):
+        return _array(function, name, value, dtype, kind not in (SINGLE, DOUBLE), written)
+    if kind in (SINGLE_MAPS, INT32_MAPS, DOUBLE_MAPS) and isinstance(value, np.ndarray) and value.ndim == 3:
         # A stack: its maps are views, so writes reach the caller's stack.
         _same_dtype(function, name, value, dtype)
         value = list(value)

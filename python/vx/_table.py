@@ -12,6 +12,8 @@ SINGLE = "a float32 (single) array"
 SINGLE_VECTOR = "a float32 (single) vector"
 INT32_VECTOR = "an int32 vector"
 DOUBLE_OUT = "a writeable float64 array"
+DOUBLE = "a float64 2-D array"
+DOUBLE_MAPS = "a list of float64 2-D arrays or a float64 3-D stack (n, H, W)"
 SINGLE_MAPS = "a list of float32 (single) 2-D arrays or a float32 3-D stack (n, H, W)"
 INT32_MAPS = "a list of int32 2-D arrays or an int32 3-D stack (n, H, W)"
 INT32_VECTORS = "a list of int32 vectors"
@@ -36,7 +38,8 @@ def modules_of(rows):
     """The functions as (name, module, parameters (name, kind), results), from
     the rows python/module_tables.py makes of the modules' tables."""
     kinds = {"NUMBER": NUMBER, "SINGLE": SINGLE, "SINGLE_VECTOR": SINGLE_VECTOR,
-             "INT32_VECTOR": INT32_VECTOR, "DOUBLE_OUT": DOUBLE_OUT, "SINGLE_MAPS": SINGLE_MAPS,
+             "INT32_VECTOR": INT32_VECTOR, "DOUBLE_OUT": DOUBLE_OUT, "DOUBLE": DOUBLE,
+             "DOUBLE_MAPS": DOUBLE_MAPS, "SINGLE_MAPS": SINGLE_MAPS,
              "INT32_MAPS": INT32_MAPS, "INT32_VECTORS": INT32_VECTORS, "RECORDS": RECORDS}
     return [(function, module, [(name, kinds[kind]) for name, kind in parameters], results)
             for function, module, parameters, results, _ in rows]
@@ -49,7 +52,8 @@ else:  # read alone by the build (make_stubs.py), which reads the tables itself
 _MODULES = modules_of(_ROWS)
 
 _DTYPES = {SINGLE: np.float32, SINGLE_VECTOR: np.float32, INT32_VECTOR: np.int32,
-           DOUBLE_OUT: np.float64, SINGLE_MAPS: np.float32, INT32_MAPS: np.int32,
+           DOUBLE_OUT: np.float64, DOUBLE: np.float64, DOUBLE_MAPS: np.float64,
+           SINGLE_MAPS: np.float32, INT32_MAPS: np.int32,
            INT32_VECTORS: np.int32, RECORDS: np.float32}
 
 
@@ -109,6 +113,8 @@ def _parameter_type(kind, written):
         NUMBER: "int or float",
         SINGLE: "numpy.ndarray of float32, 2-D",
         DOUBLE_OUT: "numpy.ndarray of float64",
+        DOUBLE: "numpy.ndarray of float64, 2-D",
+        DOUBLE_MAPS: "list (or vx.Cell) of 2-D float64 numpy.ndarray, or a 3-D float64 stack (n, H, W)",
         SINGLE_MAPS: "list (or vx.Cell) of 2-D float32 numpy.ndarray, or a 3-D float32 stack (n, H, W)",
         INT32_MAPS: "list (or vx.Cell) of 2-D int32 numpy.ndarray, or a 3-D int32 stack (n, H, W)",
         INT32_VECTORS: "list of int32 vectors (1-D or n x 1 numpy.ndarray, or sequences of numbers)",

@@ -25,6 +25,7 @@ enum class Read {
   kInt32Vector,
   // Cell arrays of arrays.
   kSingleMaps,
+  kDoubleMaps,
   kInt32Maps,
   kInt32Vectors,
   kRecords,  // template record structs
