@@ -3,24 +3,13 @@
 
 #include <cstring>
 
-// The four-double values stay inside this file, so the baseline build's
-// warning that they pass differently without AVX concerns no caller.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "vx/lanes.hpp"
 
 namespace vx::resize::VX_LOOPS {
-namespace {
 
-// Four doubles; the baseline build carries them in pairs of SSE2 registers.
 // Each lane is one blurred pixel, so lanes never mix.
-typedef double Lanes4 __attribute__((vector_size(32)));
-
-inline Lanes4 load4(const double* p) {
-  Lanes4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-}  // namespace
+using lanes::Lanes4;
+using lanes::load4;
 
 void blurLanes(const double* const* const* column, const double* g, std::int32_t n, double* out) {
   static_assert(kLanes == 8 && kColumnsAtOnce == 4, "the loop holds 4 columns of 8 lanes");

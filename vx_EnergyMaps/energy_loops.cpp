@@ -3,25 +3,13 @@
 
 #include <cstring>
 
-// The four-double values stay inside this file, so the baseline build's
-// warning that they pass differently without AVX concerns no caller.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "vx/lanes.hpp"
 
 namespace vx::energy::VX_LOOPS {
-namespace {
 
-// Four doubles; the baseline build carries them in pairs of SSE2 registers.
-// Each lane is one output row, so lanes never mix and every lane's sum is
-// formed in the filter order alone.
-typedef double Lanes4 __attribute__((vector_size(32)));
-
-inline Lanes4 load4(const double* p) {
-  Lanes4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-}  // namespace
+// Each lane is one output row, so lanes never mix.
+using lanes::Lanes4;
+using lanes::load4;
 
 void energyColumn(const double* const* columns, std::int32_t side, const double* even,
                   const double* odd, std::int32_t height, float* out) {
