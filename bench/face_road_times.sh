@@ -10,7 +10,7 @@
 # checks that both roads give the same boxes and scores, then prints each
 # road's median detect_faces time over ROUNDS calls (the Octave session's
 # start and the template's loading not counted), the load average, and the
-# Python road's median (vx.faces_detect.detect_faces, now only) beside it.
+# Python road's median (vxfaces.detect.detect_faces, now only) beside it.
 # The template is the main job's ($VX_TEMPLATE, default
 # <build>/face_template.mat); run bash tools/main.sh first if it is missing.
 set -euo pipefail
@@ -25,45 +25,54 @@ data=$(bash "$root/tools/fetch_data.sh")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/before"
-for f in resize_image.m sum1_maps.m; do git -C "$root" show "$commit:examples/$f" > "$work/before/$f"; done
+# The commit's scripts, wherever the face application lay then.
+for f in resize_image.m sum1_maps.m; do
+  git -C "$root" show "$commit:apps/faces/host/$f" > "$work/before/$f" 2>/dev/null ||
+    git -C "$root" show "$commit:examples/$f" > "$work/before/$f"
+done
 big=${TMPDIR:-/tmp}/vx-face-road-2000x3000.png
+# Paths go to Octave as data, in the environment.
+VX_ARG_MODULES=$build/octave/edition64 VX_ARG_HOST=$root/apps/faces/host VX_ARG_BEFORE=$work/before \
+VX_ARG_BIG=$big VX_ARG_DATA=$data VX_ARG_TEMPLATE=$template VX_ARG_ROUNDS=$rounds \
 octave-cli --no-gui --norc --quiet --no-window-system --eval "
-  addpath('$build/octave/edition64'); addpath('$root/examples');
-  if ~exist('$big', 'file')
-    rgb = double(imread('$data/astronaut.png')) / 255;
+  addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_HOST'));
+  big = getenv('VX_ARG_BIG'); before = getenv('VX_ARG_BEFORE'); rounds = str2double(getenv('VX_ARG_ROUNDS'));
+  astronaut = fullfile(getenv('VX_ARG_DATA'), 'astronaut.png');
+  if ~exist(big, 'file')
+    rgb = double(imread(astronaut)) / 255;
     [c, r] = meshgrid(linspace(1, 512, 3000), linspace(1, 512, 2000));
-    big = zeros(2000, 3000, 3);
-    for k = 1:3, big(:, :, k) = interp2(rgb(:, :, k), c, r, 'linear'); end
-    imwrite(uint8(round(big * 255)), '$big');
+    enlarged = zeros(2000, 3000, 3);
+    for k = 1:3, enlarged(:, :, k) = interp2(rgb(:, :, k), c, r, 'linear'); end
+    imwrite(uint8(round(enlarged * 255)), big);
   end
-  loaded = load('$template');
-  photos = {'$data/astronaut.png', '$big'};
+  loaded = load(getenv('VX_ARG_TEMPLATE'));
+  photos = {astronaut, big};
   for p = 1:numel(photos)
     image = read_photo(photos{p});
-    seconds = zeros($rounds, 2);
-    for k = 1:$rounds
+    seconds = zeros(rounds, 2);
+    for k = 1:rounds
       for road = 1:2
-        if road == 1, addpath('$work/before'); else, rmpath('$work/before'); end
+        if road == 1, addpath(before); else, rmpath(before); end
         found{road} = detect_faces(image, loaded.template);
         seconds(k, road) = found{road}.seconds;
       end
     end
     assert(isequal(found{1}.boxes, found{2}.boxes) && isequal(found{1}.scores, found{2}.scores), ...
            'the roads found different boxes');
-    [~, load] = system('cut -d\" \" -f1-3 /proc/loadavg');
+    [~, busy] = system('cut -d\" \" -f1-3 /proc/loadavg');
     printf('%d x %d: detect_faces before %.3f s, now %.3f s (median of %d; same boxes; load %s)\n', ...
-           rows(image), columns(image), median(seconds(:, 1)), median(seconds(:, 2)), $rounds, strtrim(load));
+           rows(image), columns(image), median(seconds(:, 1)), median(seconds(:, 2)), rounds, strtrim(busy));
   end" 2> >(grep -v 'ignoring const execution_exception' >&2)
-PYTHONPATH=$build/python /usr/bin/python3 - "$data/astronaut.png" "$big" "$template" "$rounds" <<'PY'
+PYTHONPATH=$build/python:$root/apps/faces/python /usr/bin/python3 - "$data/astronaut.png" "$big" "$template" "$rounds" <<'PY'
 import statistics, sys, time
-from vx import faces_detect, faces_maps, faces_store
-template = faces_store.load_template(sys.argv[3])
+from vxfaces import detect, maps, store
+template = store.load_template(sys.argv[3])
 for path in sys.argv[1:3]:
-    grey = faces_maps.read_photo(path)[1]
+    grey = maps.read_photo(path)[1]
     times = []
     for _ in range(int(sys.argv[4])):
         start = time.perf_counter()
-        faces_detect.detect_faces(grey, template)
+        detect.detect_faces(grey, template)
         times.append(time.perf_counter() - start)
     print('%d x %d: Python detect_faces now %.3f s (median of %s)' % (grey.shape + (statistics.median(times), sys.argv[4])))
 PY
