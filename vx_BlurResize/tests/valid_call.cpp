@@ -12,7 +12,6 @@ vx::fuzz::ModuleCall validCall() {
   const std::vector<float> v = values(7 * 9, 1);
   ModuleCall c;
   c.args = list(Array::doubles(7, 9, std::vector<double>(v.begin(), v.end())), s(0.4));
-  c.results = 1;
   return c;
 }
 

@@ -17,7 +17,6 @@ vx::fuzz::ModuleCall validCall() {
   c.args = list(cells(1, 2, list(doubles(6, 5, 1), doubles(6, 5, 2))),
                 cells(2, 1, list(doubles(3, 3, 3), doubles(3, 3, 4))),
                 cells(2, 1, list(doubles(3, 3, 5), doubles(3, 3, 6))));
-  c.results = 1;
   return c;
 }
 
