@@ -25,7 +25,7 @@ import numpy as np
 from PIL import Image
 
 import vxfaces as faces
-from vxfaces import batch
+from vxfaces import cluster as batch
 from vxfaces.detect import DetectSettings
 
 

@@ -13,7 +13,7 @@ import time
 
 import numpy as np
 
-from . import batch
+from . import cluster
 from .detect import DetectSettings
 from .maps import box_iou, host_round
 
@@ -151,9 +151,9 @@ def figures(listed, photos, results, folder, halves=(1, 2), out=sys.stdout):
 
 
 def timed_detect(path, template, settings):
-    """batch.detect_one with the photo's own time."""
+    """cluster.detect_one with the photo's own time."""
     started = time.perf_counter()
-    result = batch.detect_one(path, template, settings)
+    result = cluster.detect_one(path, template, settings)
     if result[0] == 'error':
         return result
     return result + (time.perf_counter() - started,)
@@ -171,10 +171,10 @@ def evaluate_command(args):
         template = learn_face_template()[0]
     names = list(dict.fromkeys(f[1] for f in listed))
     paths = [os.path.join(folder, n) for n in names]
-    progress = None if args.quiet else batch.Progress(len(paths), 'evaluate')
-    results = batch.run(timed_detect, paths, (template, DetectSettings(top=0)), args.workers,
+    progress = None if args.quiet else cluster.Progress(len(paths), 'evaluate')
+    results = cluster.run(timed_detect, paths, (template, DetectSettings(top=0)), args.workers,
                         args.scheduler, args.serial, progress)
     if args.out:
-        batch.write_csv(args.out, paths, [r[:3] for r in results])
+        cluster.write_csv(args.out, paths, [r[:3] for r in results])
     figures(listed, names, results, folder)
     return 0
