@@ -34,7 +34,7 @@ cp -r "$root/examples" "$package/inst/examples"
 mkdir -p "$package/inst/faces"
 cp -r "$root/apps/faces/host" "$package/inst/faces/host"
 cp "$root/apps/faces/settings.txt" "$package/inst/faces/"
-cp "$root/COPYING" "$package/COPYING"
+cp "$root/LICENSE" "$package/COPYING"   # the name Octave's pkg looks for
 cp "$root/NEWS.md" "$package/NEWS"
 sed -e "s/@VX_VERSION@/$version/" -e "s/@VX_DATE@/$(date -u +%Y-%m-%d)/" \
   "$root/tools/package/DESCRIPTION.in" > "$package/DESCRIPTION"
