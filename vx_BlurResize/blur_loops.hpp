@@ -2,6 +2,7 @@
 // vx_add_module's LOOPS); the kernel picks one set per call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vx::resize {
@@ -12,12 +13,13 @@ constexpr std::int32_t kLanes = 8;
 constexpr std::int32_t kColumnsAtOnce = 4;
 
 // Blurs kLanes rows at kColumnsAtOnce columns. For column m, column[m][k2]
-// points at kLanes x n values (k1 outer, lane inner): for each k1 the lanes'
-// pixels that the weight g(k1) * g(k2) meets. Sums start from 0, k2 outer,
-// k1 inner; out[m * kLanes + lane] gets them.
+// points at the kLanes pixels (side by side) that the weight g(0) * g(k2)
+// meets; those of g(k1) * g(k2) start k1 * k1Step values further on. Sums
+// start from 0, k2 outer, k1 inner; out[m * kLanes + lane] gets them.
 #define VX_DECLARE_BLUR_LOOPS(set)                                                             \
   namespace set {                                                                              \
-  void blurLanes(const double* const* const* column, const double* g, std::int32_t n, double* out); \
+  void blurLanes(const double* const* const* column, const double* g, std::int32_t n,        \
+                 std::ptrdiff_t k1Step, double* out);                                        \
   }
 VX_DECLARE_BLUR_LOOPS(baseline)
 VX_DECLARE_BLUR_LOOPS(avx2)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "vx/maps.hpp"
 #include "vx/parallel.hpp"
 #include "vx_BlurResize/blur_loops.hpp"
 
@@ -50,13 +51,13 @@ Axis axisOf(double factor, std::int32_t extent, std::int32_t newExtent) {
 }
 
 // The result from the pixels z (needed rows x needed columns, column order).
-void interpolate(const Axis& rows, const Axis& cols, const std::vector<double>& z,
+void interpolate(const Axis& rows, const Axis& cols, const double* z,
                  std::int32_t newHeight, std::int32_t newWidth, double* out, const RunSettings& run) {
   const std::ptrdiff_t zRows = static_cast<std::ptrdiff_t>(rows.needed.size());
   const int threads = threadsFor(run, static_cast<double>(newHeight) * newWidth, 1 << 16);
   parallelFor(newWidth, 16, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     for (std::ptrdiff_t j = begin; j < end; ++j) {
-      const double* here = z.data() + cols.at[j] * zRows;
+      const double* here = z + cols.at[j] * zRows;
       const double* right = here + zRows;
       const double x = cols.offset[j];
       double* to = out + j * newHeight;
@@ -140,7 +141,9 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
   const Axis cols = axisOf(factor, width, newWidth);
   const std::ptrdiff_t zRows = static_cast<std::ptrdiff_t>(rows.needed.size());
   const std::ptrdiff_t zCols = static_cast<std::ptrdiff_t>(cols.needed.size());
-  std::vector<double> z(static_cast<std::size_t>(zRows * zCols));
+  // Every value is written before it is read: left unset, its pages are
+  // first touched by the threads that write them.
+  std::vector<double, UnsetAllocator<double>> z(static_cast<std::size_t>(zRows * zCols));
   const auto pixel = [&](std::int64_t r, std::int64_t c) {
     return image[clamped(r, height) + static_cast<std::ptrdiff_t>(clamped(c, width)) * height];
   };
@@ -148,7 +151,7 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
     for (std::ptrdiff_t q = 0; q < zCols; ++q) {
       for (std::ptrdiff_t p = 0; p < zRows; ++p) z[p + q * zRows] = pixel(rows.needed[p], cols.needed[q]);
     }
-    interpolate(rows, cols, z, newHeight, newWidth, out, run);
+    interpolate(rows, cols, z.data(), newHeight, newWidth, out, run);
     return;
   }
 
@@ -161,45 +164,60 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
   const int threads = threadsFor(run, work, 1 << 20);
   parallelFor(blocks, 1, threads, [&](std::ptrdiff_t blockBegin, std::ptrdiff_t blockEnd) {
     std::vector<double> gathered;
+    std::vector<std::int32_t> tapRows(static_cast<std::size_t>(n) * kLanes);
     std::vector<const double*> taps(static_cast<std::size_t>(kColumnsAtOnce) * n);
     double sums[kLanes * kColumnsAtOnce];
     for (std::ptrdiff_t block = blockBegin; block < blockEnd; ++block) {
       // The block's rows; lanes past the last needed row repeat it.
-      std::int32_t laneRow[kLanes];
+      // For k1 and lane l, the input row that weight g(k1) meets.
       for (std::int32_t l = 0; l < kLanes; ++l) {
-        laneRow[l] = rows.needed[static_cast<std::size_t>(std::min<std::ptrdiff_t>(block * kLanes + l, zRows - 1))];
+        const std::int32_t row =
+            rows.needed[static_cast<std::size_t>(std::min<std::ptrdiff_t>(block * kLanes + l, zRows - 1))];
+        for (std::int32_t k1 = 0; k1 < n; ++k1) {
+          tapRows[static_cast<std::size_t>(k1) * kLanes + l] = clamped(std::int64_t{row} + reach - k1, height);
+        }
       }
+      // Eight consecutive rows whose taps all lie inside the image are read
+      // where they lie: for k1 the lanes' pixels are eight neighbours, one
+      // row further up per k1. Other blocks gather their taps first.
+      const std::ptrdiff_t firstRow = block * kLanes;
+      const std::int32_t top = rows.needed[static_cast<std::size_t>(firstRow)];
+      const bool inPlace = firstRow + kLanes <= zRows &&
+                           rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)] == top + kLanes - 1 &&
+                           top - reach >= 0 && std::int64_t{top} + kLanes - 1 + reach < height;
       for (std::ptrdiff_t first = 0; first < zCols;) {
-        const std::ptrdiff_t last = chunkEnd(cols.needed, first, reach, n);
+        const std::ptrdiff_t last = inPlace ? zCols : chunkEnd(cols.needed, first, reach, n);
         // Input columns [colLo, colHi] that the chunk reads, each as n x
         // kLanes values: for k1, the lanes' rows (row + reach - k1).
         const std::int32_t colLo = clamped(std::int64_t{cols.needed[first]} - reach, width);
         const std::int32_t colHi = clamped(std::int64_t{cols.needed[last - 1]} + reach, width);
         const std::ptrdiff_t perColumn = std::ptrdiff_t{n} * kLanes;
-        gathered.resize(static_cast<std::size_t>((colHi - colLo + 1) * perColumn));
-        for (std::int32_t c = colLo; c <= colHi; ++c) {
-          const double* from = image + static_cast<std::ptrdiff_t>(c) * height;
-          double* to = gathered.data() + (c - colLo) * perColumn;
-          for (std::int32_t k1 = 0; k1 < n; ++k1) {
-            for (std::int32_t l = 0; l < kLanes; ++l) {
-              to[k1 * kLanes + l] = from[clamped(std::int64_t{laneRow[l]} + reach - k1, height)];
-            }
+        if (!inPlace) {
+          gathered.resize(static_cast<std::size_t>((colHi - colLo + 1) * perColumn));
+          for (std::int32_t c = colLo; c <= colHi; ++c) {
+            const double* from = image + static_cast<std::ptrdiff_t>(c) * height;
+            double* to = gathered.data() + (c - colLo) * perColumn;
+            for (std::ptrdiff_t t = 0; t < perColumn; ++t) to[t] = from[tapRows[static_cast<std::size_t>(t)]];
           }
         }
+        // Where column c's values for k1 = 0 start, and the step to the next k1.
+        const auto columnStart = [&](std::int32_t c) {
+          return inPlace ? image + static_cast<std::ptrdiff_t>(c) * height + top + reach
+                         : gathered.data() + (c - colLo) * perColumn;
+        };
+        const std::ptrdiff_t k1Step = inPlace ? -1 : kLanes;
         for (std::ptrdiff_t group = first; group < last; group += kColumnsAtOnce) {
           const double* const* columns[kColumnsAtOnce];
           for (std::int32_t m = 0; m < kColumnsAtOnce; ++m) {
             const std::int32_t q = cols.needed[static_cast<std::size_t>(std::min(group + m, last - 1))];
             const double** t = taps.data() + std::ptrdiff_t{m} * n;
-            for (std::int32_t k2 = 0; k2 < n; ++k2) {
-              t[k2] = gathered.data() + (clamped(std::int64_t{q} + reach - k2, width) - colLo) * perColumn;
-            }
+            for (std::int32_t k2 = 0; k2 < n; ++k2) t[k2] = columnStart(clamped(std::int64_t{q} + reach - k2, width));
             columns[m] = t;
           }
-          loop(columns, g.data(), n, sums);
+          loop(columns, g.data(), n, k1Step, sums);
           for (std::int32_t m = 0; m < kColumnsAtOnce && group + m < last; ++m) {
-            for (std::int32_t l = 0; l < kLanes && block * kLanes + l < zRows; ++l) {
-              z[(block * kLanes + l) + (group + m) * zRows] = sums[m * kLanes + l];
+            for (std::int32_t l = 0; l < kLanes && firstRow + l < zRows; ++l) {
+              z[(firstRow + l) + (group + m) * zRows] = sums[m * kLanes + l];
             }
           }
         }
@@ -207,7 +225,7 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
       }
     }
   });
-  interpolate(rows, cols, z, newHeight, newWidth, out, run);
+  interpolate(rows, cols, z.data(), newHeight, newWidth, out, run);
 }
 
 void blurResizeReference(const double* image, std::int32_t height, std::int32_t width,

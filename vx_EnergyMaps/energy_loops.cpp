@@ -10,6 +10,7 @@ namespace vx::energy::VX_LOOPS {
 // Each lane is one output row, so lanes never mix.
 using lanes::Lanes4;
 using lanes::load4;
+using lanes::store4;
 
 void energyColumn(const double* const* columns, std::int32_t side, const double* even,
                   const double* odd, std::int32_t height, float* out) {
@@ -34,10 +35,15 @@ void energyColumn(const double* const* columns, std::int32_t side, const double*
         o3 += wo * v3;
       }
     }
-    const Lanes4 s[4] = {e0 * e0 + o0 * o0, e1 * e1 + o1 * o1, e2 * e2 + o2 * o2,
-                         e3 * e3 + o3 * o3};
+    // Stored one by one: gathered into an array first, GCC keeps the sums
+    // in memory inside the loop instead of in registers.
+    double energy[kRowBlock];
+    store4(energy, e0 * e0 + o0 * o0);
+    store4(energy + 4, e1 * e1 + o1 * o1);
+    store4(energy + 8, e2 * e2 + o2 * o2);
+    store4(energy + 12, e3 * e3 + o3 * o3);
     const std::int32_t count = height - r0 < kRowBlock ? height - r0 : kRowBlock;
-    for (std::int32_t k = 0; k < count; ++k) out[r0 + k] = static_cast<float>(s[k / 4][k % 4]);
+    for (std::int32_t k = 0; k < count; ++k) out[r0 + k] = static_cast<float>(energy[k]);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "vx/maps.hpp"
 #include "vx/parallel.hpp"
 #include "vx_EnergyMaps/energy_loops.hpp"
 
@@ -31,12 +32,15 @@ void energyMaps(const double* image, std::int32_t height, std::int32_t width,
   // Each image column with its rows extended by repeating the edge ones, and
   // kRowBlock - 1 more (copies of the last) that the loops may read.
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(height) + side - 1 + kRowBlock;
-  std::vector<double> extended(static_cast<std::size_t>(stride) * width);
-  for (std::int32_t c = 0; c < width; ++c) {
-    const double* from = image + static_cast<std::ptrdiff_t>(c) * height;
-    double* to = extended.data() + c * stride;
-    for (std::ptrdiff_t r = 0; r < stride; ++r) to[r] = from[clamped(r - half, height)];
-  }
+  std::vector<double, UnsetAllocator<double>> extended(static_cast<std::size_t>(stride) * width);
+  const int copiers = threadsFor(run, static_cast<double>(stride) * width, kLeastWorkPerThread);
+  parallelFor(width, 64, copiers, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    for (std::ptrdiff_t c = begin; c < end; ++c) {
+      const double* from = image + c * height;
+      double* to = extended.data() + c * stride;
+      for (std::ptrdiff_t r = 0; r < stride; ++r) to[r] = from[clamped(r - half, height)];
+    }
+  });
   const auto loop = run.avx2() ? &avx2::energyColumn : &baseline::energyColumn;
   const std::ptrdiff_t numFilters = static_cast<std::ptrdiff_t>(filters.size());
   const std::ptrdiff_t items = numFilters * width;

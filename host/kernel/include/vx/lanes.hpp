@@ -48,5 +48,8 @@ inline Lanes4 load4(const double* p) {
   return v;
 }
 
+// Four doubles to p, which need not be aligned.
+inline void store4(double* p, const Lanes4& v) { std::memcpy(p, &v, sizeof v); }
+
 }  // namespace
 }  // namespace vx::lanes
