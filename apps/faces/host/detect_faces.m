@@ -154,18 +154,6 @@ function found = detect_faces(image, template, options)
   found.seconds = toc(started);
 end
 
-function boxes = calibrated_boxes(boxes, scale, shift)
-% Boxes [top bottom left right] scaled by scale about their centres, the
-% centres moved down by shift times the height before scaling.
-  heights = boxes(:, 2) - boxes(:, 1);
-  widths = boxes(:, 4) - boxes(:, 3);
-  rows = (boxes(:, 1) + boxes(:, 2)) / 2 + shift * heights;
-  cols = (boxes(:, 3) + boxes(:, 4)) / 2;
-  halfHeights = scale * heights / 2;
-  halfWidths = scale * widths / 2;
-  boxes = [rows - halfHeights, rows + halfHeights, cols - halfWidths, cols + halfWidths];
-end
-
 function boxes = clip_boxes(boxes, height, width)
 % Boxes [top bottom left right] cut to the photo's edges, [0, height] x [0, width].
   boxes(:, 1:2) = min(max(boxes(:, 1:2), 0), height);
