@@ -23,8 +23,8 @@ struct Sum2Family {
     std::uniform_real_distribution<float> u(-20.0f, 20.0f);
     values.assign(kTemplates, std::vector<float>(kSide * kSide));
     for (int t = 0; t < kTemplates; ++t) {
-      for (float& v : values[static_cast<std::size_t>(t)]) v = u(gen);
-      maps.emplace_back(values[static_cast<std::size_t>(t)].data(), kSide, kSide);
+      for (float& v : vx::at(values, t)) v = u(gen);
+      maps.emplace_back(vx::at(values, t).data(), kSide, kSide);
       lists.push_back({(t + kTemplates - 1) % kTemplates, (t + 1) % kTemplates});
     }
     for (const auto& l : lists) neighbours.push_back({l.data(), static_cast<std::int32_t>(l.size())});

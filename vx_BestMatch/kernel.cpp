@@ -270,7 +270,7 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
           argTemplate[k] = run.templ;
         }
       }
-      runs[static_cast<std::size_t>(item)] = run;
+      vx::at(runs, item) = run;
     }
   });
 

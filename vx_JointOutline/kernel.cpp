@@ -108,7 +108,7 @@ void prepareLearning(LearnContext& ctx) {
   // Per cell the images are added in order 0, 1, ... onto 0; walking image by
   // image over the whole range keeps that order and reads each map in memory order.
   for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
-    float* sum = ctx.sumMax1[static_cast<std::size_t>(o)].data();
+    float* sum = vx::at(ctx.sumMax1, o).data();
     for (std::int32_t i = 0; i < ctx.numImage; ++i) {
       const float* max1 = ctx.max1Maps[imageMap(ctx, i, o)].data();
       for (Coord col = ctx.colStart; col <= ctx.colEnd; ++col) {
@@ -123,9 +123,9 @@ void prepareLearning(LearnContext& ctx) {
 
 ShiftBest shiftSearch(const LearnContext& ctx, std::int32_t i, std::int32_t o, Coord x0, Coord y0) {
   ShiftBest result;
-  const std::int32_t* shiftRow = ctx.shiftRow[static_cast<std::size_t>(o)];
-  const std::int32_t* shiftCol = ctx.shiftCol[static_cast<std::size_t>(o)];
-  const std::int32_t* shiftOri = ctx.shiftOri[static_cast<std::size_t>(o)];
+  const std::int32_t* shiftRow = vx::at(ctx.shiftRow, o);
+  const std::int32_t* shiftCol = vx::at(ctx.shiftCol, o);
+  const std::int32_t* shiftOri = vx::at(ctx.shiftOri, o);
   for (std::int32_t k = 0; k < ctx.numshift; ++k) {
     const Coord x = x0 + shiftRow[k];
     const Coord y = y0 + shiftCol[k];
@@ -202,11 +202,11 @@ void refreshImage(const LearnContext& ctx, std::int32_t i, std::int32_t u, Coord
   for (std::int32_t b = 0; b < ctx.numOrient; ++b) {
     const std::int64_t e = std::int64_t{i} + std::int64_t{ctx.numImage} * b;
     const bool mapInSet = e >= 0 && e < maps;
-    float* max1 = mapInSet ? ctx.max1Maps[static_cast<std::size_t>(e)].data() : nullptr;
-    std::int32_t* trace = mapInSet ? ctx.max1Trace[static_cast<std::size_t>(e)].data() : nullptr;
-    const std::int32_t* shiftRow = ctx.shiftRow[static_cast<std::size_t>(b)];
-    const std::int32_t* shiftCol = ctx.shiftCol[static_cast<std::size_t>(b)];
-    const std::int32_t* shiftOri = ctx.shiftOri[static_cast<std::size_t>(b)];
+    float* max1 = mapInSet ? vx::at(ctx.max1Maps, e).data() : nullptr;
+    std::int32_t* trace = mapInSet ? vx::at(ctx.max1Trace, e).data() : nullptr;
+    const std::int32_t* shiftRow = vx::at(ctx.shiftRow, b);
+    const std::int32_t* shiftCol = vx::at(ctx.shiftCol, b);
+    const std::int32_t* shiftOri = vx::at(ctx.shiftOri, b);
     for (Coord row = window.rowLow; row <= window.rowHigh; ++row) {
       const Coord rowOffset = row * ctx.subsample - x;  // J - X before the shift
       for (Coord col = window.colLow; col <= window.colHigh; ++col) {
@@ -250,7 +250,7 @@ void inhibitAndRefresh(LearnContext& ctx, std::int32_t i, std::int32_t u, Coord 
   refreshImage(
       ctx, i, u, x, y, [&ctx](const std::string& text) { print(ctx, text); },
       [&ctx](std::int32_t b, std::ptrdiff_t q, float value, float old) {
-        float* sums = ctx.sumMax1[static_cast<std::size_t>(b)].data();
+        float* sums = vx::at(ctx.sumMax1, b).data();
         sums[q] = correctedSum(value, old, sums[q]);
       });
 }
@@ -259,7 +259,7 @@ void drawElement(const LearnContext& ctx, const FloatMap& drawing, std::int32_t 
                  float value) {
   const Coord h = ctx.halfSize;
   const std::ptrdiff_t side = static_cast<std::ptrdiff_t>(2 * h + 1);
-  const ConstFloatMap& symbol = ctx.symbolMaps[static_cast<std::size_t>(o)];
+  const ConstFloatMap& symbol = vx::at(ctx.symbolMaps, o);
   const Coord xLow = std::max<Coord>(1, x - h);
   const Coord xHigh = std::min<Coord>(ctx.mapHeight, x + h);
   const Coord yLow = std::max<Coord>(1, y - h);
@@ -281,7 +281,7 @@ Candidate bestCandidateReference(const LearnContext& ctx) {
     for (Coord col = ctx.colStart; col <= ctx.colEnd; ++col) {
       const std::ptrdiff_t q = cellIndex(ctx, row, col);
       for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
-        const float v = ctx.sumMax1[static_cast<std::size_t>(o)][q];
+        const float v = vx::at(ctx.sumMax1, o)[q];
         if (v > c.best) {
           c = Candidate{true, v, o, row, col};
         }
@@ -298,7 +298,7 @@ Candidate bestCandidate(const LearnContext& ctx) {
   // the same candidate and the same (signed) value. NaN never compares true.
   Candidate c;
   for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
-    const float* sum = ctx.sumMax1[static_cast<std::size_t>(o)].data();
+    const float* sum = vx::at(ctx.sumMax1, o).data();
     for (Coord col = ctx.colStart; col <= ctx.colEnd; ++col) {
       const float* column = sum + cellIndex(ctx, 1, col);
       for (Coord row = ctx.rowStart; row <= ctx.rowEnd; ++row) {
@@ -384,7 +384,7 @@ bool imagesShareMemory(const LearnContext& ctx) {
       add(ctx.max1Maps[e].data(), cells * sizeof(float), i);
       add(ctx.max1Trace[e].data(), cells * sizeof(std::int32_t), i);
     }
-    add(ctx.instanceDrawings[static_cast<std::size_t>(i)].data(), pixels * sizeof(float), i);
+    add(vx::at(ctx.instanceDrawings, i).data(), pixels * sizeof(float), i);
   }
   std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
   std::uintptr_t reach = 0;
@@ -465,11 +465,11 @@ class ParallelRefresh {
     if (threads < 2) return false;
     parallelFor(static_cast<std::ptrdiff_t>(steps.size()), 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
       for (std::ptrdiff_t n = begin; n < end; ++n) {
-        const ImageStep& step = steps[static_cast<std::size_t>(n)];
+        const ImageStep& step = vx::at(steps, n);
         SumCorrection* out = corrections_.data() + perImage_ * step.image;
-        std::int64_t& count = held_[static_cast<std::size_t>(step.image)];
+        std::int64_t& count = vx::at(held_, step.image);
         count = 0;
-        drawElement(ctx, ctx.instanceDrawings[static_cast<std::size_t>(step.image)], step.ori, step.x, step.y,
+        drawElement(ctx, vx::at(ctx.instanceDrawings, step.image), step.ori, step.x, step.y,
                     std::sqrt(step.value));
         // Never called: the traces name shifts (see tracesNameShifts).
         const auto silent = [](const std::string&) {};
@@ -481,9 +481,9 @@ class ParallelRefresh {
     });
     for (const ImageStep& step : steps) {
       const SumCorrection* in = corrections_.data() + perImage_ * step.image;
-      const std::int64_t count = held_[static_cast<std::size_t>(step.image)];
+      const std::int64_t count = vx::at(held_, step.image);
       for (std::int64_t c = 0; c < count; ++c) {
-        float* sums = ctx.sumMax1[static_cast<std::size_t>(in[c].ori)].data();
+        float* sums = vx::at(ctx.sumMax1, in[c].ori).data();
         sums[in[c].cell] = correctedSum(in[c].value, in[c].old, sums[in[c].cell]);
       }
     }
@@ -533,7 +533,7 @@ void selectElements(LearnContext& ctx) {
     const auto ori = static_cast<std::size_t>(c.ori);
     steps.clear();
     const auto refreshInTurn = [&ctx](const ImageStep& step) {
-      drawElement(ctx, ctx.instanceDrawings[static_cast<std::size_t>(step.image)], step.ori, step.x, step.y,
+      drawElement(ctx, vx::at(ctx.instanceDrawings, step.image), step.ori, step.x, step.y,
                   std::sqrt(step.value));
       inhibitAndRefresh(ctx, step.image, step.ori, step.x, step.y);
     };

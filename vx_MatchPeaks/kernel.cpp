@@ -54,22 +54,22 @@ class Search {
     detections_.clear();
   }
 
-  bool suppressed(std::ptrdiff_t k) const { return suppressed_[static_cast<std::size_t>(k)] != 0; }
+  bool suppressed(std::ptrdiff_t k) const { return vx::at(suppressed_, k) != 0; }
 
   // Reports reference cell k and suppresses the disc around it.
   void detect(std::ptrdiff_t k) {
     const auto H = static_cast<std::ptrdiff_t>(grid_.height);
     const auto y = static_cast<std::int32_t>(k % H);
     const auto x = static_cast<std::int32_t>(k / H);
-    const std::int32_t iR = grid_.bestResolution[static_cast<std::size_t>(k)];
-    const float scale = sizeRatio(resHeight_[static_cast<std::size_t>(iR)], grid_.height);
+    const std::int32_t iR = vx::at(grid_.bestResolution, k);
+    const float scale = sizeRatio(vx::at(resHeight_, iR), grid_.height);
 
     PeakDetection d;
     d.row = static_cast<float>(std::floor(static_cast<double>(static_cast<float>(y)) * static_cast<double>(scale) + 0.5));
     d.col = static_cast<float>(std::floor(static_cast<double>(static_cast<float>(x)) * static_cast<double>(scale) + 0.5));
     d.resolution = static_cast<float>(iR);
-    d.templ = static_cast<float>(grid_.bestTemplate[static_cast<std::size_t>(k)]);
-    d.score = grid_.bestScore[static_cast<std::size_t>(k)];
+    d.templ = static_cast<float>(vx::at(grid_.bestTemplate, k));
+    d.score = vx::at(grid_.bestScore, k);
     detections_.push_back(d);
 
     const float rad = static_cast<float>(static_cast<double>(suppressRadius_) / static_cast<double>(scale));
@@ -78,7 +78,7 @@ class Search {
     // rad > 0 puts the cell itself in its disc; at positions beyond single
     // precision the rounded bounds could step over it, and the search would
     // then pick it forever.
-    suppressed_[static_cast<std::size_t>(k)] = 1;
+    vx::at(suppressed_, k) = 1;
   }
 
  private:
@@ -100,7 +100,7 @@ class Search {
       for (std::int64_t yp = y0; yp < grid_.height && static_cast<double>(yp) < yEnd; ++yp) {
         const std::int64_t dy = yp - y;
         if (dx * dx + dy * dy < below) {
-          suppressed_[static_cast<std::size_t>(xp * grid_.height + yp)] = 1;
+          vx::at(suppressed_, xp * grid_.height + yp) = 1;
         }
       }
     }
@@ -120,8 +120,8 @@ namespace {
 ReferenceGrid emptyGrid(std::int32_t nR, const std::vector<std::int32_t>& resHeight,
                         const std::vector<std::int32_t>& resWidth) {
   ReferenceGrid grid;
-  grid.height = resHeight[static_cast<std::size_t>(nR - 1)];
-  grid.width = resWidth[static_cast<std::size_t>(nR - 1)];
+  grid.height = vx::at(resHeight, nR - 1);
+  grid.width = vx::at(resWidth, nR - 1);
   const std::size_t cells = static_cast<std::size_t>(grid.height) * static_cast<std::size_t>(grid.width);
   grid.bestScore.assign(cells, kNoScore);
   grid.bestTemplate.assign(cells, -1);
@@ -138,20 +138,20 @@ ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, s
   std::vector<std::int32_t> rowOf(static_cast<std::size_t>(grid.height));
   std::vector<std::int32_t> colOf(static_cast<std::size_t>(grid.width));
   for (std::int32_t iR = 0; iR < nR; ++iR) {
-    const std::int32_t h = resHeight[static_cast<std::size_t>(iR)];
-    const std::int32_t w = resWidth[static_cast<std::size_t>(iR)];
+    const std::int32_t h = vx::at(resHeight, iR);
+    const std::int32_t w = vx::at(resWidth, iR);
     const float ratio = sizeRatio(h, grid.height);
-    for (std::int32_t y = 0; y < grid.height; ++y) rowOf[static_cast<std::size_t>(y)] = resolutionCell(y, ratio, h);
-    for (std::int32_t x = 0; x < grid.width; ++x) colOf[static_cast<std::size_t>(x)] = resolutionCell(x, ratio, w);
+    for (std::int32_t y = 0; y < grid.height; ++y) vx::at(rowOf, y) = resolutionCell(y, ratio, h);
+    for (std::int32_t x = 0; x < grid.width; ++x) vx::at(colOf, x) = resolutionCell(x, ratio, w);
 
     for (std::int32_t iT = 0; iT < nT; ++iT) {
       const std::int32_t m = iR * nT + iT;
-      const ConstFloatMap& map = sum2Maps[static_cast<std::size_t>(m)];
+      const ConstFloatMap& map = vx::at(sum2Maps, m);
       std::ptrdiff_t k = 0;
       for (std::int32_t x = 0; x < grid.width; ++x) {
-        const std::int32_t xx = colOf[static_cast<std::size_t>(x)];
+        const std::int32_t xx = vx::at(colOf, x);
         for (std::int32_t y = 0; y < grid.height; ++y, ++k) {
-          const std::int32_t yy = rowOf[static_cast<std::size_t>(y)];
+          const std::int32_t yy = vx::at(rowOf, y);
           const float v = map(yy, xx);
           if (static_cast<double>(v) > 1000.0 && console) {
             console(format("iR=%d,iT=%d,i=%d (%d %d) of %d:(%d %d), %.3f, nT=%d, nR=%d\n", iR, iT, m,
@@ -162,10 +162,10 @@ ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, s
               console(format("S2=%s\n", kOutsidePlaceholder));
             }
           }
-          if (v > grid.bestScore[static_cast<std::size_t>(k)]) {
-            grid.bestScore[static_cast<std::size_t>(k)] = v;
-            grid.bestTemplate[static_cast<std::size_t>(k)] = iT;
-            grid.bestResolution[static_cast<std::size_t>(k)] = iR;
+          if (v > vx::at(grid.bestScore, k)) {
+            vx::at(grid.bestScore, k) = v;
+            vx::at(grid.bestTemplate, k) = iT;
+            vx::at(grid.bestResolution, k) = iR;
           }
         }
       }
@@ -186,14 +186,14 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
   std::vector<std::int32_t> colOf(static_cast<std::size_t>(nR) * static_cast<std::size_t>(W));
   std::vector<char> direct(static_cast<std::size_t>(nR), 1);
   for (std::int32_t iR = 0; iR < nR; ++iR) {
-    const std::int32_t h = resHeight[static_cast<std::size_t>(iR)];
-    const std::int32_t w = resWidth[static_cast<std::size_t>(iR)];
+    const std::int32_t h = vx::at(resHeight, iR);
+    const std::int32_t w = vx::at(resWidth, iR);
     const float ratio = sizeRatio(h, H);
     std::int32_t* rows = rowOf.data() + static_cast<std::ptrdiff_t>(iR) * H;
     std::int32_t* cols = colOf.data() + static_cast<std::ptrdiff_t>(iR) * W;
     for (std::int32_t y = 0; y < H; ++y) {
       rows[y] = resolutionCell(y, ratio, h);
-      if (rows[y] != y) direct[static_cast<std::size_t>(iR)] = 0;
+      if (rows[y] != y) vx::at(direct, iR) = 0;
     }
     for (std::int32_t x = 0; x < W; ++x) cols[x] = resolutionCell(x, ratio, w);
   }
@@ -216,9 +216,9 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
       for (std::int32_t iR = 0; iR < nR; ++iR) {
         const std::int32_t* rows = rowOf.data() + static_cast<std::ptrdiff_t>(iR) * H;
         const std::int32_t* cols = colOf.data() + static_cast<std::ptrdiff_t>(iR) * W;
-        const std::int32_t h = resHeight[static_cast<std::size_t>(iR)];
+        const std::int32_t h = vx::at(resHeight, iR);
         for (std::int32_t iT = 0; iT < nT; ++iT) {
-          const float* map = sum2Maps[static_cast<std::size_t>(iR * nT + iT)].data();
+          const float* map = vx::at(sum2Maps, iR * nT + iT).data();
           for (std::int32_t x = xBegin; x < xEnd; ++x) {
             const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(x) * H;
             ReferenceColumn to;
@@ -227,11 +227,11 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
             to.bestResolution = grid.bestResolution.data() + k;
             to.height = H;
             const float* column = map + static_cast<std::ptrdiff_t>(cols[x]) * h;
-            anyLoud = keepBetter(column, rows, direct[static_cast<std::size_t>(iR)] != 0, to, iT, iR) || anyLoud;
+            anyLoud = keepBetter(column, rows, vx::at(direct, iR) != 0, to, iT, iR) || anyLoud;
           }
         }
       }
-      loud[static_cast<std::size_t>(strip)] = anyLoud ? 1 : 0;
+      vx::at(loud, strip) = anyLoud ? 1 : 0;
     }
   });
   if (console && std::find(loud.begin(), loud.end(), 1) != loud.end()) {
@@ -330,7 +330,7 @@ void searchDetections(const ReferenceGrid& grid, const std::vector<std::int32_t>
     while (p < order.size() && search.suppressed(static_cast<std::ptrdiff_t>(order[p]))) ++p;
     if (p == order.size()) return;
     const auto k = static_cast<std::ptrdiff_t>(order[p]);
-    if (score[static_cast<std::size_t>(k)] < scoreThreshold) return;
+    if (vx::at(score, k) < scoreThreshold) return;
     search.detect(k);
   }
 }
@@ -346,8 +346,8 @@ void searchDetectionsReference(const ReferenceGrid& grid, const std::vector<std:
     std::ptrdiff_t k = 0;
     for (std::int32_t x = 0; x < grid.width; ++x) {
       for (std::int32_t y = 0; y < grid.height; ++y, ++k) {
-        if (!search.suppressed(k) && grid.bestScore[static_cast<std::size_t>(k)] > cur) {
-          cur = grid.bestScore[static_cast<std::size_t>(k)];
+        if (!search.suppressed(k) && vx::at(grid.bestScore, k) > cur) {
+          cur = vx::at(grid.bestScore, k);
           chosen = k;
           found = true;
         }

@@ -75,14 +75,14 @@ std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps, st
     for (const TemplateElement& element : templates[t]) {
       const std::int32_t iOri = *truncatedIndex(element.orientation);
       const std::int32_t iScale = *truncatedIndex(element.scale);
-      const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
+      const ConstFloatMap& max1 = vx::at(max1Maps, *mapIndexOf(element, numOrient));
       const float lambda = element.lambda;
       const float logZ = element.logZ;
       const Intermediate penalty = static_cast<Intermediate>(lambda) * static_cast<Intermediate>(10) +
                                    static_cast<Intermediate>(logZ);
       for (std::int32_t l = 0; l < sum2Height; ++l) {
         const Intermediate rowPosition = cellPosition(l, subsample, element.row);
-        rowOf[static_cast<std::size_t>(l)] =
+        vx::at(rowOf, l) =
             insideAfterTruncation(rowPosition, max1Height) ? static_cast<std::int32_t>(rowPosition) : -1;
       }
       for (std::int32_t k = 0; k < sum2Width; ++k) {
@@ -97,7 +97,7 @@ std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps, st
         const std::int32_t iCol = static_cast<std::int32_t>(colPosition);
         const float* column = max1.data() + max1.index(0, iCol);
         for (std::int32_t l = 0; l < sum2Height; ++l) {
-          const std::int32_t iRow = rowOf[static_cast<std::size_t>(l)];
+          const std::int32_t iRow = vx::at(rowOf, l);
           if (iRow < 0) {
             s[l] = static_cast<float>(static_cast<Intermediate>(s[l]) - penalty);
             continue;
@@ -125,7 +125,7 @@ bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
   std::vector<char> used(max1Maps.size(), 0);
   for (const Template& t : templates) {
     for (const TemplateElement& element : t) {
-      used[static_cast<std::size_t>(*mapIndexOf(element, numOrient))] = 1;
+      vx::at(used, *mapIndexOf(element, numOrient)) = 1;
     }
   }
   const auto anyAbove = run.avx2() ? &avx2::anyAbove : &baseline::anyAbove;
@@ -149,7 +149,7 @@ PlacedElement placeRows(const TemplateElement& element, const ConstMapSet& max1M
                         std::int32_t numOrient, std::int32_t max1Height, std::int32_t subsample,
                         float elementOffset, std::int32_t sum2Height, std::int32_t* rowOf) {
   PlacedElement placed;
-  const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
+  const ConstFloatMap& max1 = vx::at(max1Maps, *mapIndexOf(element, numOrient));
   placed.map = max1.data();
   placed.mapHeight = max1Height;
   placed.mapValues = max1.count();
@@ -262,9 +262,9 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
       for (std::int32_t first = 0; first < numElements; first += kElementsTogether) {
         const std::int32_t count = std::min(kElementsTogether, numElements - first);
         for (std::int32_t j = 0; j < count; ++j) {
-          const TemplateElement& element = elements[static_cast<std::size_t>(first + j)];
+          const TemplateElement& element = vx::at(elements, first + j);
           PlacedElement& placed = group[j];
-          placed = placedTemplate.elements[static_cast<std::size_t>(first + j)];
+          placed = vx::at(placedTemplate.elements, first + j);
           if (!placed.consecutive) {
             placed = placeRows(element, max1Maps, numOrient, max1Height, subsample, elementOffset,
                                sum2Height, rowOf.data() + static_cast<std::ptrdiff_t>(j) * sum2Height);
@@ -309,7 +309,7 @@ ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t nu
     for (const TemplateElement& element : templates[t]) {
       const std::int32_t iOri = *truncatedIndex(element.orientation);
       const std::int32_t iScale = *truncatedIndex(element.scale);
-      const ConstFloatMap& max1 = max1Maps[static_cast<std::size_t>(*mapIndexOf(element, numOrient))];
+      const ConstFloatMap& max1 = vx::at(max1Maps, *mapIndexOf(element, numOrient));
       const float lambda = element.lambda;
       const float logZ = element.logZ;
       // Outside the maps the element costs lambda * 10 + logZ.

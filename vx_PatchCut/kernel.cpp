@@ -77,8 +77,8 @@ std::vector<FloatBuffer> cutPatchesReference(const ConstMapSet& maps, std::int32
     for (std::int32_t o = 0; o < p.numOrient; ++o) {
       const std::int32_t fromOri = sourceOrientation(o, p.oriShift, p.mirror, p.numOrient);
       const ConstFloatMap& source =
-          maps[static_cast<std::size_t>(fromOri) + static_cast<std::size_t>(fromScale) * static_cast<std::size_t>(p.numOrient)];
-      FloatBuffer& patch = patches[static_cast<std::size_t>(o) + static_cast<std::size_t>(s) * static_cast<std::size_t>(p.numOrient)];
+          vx::at(maps, fromOri + std::int64_t{fromScale} * p.numOrient);
+      FloatBuffer& patch = vx::at(patches, o + std::int64_t{s} * p.numOrient);
       for (std::ptrdiff_t i = 0; i < pixels; ++i) {
         const std::int32_t row = sourceLine(rowTable[i], p.rowCentre, mapHeight);
         const std::int32_t col = sourceLine(colTable[i], p.colCentre, mapWidth);
@@ -107,8 +107,8 @@ std::vector<FloatBuffer> cutPatches(const ConstMapSet& maps, std::int32_t mapHei
     for (std::int32_t o = 0; o < p.numOrient; ++o) {
       const std::int32_t fromOri = sourceOrientation(o, p.oriShift, p.mirror, p.numOrient);
       const float* source =
-          maps[static_cast<std::size_t>(fromOri) + static_cast<std::size_t>(fromScale) * static_cast<std::size_t>(p.numOrient)].data();
-      float* patch = patches[static_cast<std::size_t>(o) + static_cast<std::size_t>(s) * static_cast<std::size_t>(p.numOrient)].data();
+          vx::at(maps, fromOri + std::int64_t{fromScale} * p.numOrient).data();
+      float* patch = vx::at(patches, o + std::int64_t{s} * p.numOrient).data();
       for (std::ptrdiff_t i = 0; i < pixels; ++i) {
         const std::ptrdiff_t k = at(where, i);
         if (k >= 0) patch[i] = source[k];

@@ -133,9 +133,9 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
   for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
     for (std::int32_t iOri = 0; iOri < numOrient; ++iOri) {
       const std::int32_t m = iOri + iScale * numOrient;
-      const ShiftTable& table = result.shiftTables[static_cast<std::size_t>(iOri)];
-      FloatBuffer& max1 = result.max1Maps[static_cast<std::size_t>(m)];
-      IntBuffer& trace = result.max1Trace[static_cast<std::size_t>(m)];
+      const ShiftTable& table = vx::at(result.shiftTables, iOri);
+      FloatBuffer& max1 = vx::at(result.max1Maps, m);
+      IntBuffer& trace = vx::at(result.max1Trace, m);
       for (std::int32_t j = 0; j < result.max1Width; ++j) {
         for (std::int32_t i = 0; i < result.max1Height; ++i) {
           float best = kNoResponse;
@@ -144,7 +144,7 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
             const std::int64_t r = std::int64_t{i} * subsample + table.shiftRow[k];
             const std::int64_t q = std::int64_t{j} * subsample + table.shiftCol[k];
             if (r < 0 || r >= mapHeight || q < 0 || q >= mapWidth) continue;
-            const float v = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + iScale * numOrient)](
+            const float v = vx::at(sum1Maps, table.shiftOri[k] + iScale * numOrient)(
                 static_cast<std::int32_t>(r), static_cast<std::int32_t>(q));
             if (v > best) {
               best = v;
@@ -189,8 +189,8 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
   for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
     const std::int32_t firstOfScale = iScale * numOrient;
     for (std::int32_t o = 0; o < numOrient; ++o) {
-      const ShiftTable& table = shiftTables[static_cast<std::size_t>(o)];
-      std::vector<PlacedShift>& shifts = placed[static_cast<std::size_t>(o)];
+      const ShiftTable& table = vx::at(shiftTables, o);
+      std::vector<PlacedShift>& shifts = vx::at(placed, o);
       shifts.resize(table.shiftRow.size());
       for (std::size_t k = 0; k < table.shiftRow.size(); ++k) {
         PlacedShift& shift = shifts[k];
@@ -198,7 +198,7 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
         shift.colOff = table.shiftCol[k];
         std::tie(shift.iLow, shift.iEnd) = insideRange(shift.rowOff, mapHeight, subsample, max1Height);
         std::tie(shift.jLow, shift.jEnd) = insideRange(shift.colOff, mapWidth, subsample, max1Width);
-        shift.source = sum1Maps[static_cast<std::size_t>(table.shiftOri[k] + firstOfScale)].data();
+        shift.source = vx::at(sum1Maps, table.shiftOri[k] + firstOfScale).data();
       }
     }
     parallelFor(std::ptrdiff_t{numOrient} * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {

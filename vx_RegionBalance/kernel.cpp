@@ -58,7 +58,7 @@ constexpr std::ptrdiff_t kElementsPerChunk = 1 << 14;
 // are split among workers; any other overlap stays on the calling thread.
 bool mapsOverlapUnevenly(const MapSet& maps, std::int32_t numMaps, std::ptrdiff_t count) {
   std::vector<const float*> starts;
-  for (std::int32_t k = 0; k < numMaps; ++k) starts.push_back(maps[static_cast<std::size_t>(k)].data());
+  for (std::int32_t k = 0; k < numMaps; ++k) starts.push_back(vx::at(maps, k).data());
   std::sort(starts.begin(), starts.end(), std::less<const float*>());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   for (std::size_t m = 1; m < starts.size(); ++m) {
@@ -111,7 +111,7 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   std::vector<float> work(static_cast<std::size_t>(count), 0.0f);
   overChunks([&](std::ptrdiff_t first, std::ptrdiff_t n) {
     for (std::int32_t k = 0; k < numMaps; ++k) {
-      addMap(work.data() + first, maps[static_cast<std::size_t>(k)].data() + first, n);
+      addMap(work.data() + first, vx::at(maps, k).data() + first, n);
     }
   });
 
@@ -163,7 +163,7 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
       for (std::ptrdiff_t r = in.rowFirst; r < in.rowEnd; ++r) {
         if (column.means[r] > best) best = column.means[r];
       }
-      columnMax[static_cast<std::size_t>(c)] = best;
+      vx::at(columnMax, c) = best;
     }
   });
   float maxMean = kLowestMean;
@@ -193,7 +193,7 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   overChunks([&](std::ptrdiff_t first, std::ptrdiff_t n) {
     float* divisor = work.data() + first;
     divisors(divisor, n, floorValue);
-    for (std::int32_t k = 0; k < numMaps; ++k) divideMap(maps[static_cast<std::size_t>(k)].data() + first, divisor, n);
+    for (std::int32_t k = 0; k < numMaps; ++k) divideMap(vx::at(maps, k).data() + first, divisor, n);
   });
 }
 
@@ -204,7 +204,7 @@ void divideByLocalMeanReference(const MapSet& maps, std::int32_t numMaps, std::i
   FloatBuffer integral(mapHeight, mapWidth);
   FloatBuffer localMean(mapHeight, mapWidth);
   const auto map = [&](std::int32_t k) {
-    const FloatMap& m = maps[static_cast<std::size_t>(k)];
+    const FloatMap& m = vx::at(maps, k);
     return FloatMap(m.data(), mapHeight, mapWidth);
   };
 

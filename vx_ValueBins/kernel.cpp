@@ -97,7 +97,7 @@ void saturateMaps(const MapSet& maps, std::int32_t mapHeight, std::int32_t mapWi
               [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
                 for (std::ptrdiff_t item = begin; item < end; ++item) {
                   const std::ptrdiff_t first = (item % blocks) * kBlock;
-                  saturateRange(maps[static_cast<std::size_t>(item / blocks)], first,
+                  saturateRange(vx::at(maps, item / blocks), first,
                                 std::min(count, first + kBlock));
                 }
               });
@@ -168,7 +168,7 @@ void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_
     for (const std::int64_t c : countedBy) counted += c;
     for (std::int32_t k = 0; k < numBins; ++k) {
       std::int64_t ones = 0;
-      for (const auto& counts : partial) ones += counts[static_cast<std::size_t>(k)];
+      for (const auto& counts : partial) ones += vx::at(counts, k);
       histogram[k] = addOnes(histogram[k], ones);
     }
   }

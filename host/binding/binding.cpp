@@ -266,7 +266,7 @@ Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,
   out.width = colsOf(cells.argument, taken.back());
   out.maps.reserve(static_cast<std::size_t>(used));
   for (std::int32_t m = 0; m < used; ++m) {
-    const mxArray* array = taken[static_cast<std::size_t>(m)];
+    const mxArray* array = vx::at(taken, m);
     requirePresent(cells, m, array);
     requireShape(cells.argument, array, out.height, out.width,
                  " in cell " + std::to_string(m) + ", the size of cell " + std::to_string(lastIndex));

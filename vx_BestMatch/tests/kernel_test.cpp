@@ -540,7 +540,7 @@ TEST(BestMatch, EveryThreadCountGivesTheReferenceBitForBit) {
       for (std::int32_t col = 0; col < k.w; ++col)
         for (std::int32_t row = 0; row < k.h; ++row) {
           const int p = pick(gen);
-          const bool quiet = col < k.quietColumns[static_cast<std::size_t>(t)];
+          const bool quiet = col < vx::at(k.quietColumns, t);
           at(values, t).push_back(quiet ? (p % 2 ? kNaN : kNoMatch)
                                         : p < 3 ? kNaN : static_cast<float>(level(gen)));
         }

@@ -113,7 +113,7 @@ struct Learning {
   float& m1(int i, int o, Coord row, Coord col) { return max1[e(i, o)][(row - 1) + (col - 1) * mh]; }
   std::int32_t& tr(int i, int o, Coord row, Coord col) { return trace[e(i, o)][(row - 1) + (col - 1) * mh]; }
   float sum(int o, Coord row, Coord col) const {
-    return ctx.sumMax1[static_cast<std::size_t>(o)][(row - 1) + (col - 1) * mh];
+    return vx::at(ctx.sumMax1, o)[(row - 1) + (col - 1) * mh];
   }
   float& drawn(std::vector<float>& d, Coord x, Coord y) { return d[(x - 1) + (y - 1) * H]; }
   // Fills each image's MAX1 maps with `value` and its trace with 0.
@@ -776,7 +776,7 @@ Learning bigLearning(std::uint32_t seed) {
   for (int a = 0; a < 8; ++a)
     for (int b = 0; b < 8; ++b) {
       const int d = (a - b + 8) % 8;
-      auto& f = l.inhibition[static_cast<std::size_t>(a + 8 * b)];
+      auto& f = vx::at(l.inhibition, a + 8 * b);
       for (int k = 0; k < side * side; ++k) {
         const int dr = k % side - 2 * h, dc = k / side - 2 * h;
         f[k] = (d <= 1 || d == 7) && dr * dr + dc * dc <= 3 * h * h ? 0.0f : 0.5f;

@@ -31,8 +31,8 @@ struct Scene {
   }
   std::int32_t nR() const { return static_cast<std::int32_t>(heights.size()); }
   float& at(std::int32_t iT, std::int32_t iR, std::int32_t row, std::int32_t col) {
-    return values[static_cast<std::size_t>(iR * nT + iT)]
-                 [static_cast<std::size_t>(row + col * heights[static_cast<std::size_t>(iR)])];
+    return vx::at(values, iR * nT + iT)
+                 [static_cast<std::size_t>(row + col * vx::at(heights, iR))];
   }
   ConstMapSet maps() const {
     ConstMapSet out;
@@ -95,8 +95,8 @@ TEST(MatchPeaksCollapse, CoarserCellsAreRoundedDownAndClamped) {
   s.at(0, 0, 7, 1) = 8.0f;  // row 7 (reference row 3), column 1 is never read
   const ReferenceGrid g = s.grid();
   for (std::int32_t x = 0; x < 4; ++x) {
-    EXPECT_EQ(g.bestScore[static_cast<std::size_t>(x * 4 + 2)], x == 0 ? -50.0f : 9.0f) << x;
-    EXPECT_EQ(g.bestScore[static_cast<std::size_t>(x * 4 + 3)], -50.0f) << x;
+    EXPECT_EQ(vx::at(g.bestScore, x * 4 + 2), x == 0 ? -50.0f : 9.0f) << x;
+    EXPECT_EQ(vx::at(g.bestScore, x * 4 + 3), -50.0f) << x;
   }
 }
 
@@ -310,7 +310,7 @@ TEST(MatchPeaksSearch, EveryThreadCountGivesTheSameOrderOfDetections) {
       if (grid.bestScore[k] > kNoScore && !(grid.bestScore[k] < threshold)) cells.push_back(static_cast<std::ptrdiff_t>(k));
     }
     std::stable_sort(cells.begin(), cells.end(), [&](std::ptrdiff_t a, std::ptrdiff_t b) {
-      return grid.bestScore[static_cast<std::size_t>(a)] > grid.bestScore[static_cast<std::size_t>(b)];
+      return vx::at(grid.bestScore, a) > vx::at(grid.bestScore, b);
     });
     ASSERT_GT(cells.size(), 100000u);
     std::vector<PeakDetection> rescan;

@@ -53,18 +53,18 @@ Expected byWindows(const std::vector<Values>& maps, int h, int w, int margin, in
       double s = 0;
       for (const auto& m : maps)
         for (int qq = q - hc; qq <= q + hc; ++qq)
-          for (int rr = r - hr; rr <= r + hr; ++rr) s += m[static_cast<std::size_t>(rr + qq * h)];
+          for (int rr = r - hr; rr <= r + hr; ++rr) s += vx::at(m, rr + qq * h);
       const float mean = static_cast<float>(s / (2 * hr + 1) / (2 * hc + 1) / maps.size());
-      e.mean[static_cast<std::size_t>(r + q * h)] = mean;
+      vx::at(e.mean, r + q * h) = mean;
       maxMean = std::max(maxMean, mean);
     }
   const double floorValue = static_cast<double>(maxMean) * floorRatio;
   for (int q = 0; q < w; ++q)
     for (int r = 0; r < h; ++r) {
       const int rc = std::clamp(r, rowFirst, rowEnd - 1), qc = std::clamp(q, colFirst, colEnd - 1);
-      const float mean = e.mean[static_cast<std::size_t>(rc + qc * h)];
-      e.mean[static_cast<std::size_t>(r + q * h)] = mean;
-      e.divisor[static_cast<std::size_t>(r + q * h)] =
+      const float mean = vx::at(e.mean, rc + qc * h);
+      vx::at(e.mean, r + q * h) = mean;
+      vx::at(e.divisor, r + q * h) =
           static_cast<double>(mean) > floorValue ? mean : static_cast<float>(floorValue);
     }
   return e;

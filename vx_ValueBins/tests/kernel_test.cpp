@@ -253,7 +253,7 @@ TEST(SaturateAndHistogram, EveryThreadCountGivesThePlainLoopsBits) {
     for (const FloatMap& m : set) {
       for (int c = border; c < w - border - 1; ++c) {
         for (int r = border; r < h - border - 1; ++r) {
-          hist[static_cast<std::size_t>(binOf(m(r, c), binWidth, numBins))] += 1.0f;
+          vx::at(hist, binOf(m(r, c), binWidth, numBins)) += 1.0f;
           ++counted;
         }
       }

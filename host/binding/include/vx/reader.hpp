@@ -32,7 +32,7 @@ struct TakenCells {
   std::vector<const mxArray*> arrays;
 
   const mxArray* at(std::int64_t m) const {
-    return m >= 0 && m < static_cast<std::int64_t>(arrays.size()) ? arrays[static_cast<std::size_t>(m)]
+    return m >= 0 && m < static_cast<std::int64_t>(arrays.size()) ? vx::at(arrays, m)
                                                                  : nullptr;
   }
 };
@@ -126,7 +126,7 @@ class ArgumentReader {
         const mxArray* cell = entry_.cellAt(taken.cells, static_cast<std::int32_t>(index));
         each(index, cell);
         entry_.testClass(cell, required, message);
-        taken.arrays[static_cast<std::size_t>(index)] = cell;
+        vx::at(taken.arrays, index) = cell;
       }
     }
   }
