@@ -139,7 +139,7 @@ def test_stacks_sequences_and_detection_tables(rng):
         vx.best_match([np.int32([0])], [np.zeros((9, 9), np.float32)], 0, [2**31], 1)
 
     # Detections: one row per detection with named fields, best first.
-    case = cases.match_peaks(rng)
+    case = cases.VALID["vx_MatchPeaks"](rng)
     host = vx.call(case.module, *case.args, nout=1).reshape(5, -1)
     table = vx.match_peaks(*case.args).detections
     assert table.dtype.names == ("row", "col", "resolution", "template", "score")

@@ -18,7 +18,8 @@ def test_calls_of_one_module_from_many_threads_match_serial_calls(rng):
     # would mix their state.
     calls = [cases.Case("vx_MatchPeaks", [vx.Cell(cases.map_cells(rng, 2, 2, 120, 120, -5, 20), (2, 2)),
                                           2.0, float(rng.uniform(5, 15))], 1) for _ in range(16)]
-    calls += [cases.joint_outline(rng) for _ in range(6)] + [cases.peak_pool(rng) for _ in range(8)]
+    calls += [cases.VALID["vx_JointOutline"](rng) for _ in range(6)]
+    calls += [cases.VALID["vx_PeakPool"](rng) for _ in range(8)]
 
     def run(case):
         args = [deep_copy(a, "F") for a in case.args]

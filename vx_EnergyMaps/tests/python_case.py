@@ -1,0 +1,14 @@
+"""vx_EnergyMaps's random valid call for the Python tests (python/tests/cases.py
+finds it through the module list)."""
+import vx
+
+from case_parts import Case
+
+
+def valid(rng):
+    orient, side, images = int(rng.integers(1, 5)), int(rng.choice([1, 3, 5])), int(rng.integers(1, 3))
+    h, w = int(rng.integers(1, 20)), int(rng.integers(1, 20))
+    filters = lambda: vx.Cell([rng.uniform(-1, 1, (side, side)) for _ in range(orient)], (orient, 1))
+    return Case("vx_EnergyMaps",
+                [vx.Cell([rng.uniform(0, 1, (h, w)) for _ in range(images)], (1, images)), filters(),
+                 filters()], 1)

@@ -1,0 +1,16 @@
+"""vx_PatchCut's random valid call for the Python tests (python/tests/cases.py
+finds it through the module list)."""
+
+from case_parts import Case, map_cells, singles
+
+
+def valid(rng):
+    orient, scales = int(rng.integers(1, 6)), int(rng.integers(1, 3))
+    h, w = int(rng.integers(10, 30)), int(rng.integers(10, 30))
+    rows, cols = int(rng.integers(1, 12)), int(rng.integers(1, 12))
+    return Case("vx_PatchCut",
+                [map_cells(rng, 1, orient * scales, h, w), float(rng.uniform(0, h)), float(rng.uniform(0, w)),
+                 float(rng.uniform(-3, 3)), float(rng.uniform(-0.5, 1.5)), float(rng.choice([-1.0, 1.0])),
+                 singles(rng, (rows, cols), -8, 8), singles(rng, (rows, cols), -8, 8), float(orient),
+                 float(scales), float(rows), float(cols)], 1)
+
