@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
   std::vector<std::uint64_t> bits(values.size());
-  std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
+  if (!values.empty()) std::memcpy(bits.data(), values.data(), values.size() * sizeof(double));
   return bits;
 }
 
