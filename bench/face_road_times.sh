@@ -11,6 +11,10 @@
 # road's median detect_faces time over ROUNDS calls (the Octave session's
 # start and the template's loading not counted), the load average, and the
 # Python road's median (vxfaces.detect.detect_faces, now only) beside it.
+# Where Debian's python3-opencv and opencv-data are installed (the bench
+# does not install them), the peer a user would pick instead is timed
+# beside them: the classical frontal-face cascade, on one thread, default
+# settings, on the same grey photos.
 # The template is the main job's ($VX_TEMPLATE, default
 # <build>/face_template.mat); run bash tools/main.sh first if it is missing.
 set -euo pipefail
@@ -75,4 +79,19 @@ for path in sys.argv[1:3]:
         detect.detect_faces(grey, template)
         times.append(time.perf_counter() - start)
     print('%d x %d: Python detect_faces now %.3f s (median of %s)' % (grey.shape + (statistics.median(times), sys.argv[4])))
+try:
+    import cv2
+    import numpy as np
+    cascade = cv2.CascadeClassifier('/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml')
+    cv2.setNumThreads(1)
+except Exception:
+    cascade = None
+for path in sys.argv[1:3] if cascade is not None and not cascade.empty() else []:
+    grey = np.round(maps.read_photo(path)[1] * 255).astype(np.uint8)
+    times = []
+    for _ in range(int(sys.argv[4])):
+        start = time.perf_counter()
+        cascade.detectMultiScale(grey)
+        times.append(time.perf_counter() - start)
+    print('%d x %d: peer cascade, one thread, %.3f s (median of %s)' % (grey.shape + (statistics.median(times), sys.argv[4])))
 PY
