@@ -54,7 +54,8 @@ Axis axisOf(double factor, std::int32_t extent, std::int32_t newExtent) {
 void interpolate(const Axis& rows, const Axis& cols, const double* z,
                  std::int32_t newHeight, std::int32_t newWidth, double* out, const RunSettings& run) {
   const std::ptrdiff_t zRows = static_cast<std::ptrdiff_t>(rows.needed.size());
-  const int threads = threadsFor(run, static_cast<double>(newHeight) * newWidth, 1 << 16);
+  // About a tenth of a millisecond of interpolation per thread at the least.
+  const int threads = threadsFor(run, static_cast<double>(newHeight) * newWidth, 1 << 17);
   parallelFor(newWidth, 16, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     for (std::ptrdiff_t j = begin; j < end; ++j) {
       const double* here = z + cols.at[j] * zRows;
@@ -161,7 +162,8 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
   const auto loop = run.avx2() ? &avx2::blurLanes : &baseline::blurLanes;
   const std::ptrdiff_t blocks = (zRows + kLanes - 1) / kLanes;
   const double work = static_cast<double>(zRows) * zCols * n * n;
-  const int threads = threadsFor(run, work, 1 << 20);
+  // About a tenth of a millisecond of blurring per thread at the least.
+  const int threads = threadsFor(run, work, 1 << 21);
   parallelFor(blocks, 1, threads, [&](std::ptrdiff_t blockBegin, std::ptrdiff_t blockEnd) {
     std::vector<double> gathered;
     std::vector<std::int32_t> tapRows(static_cast<std::size_t>(n) * kLanes);

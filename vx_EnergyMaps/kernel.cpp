@@ -15,9 +15,11 @@ std::int32_t clamped(std::int64_t v, std::int32_t size) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(v, 0), size - 1));
 }
 
-// Output columns a thread should get at the least: starting a thread costs
-// about as much as one column of a 64-row image with 5 x 5 filters.
-constexpr double kLeastWorkPerThread = 1 << 18;
+// Work a thread should get at the least, about a tenth of a millisecond:
+// multiply-adds of the filtering, values of the extended copy. Starting a
+// thread costs more than a small level's whole filtering.
+constexpr double kLeastWorkPerThread = 1 << 21;
+constexpr double kLeastCopiesPerThread = 1 << 19;
 
 }  // namespace
 
@@ -33,7 +35,7 @@ void energyMaps(const double* image, std::int32_t height, std::int32_t width,
   // kRowBlock - 1 more (copies of the last) that the loops may read.
   const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(height) + side - 1 + kRowBlock;
   std::vector<double, UnsetAllocator<double>> extended(static_cast<std::size_t>(stride) * width);
-  const int copiers = threadsFor(run, static_cast<double>(stride) * width, kLeastWorkPerThread);
+  const int copiers = threadsFor(run, static_cast<double>(stride) * width, kLeastCopiesPerThread);
   parallelFor(width, 64, copiers, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     for (std::ptrdiff_t c = begin; c < end; ++c) {
       const double* from = image + c * height;

@@ -64,7 +64,7 @@
 %! ## a whole-image conv2 or pixel by pixel, that leave the image or enlarge it.
 %! old = {getenv('VX_NUM_THREADS'), getenv('VX_SIMD')};
 %! unwind_protect
-%!   sizes = {[2 2], [2 9], [37 23], [130 101]};
+%!   sizes = {[2 2], [2 9], [37 23], [130 101], [500 400]};   # the last on several threads
 %!   factors = [0.9 0.5 0.31 0.13 0.05 1 1.7];
 %!   for s = 1:numel(sizes)
 %!     rand('seed', s);

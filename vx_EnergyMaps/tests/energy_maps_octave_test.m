@@ -25,7 +25,9 @@
 %! ## than the filters), filter sides, threads and instruction sets.
 %! old = {getenv('VX_NUM_THREADS'), getenv('VX_SIMD')};
 %! unwind_protect
-%!   cases = {[1 1], 3, 2; [1 9], 5, 3; [9 1], 5, 3; [17 3], 7, 4; [40 33], 5, 16; [64 70], 3, 2};
+%!   ## The last case is large enough for several threads.
+%!   cases = {[1 1], 3, 2; [1 9], 5, 3; [9 1], 5, 3; [17 3], 7, 4; [40 33], 5, 16; [64 70], 3, 2;
+%!            [210 150], 5, 16};
 %!   for k = 1:rows(cases)
 %!     rand('seed', k);
 %!     imgs = {rand(cases{k, 1}), rand(cases{k, 1}) * 1e3};

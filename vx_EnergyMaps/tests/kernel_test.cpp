@@ -39,8 +39,10 @@ std::vector<std::uint32_t> bitsOf(const std::vector<std::vector<float>>& maps) {
 // count and instruction set: heights around the row block, images narrower
 // and shorter than the filters, and an image holding an infinity and a NaN.
 TEST(EnergyMaps, SameBitsAsThePlainLoops) {
+  // The last one is large enough for several threads.
   const Case cases[] = {{1, 1, 1, 1},  {1, 1, 5, 2},   {15, 4, 3, 3},  {16, 3, 5, 2},
-                        {17, 9, 7, 4}, {33, 2, 5, 16}, {3, 40, 9, 2},  {70, 61, 5, 16}};
+                        {17, 9, 7, 4}, {33, 2, 5, 16}, {3, 40, 9, 2},  {70, 61, 5, 16},
+                        {210, 150, 5, 16}};
   std::mt19937 random(27);
   for (const Case& c : cases) {
     std::vector<double> image = randomValues(std::size_t(c.height) * c.width, random, 1.0);
