@@ -17,10 +17,10 @@
 # of more than a million pixels.
 #
 # Options:
-#   --threshold T  detections scoring below T are dropped (default 12.2). The
+#   --threshold T  detections scoring below T are dropped (default 13.2). The
 #                  score is the log likelihood ratio of face over background,
 #                  less a penalty for the number of places searched; on 45
-#                  face-free photos one detection in 10 photos reaches 12.2
+#                  face-free photos one detection in 10 photos reaches 13.2
 #                  (apps/faces/calibrate_threshold.sh). Lower it to find more
 #                  faces and more false ones.
 #   --top K        keep the best K detections per photo (default 10; 0: all)
@@ -40,7 +40,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}
 template=${VX_TEMPLATE:-$build/face_template.mat}
 top=10
-threshold=12.2
+threshold=""   # empty: the threshold of apps/faces/settings.txt
 pictures=""
 jobs=""
 images=()
@@ -61,7 +61,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#images[@]} -gt 0 ] || { echo "$usage" >&2; exit 2; }
 case "$top" in ''|*[!0-9]*) die "--top takes a whole number, not '$top'" ;; esac
-[[ "$threshold" =~ ^-?([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || die "--threshold takes a number, not '$threshold'"
+[ -z "$threshold" ] || [[ "$threshold" =~ ^-?([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] || die "--threshold takes a number, not '$threshold'"
 case "$jobs" in '') jobs=$(nproc) ;; *[!0-9]*|0*) die "--jobs takes a whole number from 1, not '$jobs'" ;; esac
 [ "$jobs" -le ${#images[@]} ] || jobs=${#images[@]}
 if [ -n "$pictures" ]; then
@@ -137,7 +137,7 @@ export VX_NUM_THREADS=${VX_NUM_THREADS:-$(( $(nproc) / jobs > 0 ? $(nproc) / job
 pids=()
 for ((w = 0; w < jobs; w++)); do
   [ -s "$work/list$w" ] || continue
-  VX_LIST=$work/list$w octave "exit(detect_command(getenv('VX_LIST'), struct('top', $top, 'threshold', $threshold, 'template', getenv('VX_TEMPLATE'))) > 0);" &
+  VX_LIST=$work/list$w octave "exit(detect_command(getenv('VX_LIST'), struct('top', $top${threshold:+, 'threshold', $threshold}, 'template', getenv('VX_TEMPLATE'))) > 0);" &
   pids+=($!)
 done
 # Every photo's lines in the photos' order, as soon as they are there; a

@@ -46,7 +46,7 @@
 %! assert(all(found.boxes(:) >= 0) && all(found.boxes(:, 2) <= 512) && all(found.boxes(:, 4) <= 512));
 %! high = detect_faces(grey, template, struct('top', 0, 'threshold', 8));
 %! assert(high.scores, found.scores(found.scores >= 8));
-%! assert(isempty(detect_faces(grey, template, struct('threshold', 11)).scores));
+%! assert(isempty(detect_faces(grey, template, struct('threshold', max(found.scores) + 0.01)).scores));
 
 %!test
 %! ## A close-up: rows 31-230 and columns 131-330 enlarged 2.4 times, so the

@@ -6,8 +6,9 @@ function failed = detect_command(listFile, options)
 % listFile names a text file with one photo per line, four fields split by
 % tabs: the photo's file name, its name in the lines (FILE below, the name
 % the user gave), the picture to write ('' for none) and the file its lines
-% go to. options has top and threshold (detect_settings) and
-% template, the template's file (learn_face_template saves it).
+% go to. options has top, template (the template's file, which
+% learn_face_template saves) and may have threshold (without it,
+% detect_settings' own).
 %
 % For each photo, its lines: a line '# FILE: N detections in T s' and then,
 % best first, one line per detection, 'top bottom left right score': the box
@@ -24,7 +25,10 @@ function failed = detect_command(listFile, options)
 
   loaded = load(options.template);
   template = loaded.template;
-  settings = struct('top', options.top, 'threshold', options.threshold);
+  settings = struct('top', options.top);
+  if isfield(options, 'threshold')
+    settings.threshold = options.threshold;
+  end
   photos = read_list(listFile);
   failed = 0;
   for i = 1:size(photos, 1)
