@@ -1,8 +1,10 @@
-"""vx_EnergyMaps's random valid call for the Python tests (python/tests/cases.py
-finds it through the module list)."""
+"""vx_EnergyMaps's random valid call for the Python tests, and the failing calls
+made from it (python/tests/cases.py finds them through the module list)."""
+import numpy as np
+
 import vx
 
-from case_parts import Case
+from case_parts import Case, with_cell
 
 
 def valid(rng):
@@ -12,3 +14,8 @@ def valid(rng):
     return Case("vx_EnergyMaps",
                 [vx.Cell([rng.uniform(0, 1, (h, w)) for _ in range(images)], (1, images)), filters(),
                  filters()], 1)
+
+
+def failing(case):
+    """Calls made from a valid one that end through the error exit."""
+    return [with_cell(case, 0, 0, case.args[0][0].astype(np.float32))]

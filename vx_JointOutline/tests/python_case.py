@@ -1,11 +1,11 @@
-"""vx_JointOutline's random valid call for the Python tests (python/tests/cases.py
-finds it through the module list)."""
+"""vx_JointOutline's random valid call for the Python tests, and the failing calls
+made from it (python/tests/cases.py finds them through the module list)."""
 
 import numpy as np
 
 import vx
 
-from case_parts import Case, map_cells, singles
+from case_parts import Case, map_cells, singles, with_cell
 
 
 def valid(rng):
@@ -31,3 +31,11 @@ def valid(rng):
                  singles(rng, (table, 1)), *outs, np.zeros((h, w), np.float32),
                  map_cells(rng, 1, images, h, w, 0, 0), shift_row, shift_col, shift_ori], 0)
 
+
+def failing(case):
+    """Calls made from a valid one that end through the error exit."""
+    return [
+        with_cell(case, 10, 0, case.args[10][0].astype(np.float64)),
+        with_cell(case, 12, 0, case.args[12][0].astype(np.float32)),
+        with_cell(case, 28, 0, case.args[28][0].astype(np.float64)),
+    ]

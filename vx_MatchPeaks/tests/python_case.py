@@ -1,9 +1,10 @@
-"""vx_MatchPeaks's random valid call for the Python tests (python/tests/cases.py
-finds it through the module list)."""
+"""vx_MatchPeaks's random valid call for the Python tests, and the failing calls
+made from it (python/tests/cases.py finds them through the module list)."""
+import numpy as np
 
 import vx
 
-from case_parts import Case, singles
+from case_parts import Case, singles, with_cell
 
 
 def valid(rng):
@@ -18,3 +19,10 @@ def valid(rng):
                 [vx.Cell(maps, (templates, resolutions)), float(rng.integers(1, 4)),
                  float(rng.uniform(5, 15))], 1)
 
+
+def failing(case):
+    """Calls made from a valid one that end through the error exit."""
+    return [
+        with_cell(case, 0, 0, None),  # an empty cell
+        with_cell(case, 0, 0, case.args[0][0].astype(np.float64)),
+    ]

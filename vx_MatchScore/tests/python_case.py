@@ -1,9 +1,10 @@
-"""vx_MatchScore's random valid call for the Python tests (python/tests/cases.py
-finds it through the module list)."""
+"""vx_MatchScore's random valid call for the Python tests, and the failing calls
+made from it (python/tests/cases.py finds them through the module list)."""
+import numpy as np
 
 import vx
 
-from case_parts import Case, map_cells, singles, whole
+from case_parts import Case, map_cells, singles, whole, with_argument, with_cell
 
 
 def template_record(rng, n, orient, scales):
@@ -23,3 +24,11 @@ def valid(rng):
                 [float(orient), map_cells(rng, 1, orient * scales, h, w, 0, 3), templates,
                  float(rng.integers(1, 3)), float(rng.uniform(0, 0.3))], 1)
 
+
+def failing(case):
+    """Calls made from a valid one that end through the error exit."""
+    loud = vx.Cell([m.copy() for m in case.args[1]], case.args[1].shape)
+    record = case.args[2][0]
+    ori, scale = int(record["selectedOri"][0, 0]), int(record["selectedScale"][0, 0])
+    loud[ori + int(case.args[0]) * scale][:] = 20000.0  # the scoring guard
+    return [with_argument(case, 1, loud), with_cell(case, 1, 0, case.args[1][0].astype(np.int32))]

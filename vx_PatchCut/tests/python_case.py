@@ -1,7 +1,9 @@
-"""vx_PatchCut's random valid call for the Python tests (python/tests/cases.py
-finds it through the module list)."""
+"""vx_PatchCut's random valid call for the Python tests, and the failing calls
+made from it (python/tests/cases.py finds them through the module list)."""
+import numpy as np
 
-from case_parts import Case, map_cells, singles
+
+from case_parts import Case, map_cells, singles, with_cell
 
 
 def valid(rng):
@@ -14,3 +16,7 @@ def valid(rng):
                  singles(rng, (rows, cols), -8, 8), singles(rng, (rows, cols), -8, 8), float(orient),
                  float(scales), float(rows), float(cols)], 1)
 
+
+def failing(case):
+    """Calls made from a valid one that end through the error exit."""
+    return [with_cell(case, 0, 0, case.args[0][0].astype(np.float64))]

@@ -1,7 +1,9 @@
-"""vx_ShapeWarp's random valid call for the Python tests (python/tests/cases.py
-finds it through the module list)."""
+"""vx_ShapeWarp's random valid call for the Python tests, and the failing calls
+made from it (python/tests/cases.py finds them through the module list)."""
+import numpy as np
 
-from case_parts import Case, singles
+
+from case_parts import Case, singles, with_argument
 
 
 def valid(rng):
@@ -12,3 +14,7 @@ def valid(rng):
                  float(rng.uniform(-4, 4)), singles(rng, shape, -20, 20), singles(rng, shape, -20, 20),
                  singles(rng, shape, -10, 30), singles(rng, shape, 0, 3), float(rng.integers(1, 17))], 4)
 
+
+def failing(case):
+    """Calls made from a valid one that end through the error exit."""
+    return [with_argument(case, 4, case.args[4].astype(np.float64))]

@@ -1,9 +1,9 @@
-"""vx_ValueBins's random valid call for the Python tests (python/tests/cases.py
-finds it through the module list)."""
+"""vx_ValueBins's random valid call for the Python tests, and the failing calls
+made from it (python/tests/cases.py finds them through the module list)."""
 
 import numpy as np
 
-from case_parts import Case, map_cells, singles
+from case_parts import Case, map_cells, singles, with_argument
 
 
 def valid(rng):
@@ -16,3 +16,7 @@ def valid(rng):
                  float(rng.uniform(0.05, 0.5)), float(bins), singles(rng, (bins, 1), 0, 2),
                  float(rng.uniform(0.5, 4))], 0)
 
+
+def failing(case):
+    """Calls made from a valid one that end through the error exit."""
+    return [with_argument(case, 7, 0.0)]
