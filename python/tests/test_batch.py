@@ -234,3 +234,50 @@ def test_pictures_named_apart_and_a_picture_that_cannot_be_written(tmp_path, tem
     with Image.open(names[0]) as picture, Image.open(photos[0]) as photo:
         assert picture.width == photo.width and picture.height > photo.height   # the legend
     assert results[1][0] == 'error' and results[1][1].startswith('cannot write the picture ')
+
+
+HEAD = 'image,rank,top,bottom,left,right,score,error\n'
+
+
+NEW = ',1,5,6,7,8,1.000,\n'
+
+
+@pytest.mark.parametrize('partial, pending, written', [
+    # A photo named twice has its rows twice: the second a.png and c.png are left.
+    (HEAD + 'a.png,1,1,2,3,4,13.000,\na.png,2,1,2,3,4,12.000,\nb.png,,,,,,,no such file\n', [2, 3],
+     'a.png,1,1,2,3,4,13.000,\na.png,2,1,2,3,4,12.000,\nb.png,,,,,,,no such file\na.png' + NEW +
+     'c.png' + NEW),
+    # A kill in mid-write: the last line cut short goes, and its photo is searched again.
+    (HEAD + 'b.png,,,,,,,\nc.png,1,1,2', [0, 2, 3],
+     'a.png' + NEW + 'b.png,,,,,,,\na.png' + NEW + 'c.png' + NEW),
+    (HEAD, [0, 1, 2, 3], 'a.png' + NEW + 'b.png' + NEW + 'a.png' + NEW + 'c.png' + NEW),
+])
+def test_resume_takes_the_photos_the_partial_file_holds(tmp_path, partial, pending, written):
+    out = str(tmp_path / 'rows.csv')
+    with open(out + '.partial', 'w') as f:
+        f.write(partial)
+    rows = batch.RowWriter(out, ['a.png', 'b.png', 'a.png', 'c.png'], resume=True)
+    assert rows.pending() == pending
+    for i in pending:
+        rows.finished(i, ('ok', [[5, 6, 7, 8]], [1.0]))
+    rows.close()
+    with open(out) as f:
+        assert f.read() == HEAD + written
+    assert not os.path.exists(out + '.partial')
+
+
+@pytest.mark.parametrize('partial, message', [
+    (None, 'nothing to resume: '),
+    ('image,score\n', 'is not a partial file of this command'),
+    (HEAD + 'd.png,,,,,,,\n', 'holds rows of photos not in this run (d.png)'),
+])
+def test_resume_refuses_a_partial_file_of_another_run(tmp_path, partial, message):
+    out = str(tmp_path / 'rows.csv')
+    if partial is not None:
+        with open(out + '.partial', 'w') as f:
+            f.write(partial)
+    with pytest.raises(batch.UsageError, match=message.replace('(', r'\(').replace(')', r'\)')):
+        batch.RowWriter(out, ['a.png'], resume=True)
+    if partial is not None:
+        with open(out + '.partial') as f:
+            assert f.read() == partial

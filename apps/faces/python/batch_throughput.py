@@ -2,15 +2,17 @@
 """Throughput of batch face detection on Dask: photos per second at 1, 2, 4, 8 workers.
 
     PYTHONPATH=build/python /usr/bin/python3 apps/faces/python/batch_throughput.py [--photos N]
-        [--workers 1,2,4,8] [--size MIN,MAX]
+        [--workers 1,2,4,8] [--size MIN,MAX] [--nanny-allocator]
 
 The photos are N (default 200) crops of the face benchmark's photos
 (apps/faces/fetch_benchmark.sh), or of the demo's photo when the benchmark is not
 fetched, MIN to MAX pixels square (default 128 to 192), cut at fixed places
 so every run sees the same photos.  Everything is measured in this one run:
 the serial loop in this process, then a LocalCluster of each size (one
-thread per worker, modules on one thread each), each started and warmed
-before its clock starts.  Overhead per task is the cluster of 1 worker's
+thread per worker, modules on one thread each, the allocator settings of
+vxfaces.batch.WORKER_ALLOCATOR), each started and warmed before its clock
+starts; with --nanny-allocator, also 1 worker under the allocator settings
+the worker launcher makes by default.  Overhead per task is the cluster of 1 worker's
 time per photo less the serial loop's, and separately the round trip of an
 empty task.  Every cluster's CSV is checked against the serial one.
 """
@@ -74,6 +76,8 @@ def main():
     parser.add_argument('--photos', type=int, default=200)
     parser.add_argument('--workers', default='1,2,4,8')
     parser.add_argument('--size', default='128,192')
+    parser.add_argument('--nanny-allocator', action='store_true',
+                        help="also 1 worker with the launcher's allocator settings")
     args = parser.parse_args()
     data = os.environ.get('VX_DATA_DIR') or os.path.expanduser('~/.cache/vx-data')
     from distributed import Client, LocalCluster
@@ -91,13 +95,17 @@ def main():
         want = batch.write_csv(None, paths, serial)
         table = [('serial loop', serial_seconds, True)]
         empty, rounds = None, []
-        for workers in [int(w) for w in args.workers.split(',')]:
-            with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                              dashboard_address=':0', env={'VX_NUM_THREADS': '1'}) as cluster, \
+        runs = [(int(w), batch.WORKER_ALLOCATOR, '') for w in args.workers.split(',')]
+        if args.nanny_allocator:
+            runs.insert(0, (1, {}, ", launcher's allocator settings"))
+        for workers, allocator, named in runs:
+            with batch.launcher_environment(allocator), \
+                    LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                 dashboard_address=':0', env={'VX_NUM_THREADS': '1'}) as cluster, \
                     Client(cluster) as client:
                 client.wait_for_workers(workers)
                 client.run(lambda: __import__('vxfaces.detect'))
-                if workers == 1:
+                if workers == 1 and not named:
                     client.gather(client.map(nothing, range(50), pure=False))
                     started = time.perf_counter()
                     client.gather(client.map(nothing, range(len(paths)), pure=False))
@@ -107,7 +115,7 @@ def main():
                 results = batch.run_on_cluster(client, batch.detect_one, paths,
                                                (template, settings))
                 seconds = time.perf_counter() - started
-            table.append(('%d worker%s' % (workers, 's' if workers > 1 else ''), seconds,
+            table.append(('%d worker%s%s' % (workers, 's' if workers > 1 else '', named), seconds,
                           batch.write_csv(None, paths, results) == want))
         print('\n| run | seconds | photos/s | speed-up | CSV as serial |\n|---|---|---|---|---|')
         for name, seconds, same in table:

@@ -7,30 +7,40 @@
 `detect` runs the detect command's road (vxfaces.detect.detect_faces) on
 every photo, one task per photo, on a Dask LocalCluster of one worker
 process per core by default (--jobs N), or on the cluster whose scheduler is
-at ADDRESS.  The template (.npz saved by vxfaces.save_template or `learn`, or the host's
-.mat) is sent to the workers once.  Workers of the LocalCluster run the
-modules on one thread each (VX_NUM_THREADS=1); set it on the workers of an
-existing cluster that runs one process per core.  The options, the
-threshold and the boxes are apps/faces/detect.sh's (python3 -m vxfaces.batch detect
---help lists them with their defaults).
+at ADDRESS.  The template (.npz saved by vxfaces.save_template or `learn`,
+or the host's .mat) travels inside every task, so any worker can run any
+photo again whichever workers died.  Every worker must run the client's
+build of vx and vxfaces (the version and a hash of their files), or the
+batch refuses to start and names the workers that differ.  Workers read the
+photos at the client's full paths, so the photos' folder must be shared
+with them, unless --send-photos has the client send each photo's bytes.
+Workers of the LocalCluster run the modules on one thread each and with the
+allocator as in the serial loop (WORKER_ENVIRONMENT); set the same
+variables on the workers of an existing cluster.  The options, the
+threshold and the boxes are apps/faces/detect.sh's (python3 -m
+vxfaces.batch detect --help lists them with their defaults).
 
 The CSV (see COLUMNS) has one row per detection, best first within each
 photo and the photos in the order given; a photo with no detection above
 the threshold has one row with only its image; a photo that cannot be read
-or searched, or whose worker died, one row with only its image and its
-error, which also goes to stderr as detect.sh prints it.  Rows are written
-to CSV.partial as photos finish and the file is renamed to CSV, in the
-photos' order, at the end, so an interrupted run keeps its work; --out -
-writes them to stdout in the photos' order.  The rows depend only on the
-photos and the template, so any number of workers writes the same file.
+or searched, or that kept killing its workers, one row with only its
+image and its error, which also goes to stderr as detect.sh prints it.
+Rows are written to CSV.partial as photos finish and the file is renamed to
+CSV, in the photos' order, at the end.  A run that loses its scheduler, or
+is interrupted or killed, leaves CSV.partial; the same command with
+--resume searches only the photos without rows there.  --out - writes the
+rows to stdout in the photos' order.  The rows depend only on the photos and
+the template, so any number of workers writes the same file.
 Exit status: 0 every photo searched, 1 some photos failed, 2 a usage error,
-an unreadable template, an unwritable output or an unreachable scheduler
-(nothing searched).
+an unreadable template, an unwritable output, an unreachable scheduler or
+workers of another build (nothing searched), 3 the scheduler lost or the run
+interrupted (CSV.partial kept).
 
 `evaluate` runs the labelled face benchmark the same way (vxfaces.bench).
 """
 import argparse
 import csv
+import io
 import os
 import sys
 import time
@@ -38,9 +48,9 @@ import time
 from .bench import evaluate_command
 # The batch's work lives in vxfaces.cluster; its names are reachable from here
 # too, as scripts and tests call them (batch.run_serial, batch.write_csv, ...).
-from .cluster import (COLUMNS, HEADER, Progress, UsageError, csv_rows, detect_one,
-                      detect_task, failure_reason, picture_names, run, run_on_cluster,
-                      run_serial, write_csv)
+from .cluster import (COLUMNS, HEADER, NO_SUCH_FILE, ClusterLost, Progress, SentPhotos,
+                      UsageError, csv_rows, detect_one, detect_task, failure_reason,
+                      picture_names, run, run_on_cluster, run_serial, write_csv)
 from .detect import DetectSettings
 from .maps import host_round
 from .store import load_template
@@ -82,6 +92,15 @@ def parse(argv):
     detect.add_argument('--pictures', metavar='DIR',
                         help='write DIR/NAME_faces.png for each photo, with its boxes (default: '
                              'no pictures)')
+    detect.add_argument('--resume', action='store_true',
+                        help='go on with the rows of CSV.partial that a run stopped short left, '
+                             'searching only the photos without rows there; give the same photos, '
+                             'template and options')
+    detect.add_argument('--send-photos', action='store_true',
+                        help='the client reads each photo and sends its bytes, and gets the '
+                             'picture back: for workers that do not share the photos\' folder '
+                             '(default: workers read the photos, and write the pictures, at the '
+                             'paths the client sees)')
     learn = commands.add_parser('learn', help='learn the face template into a .npz file')
     learn.add_argument('--out', required=True, help='the template file to write (.npz)')
     evaluate = commands.add_parser('evaluate', help='the labelled face benchmark')
@@ -104,54 +123,127 @@ def parse(argv):
 EXIT_STATUS = '''
 
 Exit status: 0 every photo searched, 1 some photos failed, 2 a usage error, an
-unreadable template, an unwritable output or an unreachable scheduler.'''
+unreadable template, an unwritable output, an unreachable scheduler or workers
+of another build (nothing searched), 3 the scheduler lost or the run
+interrupted (the rows finished are in CSV.partial: rerun with --resume).'''
 
 
 class RowWriter:
     """The CSV as photos finish: to OUT.partial in the order they finish, renamed at the end
-    to OUT in the photos' order; or, for '-', to stdout in the photos' order as soon as they can."""
+    to OUT in the photos' order; or, for '-', to stdout in the photos' order as soon as they can.
 
-    def __init__(self, out, images):
+    With resume, the photos whose rows OUT.partial already holds are done
+    (pending() lists the others) and the file is written on from its end.
+    """
+
+    def __init__(self, out, images, resume=False):
         self.out, self.images = out, images
-        self.results, self.next = [None] * len(images), 0
+        self.rows, self.next = [None] * len(images), 0
+        self.resumed = resume
         if out == '-':
+            if resume:
+                raise UsageError('--resume goes on with the rows of --out FILE, not of stdout')
             self.stream = sys.stdout
         else:
             self.partial = out + '.partial'
+            if os.path.isdir(out):
+                raise UsageError('cannot write %s: is a directory' % out)
+            if resume:
+                self.read_partial()
+            elif os.path.exists(self.partial):
+                raise UsageError('%s holds the rows of an unfinished run: give --resume to go on '
+                                 'with it, or remove it' % self.partial)
             try:
-                if os.path.isdir(out):
-                    raise IsADirectoryError('is a directory')
-                self.stream = open(self.partial, 'w', newline='')
+                self.stream = open(self.partial, 'a' if resume else 'w', newline='')
             except OSError as failure:
                 raise UsageError('cannot write %s: %s' % (out, failure.strerror or failure))
         self.writer = csv.writer(self.stream, lineterminator='\n')
-        self.writer.writerow(HEADER)
+        if not resume:
+            self.writer.writerow(HEADER)
         self.stream.flush()
 
-    def finished(self, i, result):
+    def read_partial(self):
+        """Gives each photo the rows the partial file holds for it: a photo's rows are written
+        together, starting with rank 1 or a row without rank, and a photo named twice has its
+        rows twice.  A last line cut short, by a kill in mid-write, is dropped."""
+        try:
+            with open(self.partial, newline='') as f:
+                text = f.read()
+        except FileNotFoundError:
+            raise UsageError('nothing to resume: %s does not exist' % self.partial)
+        except OSError as failure:
+            raise UsageError('cannot read %s: %s' % (self.partial, failure.strerror or failure))
+        whole = text[:text.rfind('\n') + 1]
+        lines = list(csv.reader(io.StringIO(whole)))
+        if not lines or tuple(lines[0]) != HEADER:
+            raise UsageError('%s is not a partial file of this command' % self.partial)
+        groups = {}
+        for row in lines[1:]:
+            if len(row) != len(HEADER):
+                raise UsageError('%s has a row of %d columns' % (self.partial, len(row)))
+            if row[1] in ('', '1') or not groups.get(row[0]):
+                groups.setdefault(row[0], []).append([])
+            groups[row[0]][-1].append(row)
+        for i, image in enumerate(self.images):
+            if groups.get(image):
+                self.rows[i] = groups[image].pop(0)
+        extra = sorted(image for image, left in groups.items() if left)
+        if extra:
+            raise UsageError('%s holds rows of photos not in this run (%s): give the same photos '
+                             'to resume' % (self.partial, ', '.join(extra[:3])))
+        with open(self.partial, 'r+', newline='') as f:   # the cut line goes
+            f.truncate(len(whole.encode()))
+
+    def pending(self):
+        """The photos not done, by their place in the list."""
+        return [i for i, rows in enumerate(self.rows) if rows is None]
+
+    def finished(self, i, result, worker=None):
         if result[0] == 'error':   # over the progress bar's line, as a line of its own
             print('\r%-70s' % ('# %s: error: %s' % (self.images[i], result[1])), file=sys.stderr,
                   flush=True)
-        self.results[i] = result
+        self.rows[i] = csv_rows(self.images[i], result)
         if self.out != '-':
-            self.writer.writerows(csv_rows(self.images[i], result))
+            # All of a photo's rows in one write, so a kill leaves whole photos and at most
+            # one line cut short.
+            text = io.StringIO()
+            csv.writer(text, lineterminator='\n').writerows(self.rows[i])
+            self.stream.write(text.getvalue())
         else:
-            while self.next < len(self.images) and self.results[self.next] is not None:
-                self.writer.writerows(csv_rows(self.images[self.next], self.results[self.next]))
+            while self.next < len(self.images) and self.rows[self.next] is not None:
+                self.writer.writerows(self.rows[self.next])
                 self.next += 1
         self.stream.flush()
 
+    def counts(self):
+        """(photos failed, detections) over every photo with rows."""
+        done = [rows for rows in self.rows if rows is not None]
+        return (sum(rows[0][7] != '' for rows in done),
+                sum(row[1] != '' for rows in done for row in rows))
+
     def abandon(self):
-        """Nothing was searched: no partial file is left."""
+        """Nothing was searched: no partial file is left, or the resumed one as it was."""
         if self.out != '-':
             self.stream.close()
-            os.remove(self.partial)
+            if not self.resumed:
+                os.remove(self.partial)
+
+    def keep(self):
+        """The run stops short: the partial file stays, with every row written so far."""
+        if self.out != '-':
+            self.stream.close()
 
     def close(self):
         if self.out == '-':
             return
         self.stream.close()
-        write_csv(self.partial, self.images, self.results)
+        text = io.StringIO()
+        writer = csv.writer(text, lineterminator='\n')
+        writer.writerow(HEADER)
+        for rows in self.rows:
+            writer.writerows(rows)
+        with open(self.partial, 'w', newline='') as f:
+            f.write(text.getvalue())
         os.replace(self.partial, self.out)
 
 
@@ -182,24 +274,57 @@ def detect_command(args):
         if not os.access(args.pictures, os.W_OK):
             raise UsageError('cannot write into the pictures\' folder %s' % args.pictures)
         pictures = picture_names(args.images, os.path.abspath(args.pictures))
-    rows = RowWriter(args.out, args.images)
-    progress = None if args.quiet else Progress(len(args.images), 'detect')
+    rows = RowWriter(args.out, args.images, args.resume)
+    pending = rows.pending()
+    progress = None if args.quiet else Progress(len(pending), 'detect')
     started = time.perf_counter()
     # Workers may run in another folder: they get full paths, the CSV the names given.
-    items = [(os.path.abspath(image), picture) for image, picture in zip(args.images, pictures)]
+    items = [(os.path.abspath(args.images[i]), pictures[i]) for i in pending]
+    items = SentPhotos(items) if args.send_photos else items
+    unreadable = {}   # worker: photos it could not find though this client reads them
+
+    def finished(j, result, worker):
+        i = pending[j]
+        if len(result) == 4:   # the picture, sent back
+            try:
+                with open(pictures[i], 'wb') as f:
+                    f.write(result[3])
+                result = result[:3]
+            except OSError as failure:
+                result = ('error', 'cannot write the picture %s: %s' % (pictures[i],
+                                                                       failure.strerror or failure))
+        if worker and result == ('error', NO_SUCH_FILE) and os.path.isfile(items[j][0]):
+            unreadable.setdefault(worker, []).append(i)
+            result = ('error', 'no such file on the worker %s, though the client reads it: the '
+                               'photos\' folder is not shared with it (see --send-photos)' % worker)
+        rows.finished(i, result)
+
     try:
-        results = run(detect_task, items, (template, settings), args.workers, args.scheduler,
-                      args.serial, progress, rows.finished)
+        run(detect_task, items, (template, settings), args.workers, args.scheduler,
+            args.serial, progress, finished)
     except UsageError:
         rows.abandon()
         if progress:
             sys.stderr.write('\n')   # the error goes under the progress bar
         raise
+    except (ClusterLost, KeyboardInterrupt) as failure:
+        rows.keep()
+        if progress:
+            sys.stderr.write('\n')
+        kept = sum(r is not None for r in rows.rows)
+        print('vxfaces.batch: %s; the rows of %d of %d photos are in %s: run the same command '
+              'with --resume to search the others' % (
+                  failure if isinstance(failure, ClusterLost) else 'interrupted', kept,
+                  len(args.images), rows.partial), file=sys.stderr)
+        return 3
     rows.close()
-    failed = sum(r[0] == 'error' for r in results)
-    found = sum(len(r[2]) for r in results if r[0] == 'ok')
+    for worker, lost in sorted(unreadable.items()):
+        print('vxfaces.batch: the worker %s found none of %d photos this client reads: a host '
+              'problem (share the photos\' folder with it, or give --send-photos)'
+              % (worker, len(lost)), file=sys.stderr)
+    failed, found = rows.counts()
     print('%d photos, %d detections, %d failed, %.1f s; rows in %s'
-          % (len(results), found, failed, time.perf_counter() - started,
+          % (len(args.images), found, failed, time.perf_counter() - started,
              'stdout' if args.out == '-' else args.out),
           file=sys.stderr if args.out == '-' else sys.stdout)
     return 1 if failed else 0

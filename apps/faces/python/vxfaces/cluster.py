@@ -3,8 +3,11 @@ one after another in this process or one Dask task each on a cluster, the
 results in the items' order.  The command line (vxfaces.batch) and the
 labelled benchmark (vxfaces.bench) both run their photos through it.
 """
+import contextlib
 import csv
+import functools
 import io
+import itertools
 import os
 import sys
 import time
@@ -36,29 +39,79 @@ A photo with no detection above the threshold has one row with only its image.''
 def detect_one(path, template, settings, picture=None):
     """One photo's detections: ('ok', boxes, scores) or ('error', reason).
 
-    With picture a file name, the photo with its boxes is written there
-    (detection_picture); failing to write it is the photo's error.
+    path is a file name or a file object (the photo's bytes).  With picture
+    a file name or file object, the photo with its boxes is written there as
+    PNG (detection_picture); failing to write it is the photo's error.
     """
     try:
         rgb, grey = read_photo(path)
-        found = detect_faces(grey, template, settings, progress=os.path.basename(path))
-    except IsADirectoryError:
-        return ('error', 'is a directory')
-    except FileNotFoundError:
-        return ('error', 'no such file')
+        found = detect_faces(grey, template, settings,
+                             progress=os.path.basename(path) if isinstance(path, str) else None)
     except Exception as failure:  # one photo's failure is that photo's row, not the batch's
-        return ('error', failure_reason(failure))
+        return photo_failure(failure)
     if picture:
         try:
-            detection_picture(rgb, found['boxes'], found['scores']).save(picture)
+            detection_picture(rgb, found['boxes'], found['scores']).save(picture, format='PNG')
         except Exception as failure:
-            return ('error', 'cannot write the picture %s: %s' % (picture, failure_reason(failure)))
+            return ('error', 'cannot write the picture %s: %s' % (
+                picture if isinstance(picture, str) else 'to send back', failure_reason(failure)))
     return ('ok', found['boxes'], found['scores'])
 
 
+def photo_failure(failure):
+    """The error result of a photo that could not be read or searched."""
+    if isinstance(failure, IsADirectoryError):
+        return ('error', 'is a directory')
+    if isinstance(failure, FileNotFoundError):
+        return ('error', NO_SUCH_FILE)
+    return ('error', failure_reason(failure))
+
+
+NO_SUCH_FILE = 'no such file'
+
+
 def detect_task(item, template, settings):
-    """detect_one on an item (photo, picture or None), as the cluster's tasks run it."""
-    return detect_one(item[0], template, settings, item[1])
+    """detect_one on an item (photo, picture) or (photo, picture, data), as the cluster's tasks
+    run it.
+
+    data None or left out: the worker reads the photo at its path and writes the picture
+    (a path or None) itself.  Otherwise data holds the photo's bytes (or the
+    OSError the client met reading them) and picture is True to have the
+    picture's PNG bytes sent back as the result's fourth element.
+    """
+    photo, picture, data = item if len(item) == 3 else (*item, None)
+    if data is None:
+        return detect_one(photo, template, settings, picture)
+    if isinstance(data, OSError):
+        return photo_failure(data)
+    drawn = io.BytesIO() if picture else None
+    source = io.BytesIO(data)
+    result = detect_one(source, template, settings, drawn)
+    if result[0] == 'error':   # named as when read from its path, so the rows do not differ
+        return ('error', result[1].replace(repr(source), repr(photo)))
+    return result + (drawn.getvalue(),) if drawn else result
+
+
+class SentPhotos:
+    """Items whose photos the client reads and sends: (path, picture, bytes or OSError), each
+    read as its task is submitted, so no more photos than the tasks in flight are held."""
+
+    def __init__(self, items):
+        self.items = items
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, i):
+        path, picture = self.items[i]
+        try:
+            with open(path, 'rb') as f:
+                return (path, bool(picture), f.read())
+        except OSError as failure:
+            return (path, bool(picture), failure)
+
+    def __iter__(self):
+        return (self[i] for i in range(len(self)))
 
 
 def detection_picture(rgb, boxes, scores):
@@ -166,19 +219,24 @@ class Progress:
 def run_serial(task, items, shared, progress=None, finished=None):
     """The tasks one after another in this process, in order.
 
-    finished(i, result), when given, is called as each item i is done.
+    finished(i, result, worker), when given, is called as each item i is
+    done (worker None).
     """
     results = []
     for i, item in enumerate(items):
         results.append(task(item, *shared))
         if finished:
-            finished(i, results[-1])
+            finished(i, results[-1], None)
         if progress:
             progress.step()
     return results
 
 
 WORKER_DIED = ('error', 'worker died (out of memory?)')
+
+
+class ClusterLost(Exception):
+    """The client lost its scheduler: the tasks it had are gone with it."""
 
 
 def task_failure(future):
@@ -192,65 +250,169 @@ def task_failure(future):
     return ('error', failure_reason(failure))
 
 
-def run_on_cluster(client, task, items, shared, progress=None, finished=None):
-    """One Dask task per item; `shared` goes to every worker once. Results in item order.
+def on_worker(task, item, *shared):
+    """task(item, *shared) and the address of the worker that ran it."""
+    from distributed import get_worker
+    return get_worker().address, task(item, *shared)
 
-    A task that fails, its worker's death included, gets an error result
-    ('error', reason), so every item has its result.  A worker that dies
-    takes with it the other tasks it held, so each task lost that way is run
-    once more on its own, after the others.  finished(i, result), when
-    given, is called as each item i is done, in the order they finish.
+
+def run_on_cluster(client, task, items, shared, progress=None, finished=None):
+    """One Dask task per item, results in item order.
+
+    `shared` travels inside every task rather than being scattered: the
+    scheduler can then run a task again on any worker, whichever workers
+    died, while scattered data lives only on workers and dies with the last
+    that holds it.  A few tasks per worker thread are in flight at a time,
+    each item taken from `items` as its task is submitted.  A task that
+    fails, its worker's death included, gets an error result ('error',
+    reason), so every item has its result.  A worker that dies takes with
+    it the other tasks it held, so each task lost that way is run once more
+    on its own, after the others.  finished(i, result, worker), when given,
+    is called as each item i is done, in the order they finish.  Raises
+    ClusterLost when the scheduler goes: the items not finished have no
+    result.
     """
     from distributed import as_completed, wait
-    shared_futures = client.scatter(list(shared), broadcast=True, hash=False)
-    futures = client.map(task, items, *[[f] * len(items) for f in shared_futures], pure=False)
-    position = {f.key: i for i, f in enumerate(futures)}
     results = [None] * len(items)
+    position = {}
 
-    def done(i, future):
+    def submit(i):
+        future = client.submit(on_worker, task, items[i], *shared, pure=False)
+        position[future.key] = i
+        return future
+
+    def outcome(future):
         try:
-            results[i] = future.result()
+            worker, result = future.result()
+            return result, worker
         except Exception:  # an error, a cancellation or a dead worker: the task's error result
-            results[i] = task_failure(future)
-        if results[i] == WORKER_DIED and lost is not None:
-            lost.append(i)
-            return
+            if client.status != 'running':
+                raise ClusterLost('lost the scheduler %s' % client.scheduler.address)
+            return task_failure(future), None
+
+    def done(i, result, worker):
+        results[i] = result
         if finished:
-            finished(i, results[i])
+            finished(i, result, worker)
         if progress:
             progress.step()
 
-    lost = [] if len(items) > 1 else None
-    for future in as_completed(futures):
-        done(position[future.key], future)
-    again, lost = lost or [], None
-    if again:   # the shared data may have died with the workers that held it
-        shared_futures = client.scatter(list(shared), broadcast=True, hash=False)
-    for i in again:
-        future = client.submit(task, items[i], *shared_futures, pure=False)
+    lost = []
+    in_flight = max(8, 4 * sum(client.nthreads().values()))
+    waiting = iter(range(len(items)))
+    running = as_completed([submit(i) for i in itertools.islice(waiting, in_flight)])
+    for future in running:
+        i = position.pop(future.key)
+        result, worker = outcome(future)
+        if result == WORKER_DIED and len(items) > 1:
+            lost.append(i)
+        else:
+            done(i, result, worker)
+        for j in itertools.islice(waiting, 1):
+            running.add(submit(j))
+    for i in lost:
+        future = submit(i)
         try:
             wait(future)
-        except Exception:  # cancelled: what it needed died with its worker
+        except Exception:  # cancelled with its worker or its scheduler: outcome tells which
             pass
-        done(i, future)
+        done(i, *outcome(future))
     return results
+
+
+# Workers of a LocalCluster run the modules on one thread each, since there
+# is one process per core, and with the C library's allocator as the serial
+# loop ends up: glibc's thresholds, dynamic unless set, rise there to 32 MB
+# for mmap and twice that for trimming.  The worker launcher sets
+# MALLOC_TRIM_THRESHOLD_=65536 instead, which hands the search's maps back to
+# the system and faults them in again at every resolution: a photo took
+# twice as long (setting either threshold alone leaves it 1.3 to 1.7 times
+# as long).  The allocator reads them when the process starts, so they go in
+# the launcher's pre-spawn environment; variables set in the launcher's own
+# environment win, which is how the workers of an existing cluster get them.
+WORKER_ALLOCATOR = {'MALLOC_MMAP_THRESHOLD_': '33554432', 'MALLOC_TRIM_THRESHOLD_': '67108864'}
+WORKER_ENVIRONMENT = {'VX_NUM_THREADS': '1', **WORKER_ALLOCATOR}
+
+
+@contextlib.contextmanager
+def launcher_environment(variables):
+    """The variables in the worker launcher's pre-spawn environment while clusters start, and
+    this process's own environment as it was afterwards (the launcher sets them in its own)."""
+    import dask
+    saved = dict(os.environ)
+    try:
+        with dask.config.set({'distributed.nanny.pre-spawn-environ.' + name: value
+                              for name, value in variables.items()}):
+            yield
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
 
 
 def start_client(workers=None, scheduler=None):
     """A client of the cluster at `scheduler`, or of a new LocalCluster of `workers` processes."""
+    import dask
     from distributed import Client, LocalCluster
     if scheduler:
         return Client(scheduler, timeout=10), None
-    # One process per core, so each module call keeps to one thread.
-    cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1,
-                           processes=True, dashboard_address=':0',
-                           env={'VX_NUM_THREADS': '1'})
+    # A photo that kills the worker running it twice is given up (then tried once more on
+    # its own by run_on_cluster) rather than the scheduler's default of four times.
+    with launcher_environment(WORKER_ALLOCATOR), \
+            dask.config.set({'distributed.scheduler.allowed-failures': 1}):
+        cluster = LocalCluster(n_workers=workers or os.cpu_count(), threads_per_worker=1,
+                               processes=True, dashboard_address=':0',
+                               env={'VX_NUM_THREADS': '1'})
     return Client(cluster), cluster
+
+
+@functools.lru_cache(maxsize=None)
+def build_identity():
+    """'VERSION+HASH' of the packages this process runs: the project's version and a hash of
+    the Python files and native modules of vx and vxfaces, and of the settings file, so two
+    copies that differ in any of them differ here even when their versions agree."""
+    import hashlib
+    import vx
+    from . import settings
+    digest = hashlib.sha256()
+    files = []
+    for package in (vx, sys.modules[__package__]):
+        top = os.path.dirname(os.path.abspath(package.__file__))
+        for folder, subfolders, names in os.walk(top):
+            subfolders[:] = sorted(d for d in subfolders if d != '__pycache__')
+            files += [(package.__name__, os.path.relpath(os.path.join(folder, n), top),
+                       os.path.join(folder, n)) for n in sorted(names) if n.endswith(('.py', '.so'))]
+    files.append(('settings', 'settings.txt', settings.SETTINGS_FILE))
+    for package, name, path in files:
+        digest.update(('%s/%s\0' % (package, name)).encode())
+        with open(path, 'rb') as f:
+            digest.update(hashlib.sha256(f.read()).digest())
+    return '%s+%s' % (vx.__version__, digest.hexdigest()[:16])
+
+
+def check_versions(client):
+    """Refuses (UsageError) a cluster whose workers run another build of the packages than this
+    client, naming each such worker with what it runs."""
+    mine = build_identity()
+    # Asked through eval, which every worker has, so that a worker whose copy
+    # lacks this function (or the package) answers with its error.
+    theirs = client.run(eval, '__import__("vxfaces.cluster", fromlist=["cluster"]).build_identity()',
+                        on_error='return')
+    wrong = sorted((worker, identity if isinstance(identity, str) else
+                    'cannot tell: %s' % failure_reason(identity))
+                   for worker, identity in theirs.items() if identity != mine)
+    if not theirs:
+        raise UsageError('the scheduler %s has no workers' % client.scheduler.address)
+    if wrong:
+        raise UsageError('%d of %d workers run another build than this client (%s): %s' % (
+            len(wrong), len(theirs), mine, '; '.join('%s runs %s' % w for w in wrong)))
 
 
 def run(task, items, shared, workers=None, scheduler=None, serial=False, progress=None,
         finished=None):
-    """The tasks in this process (serial) or on a cluster, results in item order."""
+    """The tasks in this process (serial) or on a cluster, results in item order.
+
+    On a cluster every worker must run this client's build (check_versions).
+    """
     if serial:
         return run_serial(task, items, shared, progress, finished)
     try:
@@ -258,8 +420,12 @@ def run(task, items, shared, workers=None, scheduler=None, serial=False, progres
     except (OSError, TimeoutError) as failure:
         raise UsageError('cannot reach the scheduler %s: %s' % (scheduler, failure_reason(failure)))
     try:
+        check_versions(client)
         return run_on_cluster(client, task, items, shared, progress, finished)
     finally:
-        client.close()
+        try:
+            client.close(timeout=5)
+        except (TimeoutError, OSError):   # it lost its scheduler: there is nothing left to close
+            pass
         if cluster is not None:
             cluster.close()
