@@ -73,11 +73,18 @@ class Cluster:
             client.wait_for_workers(count, timeout=120)
             return client.run(os.getpid)
 
-    def stop(self):
-        for process in [self.scheduler, *self.workers]:
-            if process and process.poll() is None:
+    def stop_workers(self, workers=None):
+        """Kills the workers given (default: all) with their nannies."""
+        for process in self.workers if workers is None else workers:
+            if process.poll() is None:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+
+    def stop(self):
+        self.stop_workers()
+        if self.scheduler and self.scheduler.poll() is None:
+            os.killpg(self.scheduler.pid, signal.SIGKILL)
+            self.scheduler.wait()
 
 
 @pytest.fixture
@@ -219,7 +226,8 @@ def test_client_and_scheduler_killed_then_resumed(cluster, tmp_path, template_fi
     assert ('%d photos, ' % len(photos)) in report and not os.path.exists(partial)
 
 
-def test_a_worker_of_another_build_is_refused(cluster, tmp_path, template_file, photos):
+def test_a_worker_of_another_build_is_refused(cluster, tmp_path, template_file, photos,
+                                              serial_csv):
     """A worker whose vxfaces differs from the client's in one file: the batch names it and
     searches nothing; one whose copy cannot even tell its build is named too."""
     here = os.path.dirname(faces.__file__)
@@ -247,6 +255,27 @@ def test_a_worker_of_another_build_is_refused(cluster, tmp_path, template_file, 
     assert len(set(named)) == 2 and set(named) < set(pids) and "cannot tell: module 'vxfaces.cluster' has no attribute" in said
     assert sorted(os.listdir(tmp_path)) == ['old', 'other', 'scheduler.log', 'worker0.log',
                                             'worker1.log', 'worker2.log']
+
+    # The good worker gone mid-run and one of the other build joining: the run stops without
+    # taking its rows, and resumed on a good worker ends as the serial loop.
+    cluster.stop_workers()
+    cluster.start_worker()
+    good = cluster.wait_for_workers(1)
+    run = detect(cluster, photos, template_file, out)
+    wait_for_photos(out + '.partial', 2, run)
+    cluster.stop_workers(cluster.workers[-1:])
+    cluster.start_worker(os.pathsep.join([str(other), *paths]))
+    status, _, err = finish(run)
+    assert status == 3 and '--resume' in err, err
+    assert ', which joined during the run, runs another build than this client' in err, err
+    assert list(good)[0] not in err
+    cluster.stop_workers()
+    cluster.start_worker()
+    cluster.wait_for_workers(1)
+    status, _, err = finish(detect(cluster, photos, template_file, out, '--resume'))
+    assert status == 1, err
+    with open(out) as f:
+        assert f.read() == serial_csv
 
 
 def test_a_worker_that_cannot_see_the_photos(cluster, tmp_path, template_file, photos,

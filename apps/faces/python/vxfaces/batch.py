@@ -33,8 +33,9 @@ rows to stdout in the photos' order.  The rows depend only on the photos and
 the template, so any number of workers writes the same file.
 Exit status: 0 every photo searched, 1 some photos failed, 2 a usage error,
 an unreadable template, an unwritable output, an unreachable scheduler or
-workers of another build (nothing searched), 3 the scheduler lost or the run
-interrupted (CSV.partial kept).
+workers of another build (nothing searched), 3 the scheduler lost, a worker
+of another build joined during the run or the run interrupted (CSV.partial
+kept).
 
 `evaluate` runs the labelled face benchmark the same way (vxfaces.bench).
 """
@@ -124,8 +125,9 @@ EXIT_STATUS = '''
 
 Exit status: 0 every photo searched, 1 some photos failed, 2 a usage error, an
 unreadable template, an unwritable output, an unreachable scheduler or workers
-of another build (nothing searched), 3 the scheduler lost or the run
-interrupted (the rows finished are in CSV.partial: rerun with --resume).'''
+of another build (nothing searched), 3 the scheduler lost, a worker of another
+build joined during the run or the run interrupted (the rows finished are in
+CSV.partial: rerun with --resume).'''
 
 
 class RowWriter:
@@ -279,7 +281,8 @@ def detect_command(args):
     progress = None if args.quiet else Progress(len(pending), 'detect')
     started = time.perf_counter()
     # Workers may run in another folder: they get full paths, the CSV the names given.
-    items = [(os.path.abspath(args.images[i]), pictures[i]) for i in pending]
+    paths = [os.path.abspath(args.images[i]) for i in pending]
+    items = [(path, pictures[i]) for path, i in zip(paths, pending)]
     items = SentPhotos(items) if args.send_photos else items
     unreadable = {}   # worker: photos it could not find though this client reads them
 
@@ -293,7 +296,7 @@ def detect_command(args):
             except OSError as failure:
                 result = ('error', 'cannot write the picture %s: %s' % (pictures[i],
                                                                        failure.strerror or failure))
-        if worker and result == ('error', NO_SUCH_FILE) and os.path.isfile(items[j][0]):
+        if worker and result == ('error', NO_SUCH_FILE) and os.path.isfile(paths[j]):
             unreadable.setdefault(worker, []).append(i)
             result = ('error', 'no such file on the worker %s, though the client reads it: the '
                                'photos\' folder is not shared with it (see --send-photos)' % worker)

@@ -236,7 +236,8 @@ WORKER_DIED = ('error', 'worker died (out of memory?)')
 
 
 class ClusterLost(Exception):
-    """The client lost its scheduler: the tasks it had are gone with it."""
+    """The run stops short: the client lost its scheduler, whose tasks are gone with it, or a
+    worker of another build joined."""
 
 
 def task_failure(future):
@@ -251,9 +252,9 @@ def task_failure(future):
 
 
 def on_worker(task, item, *shared):
-    """task(item, *shared) and the address of the worker that ran it."""
+    """task(item, *shared) with the address and build of the worker that ran it."""
     from distributed import get_worker
-    return get_worker().address, task(item, *shared)
+    return get_worker().address, build_identity(), task(item, *shared)
 
 
 def run_on_cluster(client, task, items, shared, progress=None, finished=None):
@@ -269,12 +270,14 @@ def run_on_cluster(client, task, items, shared, progress=None, finished=None):
     it the other tasks it held, so each task lost that way is run once more
     on its own, after the others.  finished(i, result, worker), when given,
     is called as each item i is done, in the order they finish.  Raises
-    ClusterLost when the scheduler goes: the items not finished have no
-    result.
+    ClusterLost when the scheduler goes, or when a task ran on a worker of
+    another build than this process (its result is not taken): the items
+    not finished have no result.
     """
     from distributed import as_completed, wait
     results = [None] * len(items)
     position = {}
+    mine = build_identity()
 
     def submit(i):
         future = client.submit(on_worker, task, items[i], *shared, pure=False)
@@ -283,12 +286,15 @@ def run_on_cluster(client, task, items, shared, progress=None, finished=None):
 
     def outcome(future):
         try:
-            worker, result = future.result()
-            return result, worker
+            worker, build, result = future.result()
         except Exception:  # an error, a cancellation or a dead worker: the task's error result
             if client.status != 'running':
                 raise ClusterLost('lost the scheduler %s' % client.scheduler.address)
             return task_failure(future), None
+        if build != mine:   # a worker that joined after check_versions
+            raise ClusterLost('the worker %s, which joined during the run, runs another build '
+                              'than this client (%s): %s' % (worker, mine, build))
+        return result, worker
 
     def done(i, result, worker):
         results[i] = result
