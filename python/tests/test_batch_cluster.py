@@ -280,39 +280,42 @@ def test_a_worker_of_another_build_is_refused(cluster, tmp_path, template_file, 
 
 def test_a_worker_that_cannot_see_the_photos(cluster, tmp_path, template_file, photos,
                                              serial_csv):
-    """One worker runs where the photos' folder is an empty file system: its photos' rows say
-    the folder is not shared with it, a host problem; --send-photos gives the serial loop's
-    CSV and pictures written by the client."""
+    """One worker runs where the photos' folder is an empty file system: it is named as a host
+    problem and its photos go to the other worker.  Alone, its photos' rows say the folder is
+    not shared with it; with --send-photos it writes the serial loop's CSV, and the client the
+    pictures."""
     folder = os.path.dirname(photos[0])
     blind = ['unshare', '--mount', '--propagation', 'private', 'sh', '-c',
              'mount -t tmpfs none "$0" && exec "$@"', folder]
     probe = subprocess.run([*blind, 'ls', folder], capture_output=True, text=True)
     if probe.returncode != 0 or probe.stdout:
         pytest.skip('cannot hide a folder from a process here: %s' % probe.stderr.strip())
-    cluster.start_worker()
     cluster.start_worker(wrapper=blind)
+    blind_address, = cluster.wait_for_workers(1)
+    cluster.start_worker()
     cluster.wait_for_workers(2)
     out = str(tmp_path / 'rows.csv')
     status, report, err = finish(detect(cluster, photos, template_file, out))
-    assert status == 1
-    serial = {}
-    for row in csv.DictReader(io.StringIO(serial_csv)):
-        serial.setdefault(row['image'], []).append(row)
-    flagged = 0
+    assert status == 1 and err.count(': error: ') == 1, err
     with open(out) as f:
-        got = list(csv.DictReader(f))
-    grouped = {}
-    for row in got:
-        grouped.setdefault(row['image'], []).append(row)
-    assert list(grouped) == photos
-    for photo, rows in grouped.items():
-        if rows != serial[photo]:
-            assert len(rows) == 1 and rows[0]['error'].startswith('no such file on the worker '), rows
-            assert 'not shared with it' in rows[0]['error']
-            flagged += 1
-    assert flagged > 0 and 'a host problem' in err, err
+        assert f.read() == serial_csv
+    assert 'the worker %s could not find ' % blind_address in err and 'a host problem' in err, err
+
+    cluster.stop_workers(cluster.workers[1:])
+    os.remove(out)
+    status, report, err = finish(detect(cluster, photos, template_file, out))
+    assert status == 1
+    with open(out) as f:
+        rows = list(csv.DictReader(f))
+    assert [row['image'] for row in rows] == photos
+    flagged = [row['image'] for row in rows if row['error'].startswith(
+        'no such file on the worker %s, though the client reads it: the photos\' folder is not '
+        'shared with it' % blind_address)]
+    assert flagged == photos, rows   # the file that is no photo too: it cannot see it
+    assert 'the worker %s could not find %d photos' % (blind_address, len(flagged)) in err, err
 
     pictures = tmp_path / 'pictures'
+    os.remove(out)
     status, report, err = finish(detect(cluster, photos, template_file, out, '--send-photos',
                                         '--pictures', str(pictures)))
     assert status == 1 and err.count(': error: ') == 1, err

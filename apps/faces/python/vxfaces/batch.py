@@ -13,7 +13,8 @@ photo again whichever workers died.  Every worker must run the client's
 build of vx and vxfaces (the version and a hash of their files), or the
 batch refuses to start and names the workers that differ.  Workers read the
 photos at the client's full paths, so the photos' folder must be shared
-with them, unless --send-photos has the client send each photo's bytes.
+with them, unless --send-photos has the client send each photo's bytes; a
+worker that cannot find a photo the client reads is given no more photos.
 Workers of the LocalCluster run the modules on one thread each and with the
 allocator as in the serial loop (WORKER_ENVIRONMENT); set the same
 variables on the workers of an existing cluster.  The options, the
@@ -296,15 +297,21 @@ def detect_command(args):
             except OSError as failure:
                 result = ('error', 'cannot write the picture %s: %s' % (pictures[i],
                                                                        failure.strerror or failure))
-        if worker and result == ('error', NO_SUCH_FILE) and os.path.isfile(paths[j]):
-            unreadable.setdefault(worker, []).append(i)
+        if worker in unreadable and result == ('error', NO_SUCH_FILE):   # no worker had it
             result = ('error', 'no such file on the worker %s, though the client reads it: the '
                                'photos\' folder is not shared with it (see --send-photos)' % worker)
         rows.finished(i, result)
 
+    def misplaced(j, result, worker):
+        """A photo the worker cannot find though this client reads it: a host problem."""
+        if result == ('error', NO_SUCH_FILE) and os.path.isfile(paths[j]):
+            unreadable.setdefault(worker, []).append(pending[j])
+            return True
+        return False
+
     try:
         run(detect_task, items, (template, settings), args.workers, args.scheduler,
-            args.serial, progress, finished)
+            args.serial, progress, finished, misplaced)
     except UsageError:
         rows.abandon()
         if progress:
@@ -322,9 +329,9 @@ def detect_command(args):
         return 3
     rows.close()
     for worker, lost in sorted(unreadable.items()):
-        print('vxfaces.batch: the worker %s found none of %d photos this client reads: a host '
-              'problem (share the photos\' folder with it, or give --send-photos)'
-              % (worker, len(lost)), file=sys.stderr)
+        print('vxfaces.batch: the worker %s could not find %d photos this client reads, and '
+              'was given no more: a host problem (share the photos\' folder with it, or give '
+              '--send-photos)' % (worker, len(lost)), file=sys.stderr)
     failed, found = rows.counts()
     print('%d photos, %d detections, %d failed, %.1f s; rows in %s'
           % (len(args.images), found, failed, time.perf_counter() - started,

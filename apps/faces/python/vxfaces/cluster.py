@@ -257,7 +257,7 @@ def on_worker(task, item, *shared):
     return get_worker().address, build_identity(), task(item, *shared)
 
 
-def run_on_cluster(client, task, items, shared, progress=None, finished=None):
+def run_on_cluster(client, task, items, shared, progress=None, finished=None, misplaced=None):
     """One Dask task per item, results in item order.
 
     `shared` travels inside every task rather than being scattered: the
@@ -269,7 +269,11 @@ def run_on_cluster(client, task, items, shared, progress=None, finished=None):
     reason), so every item has its result.  A worker that dies takes with
     it the other tasks it held, so each task lost that way is run once more
     on its own, after the others.  finished(i, result, worker), when given,
-    is called as each item i is done, in the order they finish.  Raises
+    is called as each item i is done, in the order they finish.
+    misplaced(i, result, worker), when given, tells whether the result says
+    that worker cannot reach item i (a photo it cannot find): the worker is
+    then given no more tasks and i goes to the others, while any are left.
+    Raises
     ClusterLost when the scheduler goes, or when a task ran on a worker of
     another build than this process (its result is not taken): the items
     not finished have no result.
@@ -279,8 +283,13 @@ def run_on_cluster(client, task, items, shared, progress=None, finished=None):
     position = {}
     mine = build_identity()
 
+    avoided = set()
+
     def submit(i):
-        future = client.submit(on_worker, task, items[i], *shared, pure=False)
+        # Loosely: should every allowed worker be gone by the time the task runs, any will do.
+        allowed = [w for w in client.nthreads() if w not in avoided] if avoided else None
+        future = client.submit(on_worker, task, items[i], *shared, pure=False, workers=allowed,
+                               allow_other_workers=bool(allowed))
         position[future.key] = i
         return future
 
@@ -310,6 +319,11 @@ def run_on_cluster(client, task, items, shared, progress=None, finished=None):
     for future in running:
         i = position.pop(future.key)
         result, worker = outcome(future)
+        if worker and misplaced and misplaced(i, result, worker):
+            avoided.add(worker)
+            if any(w not in avoided for w in client.nthreads()):
+                running.add(submit(i))
+                continue
         if result == WORKER_DIED and len(items) > 1:
             lost.append(i)
         else:
@@ -414,7 +428,7 @@ def check_versions(client):
 
 
 def run(task, items, shared, workers=None, scheduler=None, serial=False, progress=None,
-        finished=None):
+        finished=None, misplaced=None):
     """The tasks in this process (serial) or on a cluster, results in item order.
 
     On a cluster every worker must run this client's build (check_versions).
@@ -427,7 +441,7 @@ def run(task, items, shared, workers=None, scheduler=None, serial=False, progres
         raise UsageError('cannot reach the scheduler %s: %s' % (scheduler, failure_reason(failure)))
     try:
         check_versions(client)
-        return run_on_cluster(client, task, items, shared, progress, finished)
+        return run_on_cluster(client, task, items, shared, progress, finished, misplaced)
     finally:
         try:
             client.close(timeout=5)
