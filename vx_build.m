@@ -51,7 +51,8 @@ function vx_build(outdir, edition, verbose)
   includes = {['-I' fullfile(root, 'host', 'kernel', 'include')], ...
               ['-I' fullfile(root, 'host', 'binding', 'include')], ['-I' root]};
   shared = {fullfile(root, 'host', 'binding', 'binding.cpp'), fullfile(root, 'host', 'binding', 'budget.cpp'), ...
-            fullfile(root, 'host', 'kernel', 'parallel.cpp'), fullfile(root, 'host', 'binding', 'run_settings.cpp')};
+            fullfile(root, 'host', 'kernel', 'parallel.cpp'), fullfile(root, 'host', 'binding', 'run_settings.cpp'), ...
+            fullfile(root, 'host', 'binding', 'environment.cpp')};
 
   modules = dir(fullfile(root, 'vx_*'));
   for m = 1:numel(modules)

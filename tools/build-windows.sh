@@ -11,5 +11,5 @@ for target in x64:mingw-x86_64.cmake x86:mingw-i686.cmake; do
   folder=$windows/${target%%:*}
   cmake -S "$root" -B "$folder" -DCMAKE_TOOLCHAIN_FILE="$root/windows/${target#*:}" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$folder" -j "$(nproc)" >/dev/null
+  cmake --build "$folder" -j "${VX_JOBS:-$(nproc)}" >/dev/null
 done

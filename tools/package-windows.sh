@@ -4,6 +4,7 @@
 #                                    edition) with each module's help file
 #   vx-<version>-windows/edition32/  vx_*.mexw32 (32-bit Windows, 32-bit
 #                                    edition) with each module's help file
+#   vx-<version>-windows/examples/   the example host scripts
 #   vx-<version>-windows/            README.txt, the licence, vx_setup
 # The version is the project's (CMakeLists.txt). tools/test-windows.sh tests
 # these plug-ins under Wine.
@@ -34,6 +35,8 @@ for part in x64:edition64:mexw64:x86_64 x86:edition32:mexw32:i686; do
     [ -e "$help" ] && cp "$help" "$stage/$edition/"
   done
 done
+mkdir -p "$stage/examples"
+cp "$root"/examples/*.m "$stage/examples/"
 for file in vx_setup.m LICENSE NEWS.md; do
   [ -e "$root/$file" ] && cp "$root/$file" "$stage/"
 done

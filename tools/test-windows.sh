@@ -13,7 +13,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux=${VX_BUILD_DIR:-$root/build}
 windows=${VX_WINDOWS_BUILD_DIR:-$root/build-windows}
-bash "$root/tools/build.sh"
 bash "$root/tools/build-windows.sh"
 
 work=$(mktemp -d)
@@ -44,21 +43,14 @@ digest() { sha256sum "$1" | cut -c1-16; }
 same_inputs() { cmp -s <(cut -d' ' -f1-3 "$1" | sort) <(cut -d' ' -f1-3 "$2" | sort); }
 differing() { comm -23 "$1" "$2" | wc -l; }
 
-# Every plug-in exports mexFunction alone and needs nothing but the host's
-# libraries and Windows' own.
-for arch in x64 x86; do
-  tool=$([ "$arch" = x64 ] && echo x86_64 || echo i686)-w64-mingw32-objdump
-  for plugin in "$windows/$arch"/modules/*/vx_*.mexw*; do
-    table=$("$tool" -p "$plugin")
-    imports=$(echo "$table" | sed -n 's/^\tDLL Name: //p' | sort | tr '\n' ' ')
-    exports=$(echo "$table" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\t\[ *[0-9]*\] //p' | tr '\n' ' ')
-    if [ "$imports" != "KERNEL32.dll libmex.dll libmx.dll msvcrt.dll " ] || [ "$exports" != "mexFunction " ]; then
-      echo "$plugin: imports $imports; exports $exports" >&2
-      exit 1
-    fi
-  done
-done
-echo "every plug-in: imports KERNEL32.dll libmex.dll libmx.dll msvcrt.dll; exports mexFunction"
+# Every import of every plug-in, built and in the release zip, resolves as
+# Windows resolves it (Wine would load a plug-in whose import is missing).
+VX_WINDOWS_BUILD_DIR=$windows bash "$root/tools/package-windows.sh" >"$work/package.log"
+mkdir -p "$work/zip"
+(cd "$work/zip" && unzip -q "$(tail -1 "$work/package.log")")
+bash "$root/tools/check-windows-imports.sh" "$windows" "$work/zip"
+
+bash "$root/tools/build.sh"
 
 declare -A passed=([x64]=0 [x86]=0)
 failed=0
@@ -101,5 +93,28 @@ for program in $programs; do
   echo "$line"
 done
 echo "x64: ${passed[x64]} tests passed with every call equal to Linux; x86: ${passed[x86]}"
+
+# The plug-ins with another copy of the compiler's runtime already loaded in
+# the process (a MinGW-built plug-in or toolbox of the same session would
+# have loaded it), and settings the host changes during the session. The
+# runtime DLL and the thread library it needs lie in the current folder,
+# where LoadLibrary finds them.
+for arch in x64 x86; do
+  cpu=$([ "$arch" = x64 ] && echo x86_64 || echo i686)
+  runtime=$([ "$arch" = x64 ] && echo libgcc_s_seh-1.dll || echo libgcc_s_dw2-1.dll)
+  folder=$work/runtime-$arch
+  mkdir -p "$folder"
+  cp "$("$cpu-w64-mingw32-g++-posix" -print-file-name="$runtime")" "$folder/"
+  cp "/usr/$cpu-w64-mingw32/lib/libwinpthread-1.dll" "$folder/"
+  if out=$(cd "$folder" && wine "$windows/$arch/bin/windows_plugin_check.exe" "$runtime" 2>&1 </dev/null); then
+    tests=$(echo "$out" | tr -d '\r' | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p')
+    echo "windows_plugin_check       $arch with $runtime loaded: $tests tests passed"
+    passed[$arch]=$((passed[$arch] + tests))
+  else
+    echo "windows_plugin_check       $arch with $runtime loaded: FAILED (exit $?)"
+    echo "$out" | tr -d '\r' | grep -E '^\[  FAILED  \]|Failure|error|^\[ RUN' | tail -20 >&2
+    failed=$((failed + 1))
+  fi
+done
 echo "windows: $((passed[x64] + passed[x86])) passed, $failed failed"
 [ "$failed" -eq 0 ]

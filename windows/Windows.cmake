@@ -1,7 +1,8 @@
 # The Windows build, cross-compiled with mingw-w64 (toolchains in this folder):
 #
 #   <build>/modules/<edition>/<name>.mexw64 (x86-64) or .mexw32 (i686):
-#     DLLs that export only mexFunction and import the host interface from
+#     DLLs that export only mexFunction and mexfilerequiredapiversion and
+#     import the host interface of 32-bit sizes (the _700 names) from
 #     libmx.dll and libmex.dll through import libraries made from our own
 #     .def files. libgcc, libstdc++ and the thread library are linked in, so
 #     a plug-in needs nothing but the host's libraries and Windows' own DLLs.
@@ -18,12 +19,19 @@ add_compile_options(-Wa,-muse-unaligned-vector-move)
 
 set(VX_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR})
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/import)
-# The .def files list exactly the functions of the host interface.
+# The .def files list exactly the functions of the host interface, under
+# the names the header binds a Windows plug-in to (a plain name that the
+# header defines as <name>_700 is listed only in that form).
 file(READ ${CMAKE_SOURCE_DIR}/host/vxhost/interface/mex.h interface)
 string(REGEX MATCHALL "[ *](mx|mex)[A-Za-z]+\\(" declared "${interface}")
 string(REGEX REPLACE "[ *(]" "" declared "${declared}")
-list(REMOVE_ITEM declared mexFunction)
+list(REMOVE_ITEM declared mexFunction mexfilerequiredapiversion)
 list(REMOVE_DUPLICATES declared)
+string(REGEX MATCHALL "#define mx[A-Za-z]+ mx[A-Za-z]+_700" versioned "${interface}")
+foreach(line IN LISTS versioned)
+  string(REGEX REPLACE "#define (mx[A-Za-z]+) .*" "\\1" plain "${line}")
+  list(TRANSFORM declared REPLACE "^${plain}$" "${plain}_700")
+endforeach()
 file(STRINGS ${VX_WINDOWS_DIR}/libmx.def listed_mx REGEX "^  mx")
 file(STRINGS ${VX_WINDOWS_DIR}/libmex.def listed_mex REGEX "^  mex")
 set(listed ${listed_mx} ${listed_mex})
@@ -44,8 +52,11 @@ foreach(library libmx libmex)
 endforeach()
 add_custom_target(vx_import_libraries DEPENDS ${VX_IMPORT_LIBRARIES})
 
-# Links a plug-in against the host interface's import libraries.
+# Links a plug-in against the host interface's import libraries, with the
+# interface version it reports and its own unwind tables' registration
+# (plugin_start.cpp).
 function(vx_windows_plugin target)
+  target_sources(${target} PRIVATE ${VX_WINDOWS_DIR}/plugin_start.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/host/vxhost/interface)
   target_link_libraries(${target} PRIVATE ${VX_IMPORT_LIBRARIES})
   target_link_options(${target} PRIVATE -static ${VX_WINDOWS_DIR}/module.def)

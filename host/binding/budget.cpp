@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "vx/binding.hpp"
+#include "vx/environment.hpp"
 
 namespace vx {
 namespace {
@@ -84,8 +85,9 @@ double defaultMemoryLimit() {
 }
 
 double memoryLimit() {
-  const char* text = std::getenv("VX_MAX_BYTES");
-  if (text == nullptr || *text == '\0') return defaultMemoryLimit();
+  const std::optional<std::string> setting = environmentValue("VX_MAX_BYTES");
+  if (!setting || setting->empty()) return defaultMemoryLimit();
+  const char* text = setting->c_str();
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text, &end);

@@ -3,17 +3,19 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "vx/binding.hpp"
+#include "vx/environment.hpp"
 
 namespace vx {
 
 RunSettings runSettings() {
   RunSettings run = machineSettings();
-  const char* threads = std::getenv("VX_NUM_THREADS");
-  if (threads != nullptr && *threads != '\0') {
+  const std::optional<std::string> threadSetting = environmentValue("VX_NUM_THREADS");
+  if (threadSetting && !threadSetting->empty()) {
+    const char* threads = threadSetting->c_str();
     // Anything but a whole number in range ends the call, as a bad
     // VX_MAX_BYTES does, instead of quietly running on every CPU.
     constexpr long kMostThreads = 1024;
@@ -29,9 +31,7 @@ RunSettings runSettings() {
     }
     run.threads = static_cast<int>(value);
   }
-  const char* simd = std::getenv("VX_SIMD");
-  const bool baseline = simd != nullptr && std::strcmp(simd, "sse2") == 0;
-  if (baseline) run.instructions = InstructionSet::kBaseline;
+  if (environmentValue("VX_SIMD") == "sse2") run.instructions = InstructionSet::kBaseline;
   return run;
 }
 

@@ -32,9 +32,9 @@ class Digest {
       return;
     }
     number(static_cast<std::uint64_t>(mxGetClassID(a)));
-    const std::size_t ndim = mxGetNumberOfDimensions(a);
-    number(ndim);
-    for (std::size_t d = 0; d < ndim; ++d) number(mxGetDimensions(a)[d]);
+    const std::vector<std::size_t>& dims = runtime::dimensionsOf(a);
+    number(dims.size());
+    for (std::size_t d : dims) number(d);
     const auto& names = runtime::fieldNamesOf(a);
     number(names.size());
     for (const auto& name : names) text(name);

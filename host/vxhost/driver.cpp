@@ -18,8 +18,7 @@ namespace {
 template <typename T>
 Array numeric(mxClassID classId, std::size_t rows, std::size_t cols, const std::vector<T>& values) {
   if (values.size() != rows * cols) throw std::invalid_argument("values do not fill the array");
-  const mwSize dims[2] = {rows, cols};
-  Array array(mxCreateNumericArray(2, dims, classId, mxREAL));
+  Array array(runtime::newArray(classId, {rows, cols}));
   if (!values.empty()) std::memcpy(mxGetData(array.get()), values.data(), values.size() * sizeof(T));
   return array;
 }
@@ -98,17 +97,17 @@ Array Array::int32s(std::size_t rows, std::size_t cols, const std::vector<std::i
   return numeric(mxINT32_CLASS, rows, cols, values);
 }
 
+// Arrays made here take any size the host can hold, beyond what the
+// interface's size type (int on Windows) can pass.
 Array Array::zeros(mxClassID classId, std::size_t rows, std::size_t cols) {
-  const mwSize dims[2] = {rows, cols};
-  return Array(mxCreateNumericArray(2, dims, classId, mxREAL));
+  return Array(runtime::newArray(classId, {rows, cols}));
 }
 
 Array Array::cell(std::size_t rows, std::size_t cols, std::vector<Array> cells) {
   if (cells.size() != rows * cols) throw std::invalid_argument("cells do not fill the cell array");
-  const mwSize dims[2] = {rows, cols};
-  Array array(mxCreateCellArray(2, dims));
+  Array array(runtime::newArray(mxCELL_CLASS, {rows, cols}));
   for (std::size_t i = 0; i < cells.size(); ++i) {
-    if (cells[i]) mxSetCell(array.get(), i, cells[i].release());
+    if (cells[i]) mxSetCell(array.get(), static_cast<mwIndex>(i), cells[i].release());
   }
   return array;
 }
@@ -144,7 +143,9 @@ std::size_t liveArrayCount() { return runtime::liveArrayCount(); }
 mxClassID classOf(const mxArray* array) { return mxGetClassID(array); }
 std::size_t rowsOf(const mxArray* array) { return mxGetM(array); }
 std::size_t colsOf(const mxArray* array) { return mxGetN(array); }
-const mxArray* cellOf(const mxArray* cell, std::size_t index) { return mxGetCell(cell, index); }
+const mxArray* cellOf(const mxArray* cell, std::size_t index) {
+  return mxGetCell(cell, static_cast<mwIndex>(index));
+}
 std::vector<std::string> fieldNamesOf(const mxArray* structure) {
   return runtime::fieldNamesOf(structure);
 }
@@ -157,10 +158,7 @@ std::vector<double> doublesOf(const mxArray* array) { return valuesOf<double>(ar
 
 bool sameContents(const mxArray* a, const mxArray* b) {
   if (a == nullptr || b == nullptr) return a == b;
-  if (mxGetClassID(a) != mxGetClassID(b) || mxGetNumberOfDimensions(a) != mxGetNumberOfDimensions(b))
-    return false;
-  if (!std::equal(mxGetDimensions(a), mxGetDimensions(a) + mxGetNumberOfDimensions(a),
-                  mxGetDimensions(b)))
+  if (mxGetClassID(a) != mxGetClassID(b) || runtime::dimensionsOf(a) != runtime::dimensionsOf(b))
     return false;
   if (runtime::fieldNamesOf(a) != runtime::fieldNamesOf(b)) return false;
   const auto& ca = runtime::childrenOf(a);

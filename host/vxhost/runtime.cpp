@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -29,7 +31,11 @@ struct Payload {
 
 struct mxArray_tag {
   mxClassID classId = mxDOUBLE_CLASS;
-  std::vector<mwSize> dims{0, 0};
+  std::vector<std::size_t> dims{0, 0};
+  // The dimension vector as mxGetDimensions hands it out, in the interface's
+  // size type (int on Windows, where a dimension beyond 2^31 - 1 shows as
+  // that largest value; mxGetM and mxGetN still give the true counts).
+  std::vector<mwSize> shownDims{0, 0};
   // Numeric payload. Two arrays may share one payload, as two host variables
   // do after an assignment; a module writing in place is then seen by both.
   std::shared_ptr<Payload> data;
@@ -78,18 +84,47 @@ std::size_t elementSize(mxClassID classId) {
   }
 }
 
+[[noreturn]] void misuse(const char* what) {
+  std::fprintf(stderr, "vxhost: %s\n", what);
+  std::abort();
+}
+
 bool isNumeric(mxClassID classId) {
   return classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS;
 }
 
-std::size_t countOf(const std::vector<mwSize>& dims) {
+std::size_t countOf(const std::vector<std::size_t>& dims) {
   std::size_t n = 1;
-  for (mwSize d : dims) n *= d;
+  for (std::size_t d : dims) n *= d;
   return n;
 }
 
-std::vector<mwSize> dimsOf(mwSize ndim, const mwSize* dims) {
-  std::vector<mwSize> out(dims, dims + ndim);
+void setDims(mxArray* array, std::vector<std::size_t> dims) {
+  array->dims = std::move(dims);
+  array->shownDims.clear();
+  const auto most = static_cast<std::size_t>(std::numeric_limits<mwSize>::max());
+  for (std::size_t d : array->dims) array->shownDims.push_back(static_cast<mwSize>(std::min(d, most)));
+}
+
+// Whether a size or an index of the interface is below zero (only an int can be).
+template <typename T>
+bool negative(T value) {
+  if constexpr (std::is_signed_v<T>) {
+    return value < 0;
+  } else {
+    return false;
+  }
+}
+
+// A dimension vector from the interface; a negative count (possible only
+// where sizes are int) is a module's error.
+std::vector<std::size_t> dimsOf(mwSize ndim, const mwSize* dims) {
+  if (negative(ndim)) misuse("negative number of dimensions");
+  std::vector<std::size_t> out;
+  for (mwSize d = 0; d < ndim; ++d) {
+    if (negative(dims[d])) misuse("negative dimension");
+    out.push_back(static_cast<std::size_t>(dims[d]));
+  }
   while (out.size() < 2) out.push_back(out.empty() ? 0 : 1);
   // Trailing singleton dimensions beyond the second are dropped, as a host does.
   while (out.size() > 2 && out.back() == 1) out.pop_back();
@@ -98,11 +133,6 @@ std::vector<mwSize> dimsOf(mwSize ndim, const mwSize* dims) {
 
 void track(mxArray* array) {
   if (currentCall != nullptr) currentCall->created.insert(array);
-}
-
-[[noreturn]] void misuse(const char* what) {
-  std::fprintf(stderr, "vxhost: %s\n", what);
-  std::abort();
 }
 
 }  // namespace
@@ -119,11 +149,11 @@ void endCall(const char* identifier, const char* text) {
 
 std::size_t liveArrayCount() { return liveArrays; }
 
-mxArray* newArray(mxClassID classId, std::vector<mwSize> dims) {
+mxArray* newArray(mxClassID classId, std::vector<std::size_t> dims) {
   auto* array = new mxArray_tag;
   ++liveArrays;
   array->classId = classId;
-  array->dims = std::move(dims);
+  setDims(array, std::move(dims));
   const std::size_t n = countOf(array->dims);
   if (classId == mxCELL_CLASS) {
     array->children.assign(n, nullptr);
@@ -134,12 +164,12 @@ mxArray* newArray(mxClassID classId, std::vector<mwSize> dims) {
   return array;
 }
 
-mxArray* newBorrowed(mxClassID classId, std::vector<mwSize> dims, void* bytes) {
+mxArray* newBorrowed(mxClassID classId, std::vector<std::size_t> dims, void* bytes) {
   if (!isNumeric(classId) && classId != mxLOGICAL_CLASS) misuse("borrowed class is not numeric");
   auto* array = new mxArray_tag;
   ++liveArrays;
   array->classId = classId;
-  array->dims = std::move(dims);
+  setDims(array, std::move(dims));
   array->data = std::make_shared<Payload>();
   array->data->bytes = static_cast<unsigned char*>(bytes);
   array->data->size = countOf(array->dims) * elementSize(classId);
@@ -189,6 +219,7 @@ mxArray* deepCopy(const mxArray* other) {
 }
 
 const std::vector<std::string>& fieldNamesOf(const mxArray* array) { return array->fieldNames; }
+const std::vector<std::size_t>& dimensionsOf(const mxArray* array) { return array->dims; }
 const std::vector<mxArray*>& childrenOf(const mxArray* array) { return array->children; }
 std::optional<Bytes> bytesOf(const mxArray* array) {
   if (!array->data) return std::nullopt;
@@ -236,11 +267,11 @@ size_t mxGetN(const mxArray* array) {
 
 mwSize mxGetNumberOfDimensions(const mxArray* array) { return array->dims.size(); }
 
-const mwSize* mxGetDimensions(const mxArray* array) { return array->dims.data(); }
+const mwSize* mxGetDimensions(const mxArray* array) { return array->shownDims.data(); }
 
 size_t mxGetNumberOfElements(const mxArray* array) {
   std::size_t n = 1;
-  for (mwSize d : array->dims) n *= d;
+  for (std::size_t d : array->dims) n *= d;
   return n;
 }
 
@@ -259,7 +290,8 @@ size_t mxGetElementSize(const mxArray* array) {
 
 mxArray* mxGetCell(const mxArray* cell, mwIndex index) {
   if (cell->classId != mxCELL_CLASS) misuse("mxGetCell on an array that is not a cell");
-  if (index >= cell->children.size()) misuse("mxGetCell index beyond the cell array");
+  if (negative(index) || static_cast<std::size_t>(index) >= cell->children.size())
+    misuse("mxGetCell index beyond the cell array");
   return cell->children[index];
 }
 
@@ -268,7 +300,9 @@ mxArray* mxGetField(const mxArray* structure, mwIndex index, const char* name) {
   const auto& names = structure->fieldNames;
   const auto it = std::find(names.begin(), names.end(), std::string(name));
   if (it == names.end()) return nullptr;
-  const std::size_t slot = index * names.size() + static_cast<std::size_t>(it - names.begin());
+  if (negative(index)) return nullptr;
+  const std::size_t slot = static_cast<std::size_t>(index) * names.size() +
+                           static_cast<std::size_t>(it - names.begin());
   return slot < structure->children.size() ? structure->children[slot] : nullptr;
 }
 
@@ -285,7 +319,8 @@ mxArray* mxCreateCellArray(mwSize ndim, const mwSize* dims) {
 
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value) {
   if (cell->classId != mxCELL_CLASS) misuse("mxSetCell on an array that is not a cell");
-  if (index >= cell->children.size()) misuse("mxSetCell index beyond the cell array");
+  if (negative(index) || static_cast<std::size_t>(index) >= cell->children.size())
+    misuse("mxSetCell index beyond the cell array");
   mxDestroyArray(cell->children[index]);
   cell->children[index] = value;
   if (currentCall != nullptr) currentCall->created.erase(value);

@@ -47,8 +47,10 @@ CallState* swapCurrentCall(CallState* state);
 CallState* callInProgress();
 std::size_t liveArrayCount();
 
-mxArray* newArray(mxClassID classId, std::vector<mwSize> dims);
-mxArray* newBorrowed(mxClassID classId, std::vector<mwSize> dims, void* bytes);
+// Arrays of any size the host can hold: dimensions in the host's own size
+// type, whatever the interface's (int on Windows) can show.
+mxArray* newArray(mxClassID classId, std::vector<std::size_t> dims);
+mxArray* newBorrowed(mxClassID classId, std::vector<std::size_t> dims, void* bytes);
 mxArray* newStruct(std::vector<std::string> fieldNames);
 void setField(mxArray* structure, const std::string& name, mxArray* value);
 mxArray* shareData(const mxArray* other);
@@ -56,6 +58,7 @@ void markComplex(mxArray* array);
 void markSparse(mxArray* array);
 mxArray* deepCopy(const mxArray* other);
 const std::vector<std::string>& fieldNamesOf(const mxArray* array);
+const std::vector<std::size_t>& dimensionsOf(const mxArray* array);
 const std::vector<mxArray*>& childrenOf(const mxArray* array);
 std::optional<Bytes> bytesOf(const mxArray* array);  // nullopt for cells and structs
 

@@ -4,8 +4,21 @@
  * host's header it links against that host's libraries instead, and its
  * sources stay the same.
  *
- * Sizes and indices are the host's unsigned size type; the modules' binding
- * layer converts every one of them to a signed 32-bit integer with a check. */
+ * Two forms of the interface, chosen by the platform:
+ *
+ *  - Linux: sizes and indices are the unsigned size type; the modules'
+ *    binding layer converts every one of them to a signed 32-bit integer
+ *    with a check.
+ *  - Windows: the interface of 32-bit sizes and indices that the host's
+ *    libmx.dll publishes. Every function that takes or gives a size count,
+ *    a dimension vector or an index is exported there only under a
+ *    versioned name, <name>_700, with int sizes and indices; the plain
+ *    names below are macros for those. The functions without a size or an
+ *    index (mxGetM, mxGetN, mxGetNumberOfElements, mxGetElementSize, whose
+ *    results stay size_t, and the rest) keep their plain names. Our own
+ *    host's libmx.dll and libmex.dll export exactly these names
+ *    (windows/libmx.def, windows/libmex.def), so a plug-in built here
+ *    imports nothing that the host lacks. */
 #ifndef VX_HOST_INTERFACE_MEX_H
 #define VX_HOST_INTERFACE_MEX_H
 
@@ -19,8 +32,20 @@ extern "C" {
 #endif
 
 typedef struct mxArray_tag mxArray;
+#if defined(_WIN32)
+typedef int mwSize;
+typedef int mwIndex;
+#define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
+#define mxGetDimensions mxGetDimensions_700
+#define mxGetCell mxGetCell_700
+#define mxGetField mxGetField_700
+#define mxCreateNumericArray mxCreateNumericArray_700
+#define mxCreateCellArray mxCreateCellArray_700
+#define mxSetCell mxSetCell_700
+#else
 typedef size_t mwSize;
 typedef size_t mwIndex;
+#endif
 
 typedef enum {
   mxUNKNOWN_CLASS = 0,
@@ -89,6 +114,13 @@ int mexPrintf(const char* format, ...);
 
 /* The one entry point every module defines. */
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+#if defined(_WIN32)
+/* Which interface a Windows plug-in was built for, asked by the host before
+ * it calls mexFunction: every plug-in reports 700, the interface of 32-bit
+ * sizes above (see windows/plugin_start.cpp). */
+void mexfilerequiredapiversion(unsigned int* builtByRelease, unsigned int* targetApiVersion);
+#endif
 
 #ifdef __cplusplus
 }
