@@ -1,7 +1,7 @@
 // A libFuzzer harness for one module (VX_FUZZ_MODULE), driving it through
 // our own host as a host script would. Each input is a list of spoiling
-// steps applied to a valid call (fuzz/calls.cpp): special scalars, class
-// changes, resizes (huge empty sides included), aliasing, struct damage,
+// steps applied to a valid call (vx_<Name>/tests/valid_call.cpp): special
+// scalars, class changes, resizes (huge empty sides included), aliasing, struct damage,
 // cell-shape changes, argument and result counts, complex or sparse marks,
 // single elements set to awkward values. After the call it checks:
 //   - no call takes longer than 10 s;

@@ -14,7 +14,7 @@ import re
 import sys
 
 # How the Python layer takes an argument of each way of reading: the names of
-# the kinds in vx/_modules.py.
+# the kinds in vx/_table.py.
 PYTHON_KINDS = {"kReal": "NUMBER", "kRounded": "NUMBER", "kTruncated": "NUMBER", "kSingle": "NUMBER",
                 "kSingleTruncated": "NUMBER", "kDoubleArray": "DOUBLE_OUT", "kSingleArray": "SINGLE",
                 "kSingleVector": "SINGLE_VECTOR", "kInt32Vector": "INT32_VECTOR",
