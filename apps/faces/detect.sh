@@ -84,6 +84,11 @@ if [ "${VX_SKIP_BUILD:-0}" != 1 ] || [ ! -d "$build/octave/edition64" ]; then
 fi
 VX_DATA_DIR=$(bash "$root/tools/fetch_data.sh")
 export VX_DATA_DIR VX_ROOT=$root VX_BUILD=$build VX_TEMPLATE=$template
+# The photo reader's OpenMP threads stay one unless asked for: decoding a
+# photo gains nothing from them, and their idle spinning took CPU from the
+# search (a 512 x 512 photo's read 0.03-0.08 s against 0.01-0.02 s, its
+# search 0.42 s against 0.32 s on a busy machine).
+export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
 
 octave() {
   octave-cli --no-gui --norc --quiet --no-window-system --eval "
@@ -144,7 +149,7 @@ done
 # photo whose process ended before it is an error too.
 running() { local p; for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && return 0; done; return 1; }
 for ((i = 0; i < ${#images[@]}; i++)); do
-  while [ ! -f "$work/$i.txt" ] && running; do sleep 0.1; done
+  while [ ! -f "$work/$i.txt" ] && running; do sleep 0.02; done
   if [ ! -f "$work/$i.txt" ]; then
     printf '# %s: error: not searched: its Octave process ended first (out of memory?)\n' \
       "${images[i]}" | tee "$work/$i.txt" >&2

@@ -332,3 +332,21 @@
 %! end
 %! assert(sum1_maps(images(2), bank), sum1_alone(images{2}, bank));
 %! assert(sum1_maps(images{3}, bank), sum1_alone(images{3}, bank));
+
+## response_maps called for the maps alone skips the histogram, not the
+## saturation: the same bits as the call that also counts, on images of
+## several shapes (one that the frame covers whole among them), and values
+## past the saturation so that skipping it would show.
+%!test
+%! rand('state', 7);
+%! bank = oriented_filters(4, 2, 3, 1.2);
+%! p = struct('margin', 2, 'normHalf', 3, 'floorRatio', 0.1, 'saturation', 1.5, ...
+%!            'binWidth', 0.05, 'numBins', 30);
+%! for shape = [5 5; 9 31; 40 23]'
+%!   images = {rand(shape'), 3 * rand(shape')};
+%!   [counted, histogram] = response_maps(images, bank, p);
+%!   alone = response_maps(images, bank, p);
+%!   assert(isequal(cellfun(@(m) typecast(m(:), 'uint32'), alone, 'UniformOutput', false), ...
+%!                  cellfun(@(m) typecast(m(:), 'uint32'), counted, 'UniformOutput', false)));
+%!   assert(max(cellfun(@(m) max(m(:)), alone(:))) <= p.saturation);
+%! end

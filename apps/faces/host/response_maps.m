@@ -13,7 +13,9 @@ function [sum1, histogram] = response_maps(images, bank, p)
 % in place, one image at a time since the mean belongs to one image); then
 % every map is saturated to p.saturation*tanh(r/p.saturation) and counted
 % into the histogram, leaving out a frame of p.margin pixels
-% (vx_ValueBins, in place, all images in one call).
+% (vx_ValueBins, in place, all images in one call). Called for sum1 alone
+% (detect_faces), the maps are only saturated: vx_ValueBins gets a frame
+% that leaves no interior to count, so the histogram's work is skipped.
 
   n = numel(images);
   sum1 = sum1_maps(images, bank);
@@ -23,6 +25,13 @@ function [sum1, histogram] = response_maps(images, bank, p)
     vx_RegionBalance(height, width, bank.numOrient, p.margin, p.normHalf, p.normHalf, ...
                      maps, p.floorRatio);
     sum1(:, i) = maps;
+  end
+  if nargout < 2
+    % A frame as wide as the maps leaves nothing inside it; the one bin,
+    % divided by the zero values counted, is not looked at.
+    vx_ValueBins(bank.numOrient, n, sum1, max(height, width), height, width, p.binWidth, 1, ...
+                 zeros(1, 1, 'single'), p.saturation);
+    return;
   end
   histogram = zeros(p.numBins, 1, 'single');
   vx_ValueBins(bank.numOrient, n, sum1, p.margin, height, width, p.binWidth, p.numBins, ...
