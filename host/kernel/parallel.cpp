@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -193,33 +195,152 @@ void* runChunks(void* run) {
   return nullptr;
 }
 
-// Runs `run` on the calling thread and up to `helpers` started threads, and
-// joins them.
-void runOnWorkers(ChunkRun& run, std::ptrdiff_t helpers) {
-  struct Started {
-    pthread_t thread;
-    void* stack;
-  };
-  std::vector<Started> started;
-  started.reserve(static_cast<std::size_t>(helpers));
-  for (std::ptrdiff_t w = 0; w < helpers; ++w) {
-    // A thread that cannot be started leaves its share to the others.
-    void* stack = stacks().take();
-    if (stack == nullptr) break;
-    pthread_attr_t attributes;
-    bool made = pthread_attr_init(&attributes) == 0;
-    pthread_t thread{};
-    made = made && pthread_attr_setstack(&attributes, stack, stacks().stackBytes()) == 0 &&
-           pthread_create(&thread, &attributes, runChunks, &run) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!made) {
-      stacks().give(stack);
-      break;
+// A started thread on a stack of the cache.
+struct StartedThread {
+  pthread_t thread;
+  void* stack;
+};
+
+// Starts a thread running entry(argument) on a stack of the cache; false
+// when no stack or thread can be had.
+bool startThread(void* (*entry)(void*), void* argument, StartedThread& started) {
+  void* stack = stacks().take();
+  if (stack == nullptr) return false;
+  pthread_attr_t attributes;
+  bool made = pthread_attr_init(&attributes) == 0;
+  pthread_t thread{};
+  made = made && pthread_attr_setstack(&attributes, stack, stacks().stackBytes()) == 0 &&
+         pthread_create(&thread, &attributes, entry, argument) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!made) {
+    stacks().give(stack);
+    return false;
+  }
+  started = {thread, stack};
+  return true;
+}
+
+// Threads that wait between runs for the next one, so that a run does not
+// start and join threads of its own. A run wakes them and works itself; it
+// then waits only for the workers that joined it while chunks were left,
+// never for one that the scheduler had not yet woken (on a busy machine a
+// thread may wait milliseconds for a CPU, longer than a small call's whole
+// work, and a run that joined every thread it started waited for each).
+// One run at a time uses the pool; a run that finds it busy (a run inside a
+// chunk, or another thread's), or that runs in a forked child (which has
+// none of the parent's threads), starts threads of its own as before.
+// Which thread runs a chunk never changes a result: chunks are handed out
+// in order from one counter however many threads take them.
+class WorkerPool {
+ public:
+  // At most as many waiting threads as the process has CPUs, one fewer
+  // for the calling thread.
+  // The stack cache is made first so that it is destroyed after the pool.
+  WorkerPool() : owner_(getpid()), mostWorkers_(std::max(usableCpus() - 1, 0)) { stacks(); }
+  // Ends and joins the waiting threads (when a module is unloaded, before
+  // their code goes). A forked child has none of them: it leaves all as is.
+  ~WorkerPool() {
+    if (getpid() != owner_) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
     }
-    started.push_back({thread, stack});
+    wake_.notify_all();
+    for (const StartedThread& worker : workers_) {
+      pthread_join(worker.thread, nullptr);
+      stacks().give(worker.stack);
+    }
+  }
+
+  // Runs `run` on the calling thread and up to `helpers` waiting threads;
+  // returns how many helpers it could not give (0 when all were given),
+  // -1 when the pool could not take the run at all.
+  std::ptrdiff_t runOn(ChunkRun& run, std::ptrdiff_t helpers) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (busy_ || getpid() != owner_) return -1;
+    busy_ = true;
+    const std::ptrdiff_t wanted = std::min<std::ptrdiff_t>(helpers, mostWorkers_);
+    while (static_cast<std::ptrdiff_t>(workers_.size()) < wanted) {
+      StartedThread worker{};
+      if (!startThread(waitForRuns, this, worker)) break;
+      workers_.push_back(worker);
+    }
+    const std::ptrdiff_t given = std::min<std::ptrdiff_t>(wanted, static_cast<std::ptrdiff_t>(workers_.size()));
+    job_ = &run;
+    seats_ = given;
+    ++generation_;
+    lock.unlock();
+    if (given > 0) wake_.notify_all();
+    return helpers - given;
+  }
+  // After the calling thread's own work(): no worker joins the run any
+  // more; waits for those inside it to leave.
+  void finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = nullptr;
+    seats_ = 0;
+    left_.wait(lock, [this] { return inside_ == 0; });
+    busy_ = false;
+  }
+
+ private:
+  static void* waitForRuns(void* pool) {
+    static_cast<WorkerPool*>(pool)->serve();
+    return nullptr;
+  }
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::uint64_t served = 0;  // the last run this worker joined
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || (seats_ > 0 && generation_ != served); });
+      if (stopping_) return;
+      served = generation_;
+      --seats_;
+      ++inside_;
+      ChunkRun* job = job_;
+      lock.unlock();
+      job->work();
+      lock.lock();
+      if (--inside_ == 0) left_.notify_all();
+    }
+  }
+
+  const pid_t owner_;
+  const std::ptrdiff_t mostWorkers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a run for the workers, or the end
+  std::condition_variable left_;  // the last worker left a run
+  std::vector<StartedThread> workers_;
+  ChunkRun* job_ = nullptr;
+  std::ptrdiff_t seats_ = 0;  // workers the current run still takes
+  std::ptrdiff_t inside_ = 0;  // workers inside a run
+  std::uint64_t generation_ = 0;
+  bool busy_ = false;
+  bool stopping_ = false;
+};
+
+WorkerPool& pool() {
+  static WorkerPool workers;
+  return workers;
+}
+
+// Runs `run` on the calling thread, the pool's waiting threads and, for
+// helpers the pool cannot give, threads started for this run, and joins
+// them.
+void runOnWorkers(ChunkRun& run, std::ptrdiff_t helpers) {
+  const std::ptrdiff_t missing = pool().runOn(run, helpers);
+  const std::ptrdiff_t toStart = missing < 0 ? helpers : missing;
+  std::vector<StartedThread> started;
+  started.reserve(static_cast<std::size_t>(toStart));
+  for (std::ptrdiff_t w = 0; w < toStart; ++w) {
+    // A thread that cannot be started leaves its share to the others.
+    StartedThread worker{};
+    if (!startThread(runChunks, &run, worker)) break;
+    started.push_back(worker);
   }
   run.work();
-  for (const Started& worker : started) {
+  if (missing >= 0) pool().finish();
+  for (const StartedThread& worker : started) {
     pthread_join(worker.thread, nullptr);
     stacks().give(worker.stack);
   }
