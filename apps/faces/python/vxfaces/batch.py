@@ -351,6 +351,9 @@ def main(argv=None):
     except UsageError as failure:
         print('vxfaces.batch: %s' % failure, file=sys.stderr)
         return 2
+    except ClusterLost as failure:   # evaluate's run stopped short; detect keeps its rows itself
+        print('\nvxfaces.batch: %s' % failure, file=sys.stderr)
+        return 3
 
 
 def detect_main(argv=None):
