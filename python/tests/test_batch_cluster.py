@@ -1,10 +1,11 @@
 """The batch on a cluster of separate processes on the loopback: a scheduler and two workers,
-with workers and the scheduler killed under it, a worker of another build and a worker that
-cannot see the photos. Each run ends with every photo's rows, none twice."""
+with workers and the scheduler killed under it, a worker of another build, a worker that
+cannot see the photos and a photo too big for its workers' memory. Each run ends with every photo's rows, none twice."""
 import csv
 import io
 import math
 import os
+import re
 import shutil
 import signal
 import socket
@@ -54,13 +55,14 @@ class Cluster:
                 time.sleep(0.1)
         raise AssertionError('the scheduler did not start')
 
-    def start_worker(self, pythonpath=None, wrapper=()):
+    def start_worker(self, pythonpath=None, wrapper=(), memory_limit='auto'):
         env = dict(os.environ, **work.WORKER_ENVIRONMENT)
         if pythonpath:
             env['PYTHONPATH'] = pythonpath
         self.workers.append(self.spawn('worker%d' % len(self.workers), [
             'distributed.cli.dask_worker', self.address, '--host', '127.0.0.1', '--nthreads', '1',
-            '--no-dashboard', '--death-timeout', '120'], env, wrapper))
+            '--no-dashboard', '--death-timeout', '120', '--memory-limit', memory_limit], env,
+            wrapper))
 
     def spawn(self, name, args, env=None, wrapper=()):
         log = open(os.path.join(self.folder, name + '.log'), 'a')
@@ -326,3 +328,41 @@ def test_a_worker_that_cannot_see_the_photos(cluster, tmp_path, template_file, p
                            if not p.endswith('not_a_photo.png'))
     with Image.open(pictures / drawn[0]) as picture, Image.open(photos[0]) as photo:
         assert picture.width == photo.width and picture.height > photo.height
+
+
+def test_a_photo_too_big_for_the_workers_memory(cluster, tmp_path, template_file, photos,
+                                                serial_csv):
+    """On workers of 300 MB a 3000 x 3000 photo, which would take about 650 MB, gets a row that
+    says what it needs and what its worker has, from its header alone: no worker dies and the
+    other photos' rows are the serial loop's.  The serial loop has no such limit."""
+    big = str(tmp_path / 'big.jpg')
+    with Image.open(photos[0]) as photo:
+        photo.resize((3000, 3000)).save(big, quality=90)
+    for _ in range(2):
+        cluster.start_worker(memory_limit='300MB')
+    pids = cluster.wait_for_workers(2)
+    out = str(tmp_path / 'rows.csv')
+    started = time.time()
+    status, _, err = finish(detect(cluster, photos[:3] + [big] + photos[3:8], template_file, out))
+    assert status == 1 and err.count(': error: ') == 2, err
+    assert time.time() - started < 60, 'the big photo was searched'
+    with open(out) as f:
+        rows = list(csv.DictReader(f))
+    refused = [row['error'] for row in rows if row['image'] == big]
+    assert len(refused) == 1 and re.fullmatch(
+        r"too big for its worker's memory: its 9\.0 million pixels need about (\d+) MB, and the "
+        r"worker has (\d+) MB left of its 300 MB memory limit", refused[0]), refused
+    need, left = map(int, re.fullmatch(r'.*need about (\d+) MB.* has (\d+) MB .*',
+                                       refused[0]).groups())
+    assert need > 650 and left < 285, refused
+    assert 'worker died' not in err and cluster.wait_for_workers(2) == pids
+    with open(out) as f:
+        kept = f.read()
+    assert kept.replace(next(line for line in kept.splitlines() if line.startswith(big)) + '\n',
+                        '') == serial_csv_of(serial_csv, photos[:8])
+
+
+def serial_csv_of(serial_csv, photos):
+    """The serial loop's CSV with only the rows of these photos."""
+    lines = serial_csv.splitlines(keepends=True)
+    return lines[0] + ''.join(line for line in lines[1:] if next(csv.reader([line]))[0] in photos)

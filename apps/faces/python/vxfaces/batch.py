@@ -24,8 +24,10 @@ vxfaces.batch detect --help lists them with their defaults).
 The CSV (see COLUMNS) has one row per detection, best first within each
 photo and the photos in the order given; a photo with no detection above
 the threshold has one row with only its image; a photo that cannot be read
-or searched, or that kept killing its workers, one row with only its
-image and its error, which also goes to stderr as detect.sh prints it.
+or searched, that would take its worker past its memory limit (estimated
+from its header before it is read) or that kept killing its workers, one
+row with only its image and its error, which also goes to stderr as
+detect.sh prints it.
 Rows are written to CSV.partial as photos finish and the file is renamed to
 CSV, in the photos' order, at the end.  A run that loses its scheduler, or
 is interrupted or killed, leaves CSV.partial; the same command with

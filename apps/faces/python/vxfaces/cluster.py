@@ -15,7 +15,7 @@ import time
 import numpy as np
 
 from .detect import detect_faces
-from .maps import host_round, read_photo
+from .maps import MAX_PHOTO_PIXELS, host_round, read_photo
 
 
 class UsageError(Exception):
@@ -32,7 +32,8 @@ COLUMNS = '''CSV columns, one row per detection:
   score   the log likelihood ratio of face over background less the penalty
           for the places searched, to three decimals
   error   why the photo has no detections: it could not be read or searched,
-          or its worker died; empty otherwise
+          it is too big for its worker's memory, or its worker died; empty
+          otherwise
 A photo with no detection above the threshold has one row with only its image.'''
 
 
@@ -80,16 +81,84 @@ def detect_task(item, template, settings):
     picture's PNG bytes sent back as the result's fourth element.
     """
     photo, picture, data = item if len(item) == 3 else (*item, None)
-    if data is None:
-        return detect_one(photo, template, settings, picture)
     if isinstance(data, OSError):
         return photo_failure(data)
+    source = photo if data is None else io.BytesIO(data)
+    refused = memory_refusal(source, settings, bool(picture))
+    if refused:
+        return refused
+    if data is None:
+        return detect_one(photo, template, settings, picture)
     drawn = io.BytesIO() if picture else None
-    source = io.BytesIO(data)
     result = detect_one(source, template, settings, drawn)
     if result[0] == 'error':   # named as when read from its path, so the rows do not differ
         return ('error', result[1].replace(repr(source), repr(photo)))
     return result + (drawn.getvalue(),) if drawn else result
+
+
+# The peak memory of a photo's task over its worker's memory before it, as
+# measured (peak RSS less RSS before the task, one thread, the workers'
+# allocator settings) on photos of 0.04 to 25 million pixels: the search
+# takes 370 to 520 bytes per pixel of its finest resolution (at most
+# max_pixels: 22 MB at 0.04 million pixels, 100 MB at 0.26, 370 MB at 1),
+# and reading the photo 35 bytes per pixel of the photo, 76 with its
+# picture drawn (1.19 GB and 1.93 GB at 25 million pixels).  The estimate
+# rounds each figure up and adds a quarter for safety.
+SEARCH_BYTES = (20e6, 400)   # fixed, and per pixel of the finest resolution
+PHOTO_BYTES, PICTURE_BYTES = 40, 40   # per pixel of the photo
+MEMORY_MARGIN = 1.25
+
+
+def photo_memory(pixels, settings, picture):
+    """The bytes a photo of that many pixels may take at its peak while it is read and searched,
+    and drawn when picture is true (see SEARCH_BYTES)."""
+    search = SEARCH_BYTES[0] + SEARCH_BYTES[1] * min(pixels, settings.max_pixels)
+    return MEMORY_MARGIN * (search + (PHOTO_BYTES + PICTURE_BYTES * picture) * pixels)
+
+
+def worker_memory():
+    """(bytes this process may still take before its nanny stops it, its memory limit) on a Dask
+    worker with a memory limit; None elsewhere (the serial loop, a worker without a limit)."""
+    try:
+        from distributed import get_worker
+        worker = get_worker()
+    except (ImportError, ValueError):
+        return None
+    limit = worker.memory_manager.memory_limit
+    if not limit:
+        return None
+    import dask
+    import psutil
+    # The nanny stops its worker once the worker's RSS passes this fraction of the limit.
+    fraction = dask.config.get('distributed.worker.memory.terminate') or 1.0
+    return limit * fraction - psutil.Process().memory_info().rss, limit
+
+
+def memory_refusal(source, settings, picture):
+    """The error result of a photo (a path or a file object, left at its start) that would take
+    its worker past its memory limit, from the photo's size in its header; None when it fits,
+    when not on a worker with a limit, or when the header cannot be read (reading the photo then
+    gives its error)."""
+    room = worker_memory()
+    if room is None:
+        return None
+    from PIL import Image
+    try:
+        with Image.open(source) as header:
+            pixels = header.width * header.height
+    except Exception:
+        return None
+    finally:
+        if not isinstance(source, str):
+            source.seek(0)
+    if pixels > MAX_PHOTO_PIXELS:   # refused by read_photo, as in the serial loop
+        return None
+    need = photo_memory(pixels, settings, picture)
+    if need <= room[0]:
+        return None
+    return ('error', 'too big for its worker\'s memory: its %.1f million pixels need about %d MB, '
+                     'and the worker has %d MB left of its %d MB memory limit' % (
+                         pixels / 1e6, need / 1e6, max(room[0], 0) / 1e6, room[1] / 1e6))
 
 
 class SentPhotos:
