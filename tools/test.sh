@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test: kernel tests (both editions), entry tests through our own host,
-# and Octave tests on the Octave build (both editions), with the face demo
-# end to end on the real images.
+# Octave tests on the Octave build (both editions), with the face demo end to
+# end on the real images, the Python tests and the source checks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VX_BUILD_DIR:-$root/build}

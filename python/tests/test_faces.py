@@ -62,6 +62,26 @@ def test_energy_maps_match_the_plain_loop(rng):
             assert m.dtype == np.float32 and np.array_equal(m, want), shape
 
 
+def test_maps_alone_are_the_bits_of_the_full_calls(rng):
+    """The detect road's shortcuts: saturated maps without the histogram, MAX1 maps without the traces."""
+    bank = oriented_filters(4, 2, 3, 1.2)
+    p = faces.Settings(num_orient=4, saturation=1.5)
+    for shape, subsample in (((5, 5), 1), ((9, 31), 2), ((40, 23), 1)):
+        images = [rng.random(shape), 3 * rng.random(shape)]
+        counted, _ = faces.response_maps(images, bank, p)
+        alone, none = faces.response_maps(images, bank, p, histogram=False)
+        assert none is None
+        for got, want in zip(sum(alone, []), sum(counted, [])):
+            assert np.array_equal(got.view(np.uint32), want.view(np.uint32)), shape
+        assert max(float(m.max()) for m in sum(alone, [])) <= p.saturation
+        q = faces.Settings(num_orient=4, saturation=1.5, subsample=subsample)
+        max1 = faces.max1_maps(alone, q)
+        pooled = faces.pool_maps(alone, q)[0]
+        assert [len(one) for one in max1] == [4, 4]
+        for got, want in zip(sum(max1, []), sum(pooled, [])):
+            assert np.array_equal(np.asarray(got).view(np.uint32), np.asarray(want).view(np.uint32)), shape
+
+
 @pytest.mark.parametrize('factor', [0.049, 0.3417, 0.75, 1.0, 1.6])
 def test_resizing_matches_full_blur_then_interpolation(rng, factor):
     """vx_BlurResize from Python: blurring only the pixels read gives what blurring everything gives."""

@@ -1,4 +1,4 @@
-"""vx: the nine modules from Python and NumPy, through our own host layer.
+"""vx: the modules (the nine and our own two) from Python and NumPy, through our own host layer.
 
     import numpy as np, vx
     sum1 = [np.random.rand(40, 40).astype(np.float32) for _ in range(16)]

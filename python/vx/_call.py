@@ -30,7 +30,7 @@ from ._tables import MODULES
 IN_PLACE = {module: written for _, module, _, _, written in MODULES if written}
 RESULT_COUNTS = {module: len(results) for _, module, _, results, _ in MODULES}
 
-# The most results a module outside the nine may be asked for.
+# The most results a module missing from the tables may be asked for.
 MAX_RESULTS = 64
 
 EDITIONS = ("edition64", "edition32")

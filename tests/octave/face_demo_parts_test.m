@@ -96,6 +96,7 @@
 %! end
 %! for subsample = 1:3
 %!   [max1, trace, sr, sc, so] = pool_maps(sum1, numOrient, 2, 1, subsample);
+%!   assert(isequal(pool_maps(sum1, numOrient, 2, 1, subsample), max1));   # MAX1 maps alone
 %!   assert(size(max1), [numOrient 2]);
 %!   assert(size(max1{1}), floor([17 14] / subsample));
 %!   assert(size(trace{4, 2}), floor([17 14] / subsample));

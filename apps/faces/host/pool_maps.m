@@ -38,8 +38,14 @@ function [max1, trace, shiftRow, shiftCol, shiftOri] = pool_maps(sum1, numOrient
       shifted{m} = moved;
     end
   end
-  [max1, trace, shiftRow, shiftCol, shiftOri] = vx_PeakPool(numOrient, shifted(:)', alongSpan, oriSpan, subsample);
   n = size(sum1, 2);
+  if nargout < 2
+    % The MAX1 maps alone: handing back the trace maps and the shift tables
+    % cost vx_PeakPool four times its pooling.
+    max1 = reshape(vx_PeakPool(numOrient, shifted(:)', alongSpan, oriSpan, subsample), numOrient, n);
+    return;
+  end
+  [max1, trace, shiftRow, shiftCol, shiftOri] = vx_PeakPool(numOrient, shifted(:)', alongSpan, oriSpan, subsample);
   max1 = reshape(max1, numOrient, n);
   trace = reshape(trace, numOrient, n);
   shiftRow = shiftRow(1:numOrient);

@@ -6,7 +6,7 @@ function s = read_settings(section, file)
 %
 % Reads the section [section] of apps/faces/settings.txt (or of file) into a
 % struct with one field per setting, in the file's order. The Python road
-% reads the same file (faces/settings.py); the file's head says what a line
+% reads the same file (vxfaces/settings.py); the file's head says what a line
 % may hold: a number, a fraction a/b, a list of them in brackets (a row
 % here), or linspace(a, b, n).
 

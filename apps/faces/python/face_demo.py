@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Learn a face template from real faces, then find the face in a photograph, in Python.
 
-    /usr/bin/python3 apps/faces/python/face_demo.py [PICTURE_FOLDER] [--template FILE]
+    PYTHONPATH=build/python /usr/bin/python3 apps/faces/python/face_demo.py [PICTURE_FOLDER] [--template FILE]
+
+(PYTHONPATH finds the tree's built vx; with vx installed by pip it is not needed.)
 
 The same two roads, figures and pictures as face_demo.m, on the images that
 tools/fetch_data.sh fetches (lfw_subset.npy: 100 faces then 100 non-faces,

@@ -30,12 +30,14 @@ def filter_bank(p):
     return oriented_filters(p.num_orient, p.half_width, p.wavelength, p.sigma)
 
 
-def response_maps(images, bank, p):
+def response_maps(images, bank, p, histogram=True):
     """Normalised, saturated SUM1 maps of grey images of one size, and their density.
 
     Returns (maps, histogram): maps[i] is image i's list of num_orient
     single maps; histogram the density of the saturated interiors in
-    p.num_bins bins (float32, num_bins x 1).
+    p.num_bins bins (float32, num_bins x 1).  With histogram=False the maps
+    are only saturated and the histogram is None (response_maps.m called for
+    the maps alone).
     """
     maps = []
     for image in images:
@@ -45,11 +47,41 @@ def response_maps(images, bank, p):
              p.norm_half, p.norm_half, one, p.floor_ratio, nout=0)
         maps.append(one)
     height, width = maps[0][0].shape
-    histogram = np.zeros((p.num_bins, 1), np.float32)
     flat = [m for one in maps for m in one]  # orientation fastest
+    if not histogram:
+        # A frame as wide as the maps leaves nothing to count.
+        call('vx_ValueBins', bank.num_orient, len(maps), flat, max(height, width), height, width,
+             p.bin_width, 1, np.zeros((1, 1), np.float32), p.saturation, nout=0)
+        return maps, None
+    histogram = np.zeros((p.num_bins, 1), np.float32)
     call('vx_ValueBins', bank.num_orient, len(maps), flat, p.margin, height, width,
          p.bin_width, p.num_bins, histogram, p.saturation, nout=0)
     return maps, histogram
+
+
+def max1_maps(maps, p):
+    """The MAX1 maps of pool_maps alone, in the same nesting (pool_maps.m for one result).
+
+    vx_PeakPool hands back only them, which saves making the trace maps and
+    shift tables.
+    """
+    max1 = call('vx_PeakPool', p.num_orient, _pooled_maps(maps, p), p.along_span, p.ori_span,
+                p.subsample, nout=1)
+    return [list(max1[i:i + p.num_orient]) for i in range(0, len(max1), p.num_orient)]
+
+
+def _pooled_maps(maps, p):
+    """The maps as vx_PeakPool takes them from pool_maps: one list, each moved by subsample - 1."""
+    skip = p.subsample - 1
+    flat = []
+    for one in maps:
+        for m in one:
+            if skip > 0:
+                moved = np.full(m.shape, np.nan, np.float32)
+                moved[:m.shape[0] - skip, :m.shape[1] - skip] = m[skip:, skip:]
+                m = moved
+            flat.append(m)
+    return flat
 
 
 def pool_maps(maps, p):
@@ -60,17 +92,8 @@ def pool_maps(maps, p):
     nesting, the shift tables one array per orientation (pool_maps.m).
     """
     n_orient = p.num_orient
-    skip = p.subsample - 1
-    flat = []
-    for one in maps:
-        for m in one:
-            if skip > 0:
-                moved = np.full(m.shape, np.nan, np.float32)
-                moved[:m.shape[0] - skip, :m.shape[1] - skip] = m[skip:, skip:]
-                m = moved
-            flat.append(m)
     max1, trace, shift_row, shift_col, shift_ori = call(
-        'vx_PeakPool', n_orient, flat, p.along_span, p.ori_span, p.subsample, nout=5)
+        'vx_PeakPool', n_orient, _pooled_maps(maps, p), p.along_span, p.ori_span, p.subsample, nout=5)
     split = lambda cells: [list(cells[i:i + n_orient]) for i in range(0, len(cells), n_orient)]
     return (split(max1), split(trace), list(shift_row[:n_orient]),
             list(shift_col[:n_orient]), list(shift_ori[:n_orient]))
@@ -214,8 +237,8 @@ def score_resolutions(grey, factors, records, bank, p, keep_levels=True, before_
         if before_each:
             before_each(i)
         image = resize_image(grey, factor)
-        maps, _ = response_maps([image], bank, p)
-        max1 = pool_maps(maps, p)[0]
+        maps, _ = response_maps([image], bank, p, histogram=False)
+        max1 = max1_maps(maps, p)
         columns.append(call('vx_MatchScore', p.num_orient, max1[0], records, 1, 0, nout=1))
         if keep_levels:
             levels.append((image, maps[0]))
@@ -278,7 +301,7 @@ def learn_face_template(folder=None):
     return make_template(record, frame, p, learned['count']), learned, faces, others
 
 
-__all__ = ['data_folder', 'learn_face_template', 'Settings', 'Frame', 'filter_bank', 'response_maps', 'pool_maps', 'learn_template',
+__all__ = ['data_folder', 'learn_face_template', 'Settings', 'Frame', 'filter_bank', 'response_maps', 'pool_maps', 'max1_maps', 'learn_template',
            'template_record', 'template_family', 'resolution_factors', 'find_template',
            'frame_box', 'anchor_scores', 'Template', 'make_template', 'save_template',
            'load_template', 'read_photo', 'host_round',
