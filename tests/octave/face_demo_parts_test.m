@@ -351,3 +351,23 @@
 %!                  cellfun(@(m) typecast(m(:), 'uint32'), counted, 'UniformOutput', false)));
 %!   assert(max(cellfun(@(m) max(m(:)), alone(:))) <= p.saturation);
 %! end
+
+## read_settings keeps what it parsed, but an edited file (here rewritten at
+## once, to the same length) is read anew, and each section is its own.
+%!test
+%! name = [tempname() '.txt'];
+%! fid = fopen(name, 'w'); fputs(fid, "[one]\na = 1\n[two]\na = 2\n"); fclose(fid);
+%! assert(read_settings('one', name), struct('a', 1));
+%! assert(read_settings('two', name), struct('a', 2));
+%! assert(read_settings('one', name), struct('a', 1));
+%! fid = fopen(name, 'w'); fputs(fid, "[one]\na = 3\n[two]\na = 2\n"); fclose(fid);
+%! assert(read_settings('one', name), struct('a', 3));
+%! fid = fopen(name, 'w'); fputs(fid, "[one]\na = x\n[two]\na = 2\n"); fclose(fid);
+%! fails = false;
+%! try
+%!   read_settings('one', name);
+%! catch
+%!   fails = true;
+%! end
+%! assert(fails);
+%! delete(name);

@@ -13,7 +13,28 @@ function s = read_settings(section, file)
   if nargin < 2
     file = fullfile(fileparts(fileparts(mfilename('fullpath'))), 'settings.txt');
   end
-  lines = strsplit(fileread(file), "\n");
+  % detect_faces reads its settings once per photo; parsing took more time
+  % than some photos' search, so a section read from the same text before
+  % is handed back as it was parsed (the text is read every time, so an
+  % edited file is parsed again).
+  persistent parsed;
+  if isempty(parsed)
+    parsed = struct('text', {}, 'section', {}, 'settings', {});
+  end
+  text = fileread(file);
+  for i = 1:numel(parsed)
+    if strcmp(parsed(i).section, section) && strcmp(parsed(i).text, text)
+      s = parsed(i).settings;
+      return;
+    end
+  end
+  s = parse_section(text, section, file);
+  parsed(end + 1) = struct('text', text, 'section', section, 'settings', s);
+  parsed = parsed(max(1, end - 7):end);   % the last eight sections read
+end
+
+function s = parse_section(text, section, file)
+  lines = strsplit(text, "\n");
   s = struct();
   found = false;
   current = '';
