@@ -366,3 +366,36 @@ def serial_csv_of(serial_csv, photos):
     """The serial loop's CSV with only the rows of these photos."""
     lines = serial_csv.splitlines(keepends=True)
     return lines[0] + ''.join(line for line in lines[1:] if next(csv.reader([line]))[0] in photos)
+
+
+PEAK_OF_TASK = '''
+import resource, sys, psutil
+import vxfaces as faces
+from vxfaces import cluster
+from vxfaces.detect import DetectSettings
+template = faces.load_template(sys.argv[1])
+before = psutil.Process().memory_info().rss
+result = cluster.detect_task((sys.argv[2], sys.argv[3] or None), template,
+                             DetectSettings(top=3, threshold=-float('inf')))
+assert result[0] == 'ok', result
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024 - before)
+'''
+
+
+@pytest.mark.parametrize('width, height, picture', [(200, 210, False), (512, 512, True),
+                                                    (1000, 1000, False), (2400, 1800, True)])
+def test_the_memory_estimate_bounds_a_photos_peak(tmp_path, template_file, width, height,
+                                                  picture):
+    """A photo's task, in a process of its own with the workers' settings, peaks below the
+    estimate that workers refuse photos by, with some of its margin to spare."""
+    photo = str(tmp_path / 'photo.jpg')
+    with Image.open(os.path.join(DATA, 'astronaut.png')) as astronaut:
+        astronaut.convert('RGB').resize((width, height)).save(photo, quality=90)
+    drawn = str(tmp_path / 'drawn.png') if picture else ''
+    run = subprocess.run([sys.executable, '-c', PEAK_OF_TASK, template_file, photo, drawn],
+                         env=dict(os.environ, **work.WORKER_ENVIRONMENT), capture_output=True,
+                         text=True, timeout=240)
+    assert run.returncode == 0, run.stderr
+    peak = int(run.stdout)
+    estimate = work.photo_memory(width * height, SETTINGS, picture)
+    assert peak * 1.1 < estimate, (peak, estimate)

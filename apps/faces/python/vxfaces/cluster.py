@@ -99,12 +99,13 @@ def detect_task(item, template, settings):
 # The peak memory of a photo's task over its worker's memory before it, as
 # measured (peak RSS less RSS before the task, one thread, the workers'
 # allocator settings) on photos of 0.04 to 25 million pixels: the search
-# takes 370 to 520 bytes per pixel of its finest resolution (at most
-# max_pixels: 22 MB at 0.04 million pixels, 100 MB at 0.26, 370 MB at 1),
-# and reading the photo 35 bytes per pixel of the photo, 76 with its
-# picture drawn (1.19 GB and 1.93 GB at 25 million pixels).  The estimate
-# rounds each figure up and adds a quarter for safety.
-SEARCH_BYTES = (20e6, 400)   # fixed, and per pixel of the finest resolution
+# takes about 30 MB (55 MB on a worker's first photo, which imports and
+# compiles the modules the search calls) and 370 bytes per pixel of its
+# finest resolution (at most max_pixels: 46 MB at 0.04 million pixels, 128 MB
+# at 0.26, 406 MB at 1), and reading the photo 36 bytes per pixel of the
+# photo, 77 with its picture drawn (1.23 GB and 1.97 GB in all at 25 million
+# pixels).  The estimate rounds each figure up and adds a quarter for safety.
+SEARCH_BYTES = (80e6, 400)   # fixed, and per pixel of the finest resolution
 PHOTO_BYTES, PICTURE_BYTES = 40, 40   # per pixel of the photo
 MEMORY_MARGIN = 1.25
 
