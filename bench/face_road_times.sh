@@ -11,8 +11,8 @@
 # road's median detect_faces time over ROUNDS calls (the Octave session's
 # start and the template's loading not counted), the load average, and the
 # Python road's median (vxfaces.detect.detect_faces, now only) beside it.
-# Octave runs as apps/faces/detect.sh runs it, with one OpenMP thread for
-# the photo reader unless OMP_NUM_THREADS says otherwise.
+# Octave runs as apps/faces/detect.sh runs it, its OpenMP threads sleeping
+# when idle unless OMP_WAIT_POLICY says otherwise.
 # Where Debian's python3-opencv and opencv-data are installed (the bench
 # does not install them), the peer a user would pick instead is timed
 # beside them: the classical frontal-face cascade, on one thread, default
@@ -40,7 +40,7 @@ big=${TMPDIR:-/tmp}/vx-face-road-2000x3000.png
 # Paths go to Octave as data, in the environment.
 VX_ARG_MODULES=$build/octave/edition64 VX_ARG_HOST=$root/apps/faces/host VX_ARG_BEFORE=$work/before \
 VX_ARG_BIG=$big VX_ARG_DATA=$data VX_ARG_TEMPLATE=$template VX_ARG_ROUNDS=$rounds \
-OMP_NUM_THREADS=${OMP_NUM_THREADS:-1} octave-cli --no-gui --norc --quiet --no-window-system --eval "
+OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive} octave-cli --no-gui --norc --quiet --no-window-system --eval "
   addpath(getenv('VX_ARG_MODULES')); addpath(getenv('VX_ARG_HOST'));
   big = getenv('VX_ARG_BIG'); before = getenv('VX_ARG_BEFORE'); rounds = str2double(getenv('VX_ARG_ROUNDS'));
   astronaut = fullfile(getenv('VX_ARG_DATA'), 'astronaut.png');

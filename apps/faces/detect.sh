@@ -84,11 +84,11 @@ if [ "${VX_SKIP_BUILD:-0}" != 1 ] || [ ! -d "$build/octave/edition64" ]; then
 fi
 VX_DATA_DIR=$(bash "$root/tools/fetch_data.sh")
 export VX_DATA_DIR VX_ROOT=$root VX_BUILD=$build VX_TEMPLATE=$template
-# The photo reader's OpenMP threads stay one unless asked for: decoding a
-# photo gains nothing from them, and their idle spinning took CPU from the
-# search (a 512 x 512 photo's read 0.03-0.08 s against 0.01-0.02 s, its
-# search 0.42 s against 0.32 s on a busy machine).
-export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
+# Octave's OpenMP threads sleep when idle unless asked otherwise: spinning,
+# they took CPU from the search on a busy machine, while on an idle one
+# they still shorten it (one OpenMP thread: 0.25 s against 0.15 s on a
+# 512 x 512 photo).
+export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
 
 octave() {
   octave-cli --no-gui --norc --quiet --no-window-system --eval "
