@@ -70,10 +70,21 @@ class Cluster:
                                 stderr=subprocess.STDOUT, start_new_session=True)
 
     def wait_for_workers(self, count):
+        """{address: pid} of the workers, once `count` of them answer.  A worker just killed can
+        stay on the scheduler's list for a moment, counted but not answering: asked again."""
         from distributed import Client
         with Client(self.address, timeout=30) as client:
-            client.wait_for_workers(count, timeout=120)
-            return client.run(os.getpid)
+            deadline = time.time() + 120
+            while True:
+                client.wait_for_workers(count, timeout=120)
+                try:
+                    pids = client.run(os.getpid)
+                    if len(pids) >= count:
+                        return pids
+                except OSError:   # the connection to a dead worker closed under the call
+                    pass
+                assert time.time() < deadline, 'no %d workers answer' % count
+                time.sleep(0.2)
 
     def stop_workers(self, workers=None):
         """Kills the workers given (default: all) with their nannies."""
