@@ -12,8 +12,6 @@
 
 namespace vx_PatchCut {
 
-// The table keeps one entry per argument, laid out by hand.
-// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -57,7 +55,5 @@ inline constexpr std::array<const char*, 1> kResults{"patches"};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Detection road";
 inline constexpr int kPlace = 9;
-
-// clang-format on
 
 }  // namespace vx_PatchCut

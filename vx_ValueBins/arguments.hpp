@@ -12,8 +12,6 @@
 
 namespace vx_ValueBins {
 
-// The table keeps one entry per argument, laid out by hand.
-// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -53,7 +51,5 @@ inline constexpr std::array<const char*, 0> kResults{};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Learning road";
 inline constexpr int kPlace = 2;
-
-// clang-format on
 
 }  // namespace vx_ValueBins

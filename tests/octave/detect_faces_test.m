@@ -49,6 +49,26 @@
 %! assert(isempty(detect_faces(grey, template, struct('threshold', max(found.scores) + 0.01)).scores));
 
 %!test
+%! ## With scoreThreshold <= threshold the search stops at the threshold and
+%! ## leaves the anchors below scoreThreshold in; its detections are those
+%! ## of the full search (threshold -Inf: the anchors set to -Inf, every
+%! ## detection listed) that reach the threshold, bit for bit.
+%! bits = @(x) typecast(double(x(:)), 'uint64');
+%! for scoreThreshold = [0, 10]
+%!   full = detect_faces(grey, template, struct('top', 0, 'threshold', -Inf, 'scoreThreshold', scoreThreshold));
+%!   for threshold = unique([scoreThreshold, max(scoreThreshold, 8), max(full.scores) + [0, 1]])
+%!     fast = detect_faces(grey, template, struct('top', 0, 'threshold', threshold, 'scoreThreshold', scoreThreshold));
+%!     kept = full.scores >= threshold;
+%!     assert(any(~kept));
+%!     for name = {'boxes', 'scores', 'templateScores', 'resolution', 'copy', 'factor', 'rotation', 'stretch'}
+%!       assert(isequal(size(fast.(name{1})), size(full.(name{1})(kept, :))), name{1});
+%!       assert(isequal(bits(fast.(name{1})), bits(full.(name{1})(kept, :))), name{1});
+%!     end
+%!     assert(isequal(bits(fast.bestScores), bits(full.bestScores)) && isequal(fast.anchors, full.anchors));
+%!   end
+%! end
+
+%!test
 %! ## A close-up: rows 31-230 and columns 131-330 enlarged 2.4 times, so the
 %! ## face is about 270 of 480 pixels high.
 %! rows = 31:230;

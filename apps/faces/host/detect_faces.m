@@ -102,18 +102,39 @@ function found = detect_faces(image, template, options)
   % reaches d.threshold.
   anchors = zeros(1, numel(factors));
   penalties = zeros(1, numel(factors), 'single');
-  bestScores = zeros(1, numel(factors));
   for iR = 1:numel(factors)
     anchors(iR) = numel(sum2{1, iR});
-    bestScores(iR) = max(cellfun(@(map) max(map(:)), sum2(:, iR)));
     penalties(iR) = d.windowPenalty * log(anchors(iR));
+  end
+  % Shortcut: with d.scoreThreshold <= d.threshold and no negative penalty,
+  % an anchor below d.scoreThreshold scores below d.threshold even when it
+  % is not set to -Inf. It can then win no reference cell from a score that
+  % reaches d.threshold, and it could only make detections below
+  % d.threshold, which vx_MatchPeaks finds after all the others (best first)
+  % and which are dropped. So vx_MatchPeaks is told to stop at d.threshold
+  % and the anchors are left as they are: the same detections, without the
+  % masking and the search below the threshold (about a tenth of the time on
+  % a 512 x 512 photo). Kept at or below 1000, such anchors print nothing in
+  % vx_MatchPeaks either.
+  stopEarly = d.scoreThreshold <= d.threshold && d.scoreThreshold <= 1000 && all(penalties >= 0);
+  bestScores = zeros(1, numel(factors));
+  mapBest = zeros(numel(records), 1, 'single');
+  for iR = 1:numel(factors)
     for t = 1:numel(records)
       raw = sum2{t, iR};
+      mapBest(t) = max(raw(:));
       sum2{t, iR} = raw - penalties(iR);
-      sum2{t, iR}(raw < d.scoreThreshold) = -Inf;
+      if ~stopEarly
+        sum2{t, iR}(raw < d.scoreThreshold) = -Inf;
+      end
     end
+    bestScores(iR) = max(mapBest);
   end
-  detections = double(vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single')));
+  if stopEarly
+    detections = double(vx_MatchPeaks(sum2, d.suppressRadius, d.threshold));
+  else
+    detections = double(vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single')));
+  end
   keep = detections(5, :) >= d.threshold;
   detections = detections(:, keep);
 

@@ -56,8 +56,9 @@ def detect_faces(grey, template, d=DetectSettings(), progress=None):
     big = progress and grey.size > d.max_pixels
     columns, _ = score_resolutions(grey, factors, records, bank, p, keep_levels=False,
                                    before_each=report if big else None)
-    columns, penalties, anchors = penalise(columns, d)
-    detections = match_peaks(columns, d.suppress_radius, -float(np.finfo(np.float32).max))
+    columns, penalties, anchors, early = penalise(columns, d)
+    detections = match_peaks(columns, d.suppress_radius,
+                             d.threshold if early else -float(np.finfo(np.float32).max))
     detections = detections.astype(np.float64)
     detections = detections[:, detections[4] >= d.threshold]
     frames = detection_boxes(detections[0], detections[1], factors[detections[2].astype(int)],
@@ -113,20 +114,37 @@ def penalise(columns, d):
 
     The best background score grows with a resolution's number of anchors,
     so that much is taken off for the resolutions to compare fairly; anchors
-    whose own score is below d.score_threshold drop out (minus infinity).
+    whose own score is below d.score_threshold drop out (minus infinity),
+    unless the search may stop at d.threshold (stop_early).  Returns the
+    maps, the penalties, the anchors and stop_early.
     """
     anchors = np.array([np.asarray(column[0]).size for column in columns])
     penalties = np.array([d.window_penalty * math.log(n) for n in anchors], np.float32)
+    early = stop_early(d, penalties)
     penalised = []
     for column, penalty in zip(columns, penalties):
         maps = []
         for raw in column:
             raw = np.asarray(raw)
             lowered = raw - penalty
-            lowered[raw < np.float32(d.score_threshold)] = -np.inf
+            if not early:
+                lowered[raw < np.float32(d.score_threshold)] = -np.inf
             maps.append(lowered)
         penalised.append(maps)
-    return penalised, penalties, anchors
+    return penalised, penalties, anchors, early
+
+
+def stop_early(d, penalties):
+    """Whether vx_MatchPeaks may stop at d.threshold, anchors below d.score_threshold left in.
+
+    With d.score_threshold <= d.threshold (and at most 1000, so that they
+    print nothing) and no negative penalty, such anchors score below
+    d.threshold: they win no cell from a detection that reaches it, and
+    their own detections come after all of those and are dropped; the
+    same detections, as detect_faces.m says.
+    """
+    return bool(d.score_threshold <= d.threshold and d.score_threshold <= 1000
+                and np.all(penalties >= 0))
 
 
 def detection_boxes(l, k, factor, stretch, frame, s):
