@@ -27,7 +27,8 @@ struct Sum2Family {
       maps.emplace_back(vx::at(values, t).data(), kSide, kSide);
       lists.push_back({(t + kTemplates - 1) % kTemplates, (t + 1) % kTemplates});
     }
-    for (const auto& l : lists) neighbours.push_back({l.data(), static_cast<std::int32_t>(l.size())});
+    for (const auto& l : lists)
+      neighbours.push_back({l.data(), static_cast<std::int32_t>(l.size())});
   }
 };
 
@@ -37,8 +38,9 @@ void BM_findBestMatches(benchmark::State& state) {
   const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(0.1f, 20);
   std::vector<vx::max2::Max2Detection> detections;
   for (auto _ : state) {
-    auto r = vx::max2::findBestMatches(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours, shifts,
-                                       f.sizes.data(), subsample, detections, vx::runSettings());
+    auto r =
+        vx::max2::findBestMatches(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours,
+                                  shifts, f.sizes.data(), subsample, detections, vx::runSettings());
     benchmark::DoNotOptimize(r.max2Maps.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());
@@ -51,8 +53,9 @@ void BM_findBestMatchesReference(benchmark::State& state) {
   const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(0.1f, 20);
   std::vector<vx::max2::Max2Detection> detections;
   for (auto _ : state) {
-    auto r = vx::max2::findBestMatchesReference(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours,
-                                                shifts, f.sizes.data(), subsample, detections);
+    auto r = vx::max2::findBestMatchesReference(f.maps, Sum2Family::kSide, Sum2Family::kSide,
+                                                f.neighbours, shifts, f.sizes.data(), subsample,
+                                                detections);
     benchmark::DoNotOptimize(r.max2Maps.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());
@@ -66,12 +69,18 @@ void BM_findBestMatchesThreads(benchmark::State& state) {
   const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(0.1f, 20);
   std::vector<vx::max2::Max2Detection> detections;
   for (auto _ : state) {
-    auto r = vx::max2::findBestMatches(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours, shifts,
-                                       f.sizes.data(), 1, detections, run);
+    auto r = vx::max2::findBestMatches(f.maps, Sum2Family::kSide, Sum2Family::kSide, f.neighbours,
+                                       shifts, f.sizes.data(), 1, detections, run);
     benchmark::DoNotOptimize(r.max2Maps.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());
 }
-BENCHMARK(BM_findBestMatchesThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_findBestMatchesThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

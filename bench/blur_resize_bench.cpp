@@ -29,7 +29,8 @@ void BM_blurResize(benchmark::State& state) {
   std::vector<double> out(std::size_t(rows) * cols);
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(1));
   for (auto _ : state) {
-    vx::resize::blurResize(f.image.data(), f.kHeight, f.kWidth, factor, rows, cols, out.data(), run);
+    vx::resize::blurResize(f.image.data(), f.kHeight, f.kWidth, factor, rows, cols, out.data(),
+                           run);
     benchmark::ClobberMemory();
   }
 }

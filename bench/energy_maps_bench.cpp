@@ -15,7 +15,8 @@ struct EnergyFixture {
   std::vector<double> image = std::vector<double>(kSize * kSize);
   std::vector<std::vector<double>> bank;
   std::vector<vx::energy::FilterPair> filters;
-  std::vector<std::vector<float>> out = std::vector<std::vector<float>>(kOrient, std::vector<float>(kSize * kSize));
+  std::vector<std::vector<float>> out =
+      std::vector<std::vector<float>>(kOrient, std::vector<float>(kSize* kSize));
   vx::MapSet maps;
   EnergyFixture() {
     std::mt19937 gen(5);
@@ -24,7 +25,8 @@ struct EnergyFixture {
     bank.assign(2 * kOrient, std::vector<double>(kSide * kSide));
     for (auto& f : bank)
       for (double& v : f) v = u(gen) - 0.5;
-    for (int o = 0; o < kOrient; ++o) filters.push_back({bank[2 * o].data(), bank[2 * o + 1].data()});
+    for (int o = 0; o < kOrient; ++o)
+      filters.push_back({bank[2 * o].data(), bank[2 * o + 1].data()});
     for (auto& m : out) maps.emplace_back(m.data(), kSize, kSize);
   }
   void count(benchmark::State& state) const {

@@ -16,7 +16,8 @@ namespace {
 // out the element's own and the two neighbouring orientations within 2h.
 template <int Images = 8, int Sub = 2, int Half = 3>
 struct LearningFixture {
-  static constexpr int kImages = Images, kOrients = 16, kSize = 128, kSub = Sub, kHalf = Half, kReach = 2;
+  static constexpr int kImages = Images, kOrients = 16, kSize = 128, kSub = Sub, kHalf = Half,
+                       kReach = 2;
   std::vector<std::vector<float>> sum1, max1, inhibition, symbols, drawings;
   std::vector<std::vector<std::int32_t>> trace;
   std::vector<vx::pool::ShiftTable> shifts;
@@ -40,12 +41,14 @@ struct LearningFixture {
     for (int a = 0; a < kOrients; ++a)
       for (int b = 0; b < kOrients; ++b) {
         const int d = (a - b + kOrients) % kOrients;
-        if (d <= 1 || d == kOrients - 1) std::fill(inhibition[a + kOrients * b].begin(), inhibition[a + kOrients * b].end(), 0.0f);
+        if (d <= 1 || d == kOrients - 1)
+          std::fill(inhibition[a + kOrients * b].begin(), inhibition[a + kOrients * b].end(), 0.0f);
       }
     symbols.assign(kOrients, std::vector<float>((2 * kHalf + 1) * (2 * kHalf + 1), 1.0f));
     drawings.assign(kImages, std::vector<float>(kSize * kSize));
     drawing.assign(kSize * kSize, 0.0f);
-    for (int o = 0; o < kOrients; ++o) shifts.push_back(vx::pool::buildShiftTable(o, kOrients, 3, 1));
+    for (int o = 0; o < kOrients; ++o)
+      shifts.push_back(vx::pool::buildShiftTable(o, kOrients, 3, 1));
     for (int j = 0; j < 64; ++j) {
       means.push_back(j / 63.0f);
       lambdas.push_back(j * 0.1f);
@@ -139,10 +142,26 @@ void runSelectElements(benchmark::State& state) {
   static Fixture f;
   runSelection(state, f, vx::bench::runWithThreads(state.range(0)));
 }
-void BM_selectElementsThreads(benchmark::State& state) { runSelectElements<LearningFixture<>>(state); }
-BENCHMARK(BM_selectElementsThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_selectElementsBig(benchmark::State& state) { runSelectElements<LearningFixture<32, 1, 4>>(state); }
-BENCHMARK(BM_selectElementsBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_selectElementsThreads(benchmark::State& state) {
+  runSelectElements<LearningFixture<>>(state);
+}
+BENCHMARK(BM_selectElementsThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+void BM_selectElementsBig(benchmark::State& state) {
+  runSelectElements<LearningFixture<32, 1, 4>>(state);
+}
+BENCHMARK(BM_selectElementsBig)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One step's arg-max over the 16 summed maps, in memory order and in the
 // literal row, column, orientation order.

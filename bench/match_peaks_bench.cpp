@@ -42,8 +42,8 @@ void BM_findDetections(benchmark::State& state) {
   const Pyramid p(static_cast<int>(state.range(0)));
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
-    vx::peaks::findDetections(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, 1, -1.0f, nullptr,
-                              detections, vx::runSettings());
+    vx::peaks::findDetections(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, 1, -1.0f,
+                              nullptr, detections, vx::runSettings());
     benchmark::DoNotOptimize(detections.data());
   }
   state.counters["detections"] = static_cast<double>(detections.size());
@@ -53,9 +53,8 @@ BENCHMARK(BM_findDetections)->Arg(512)->Arg(192)->Arg(96)->Unit(benchmark::kMill
 // The greedy search alone, fast and by rescanning, on the same collapsed grid.
 void BM_searchDetections(benchmark::State& state) {
   const Pyramid p(static_cast<int>(state.range(0)));
-  const vx::peaks::ReferenceGrid grid =
-      vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr,
-                                      vx::runSettings());
+  const vx::peaks::ReferenceGrid grid = vx::peaks::collapseOntoReference(
+      p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr, vx::runSettings());
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
     vx::peaks::searchDetections(grid, p.heights, 1, -1.0f, detections, vx::runSettings());
@@ -67,9 +66,8 @@ BENCHMARK(BM_searchDetections)->Arg(512)->Arg(192)->Arg(96)->Unit(benchmark::kMi
 
 void BM_searchDetectionsReference(benchmark::State& state) {
   const Pyramid p(static_cast<int>(state.range(0)));
-  const vx::peaks::ReferenceGrid grid =
-      vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr,
-                                      vx::runSettings());
+  const vx::peaks::ReferenceGrid grid = vx::peaks::collapseOntoReference(
+      p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr, vx::runSettings());
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
     vx::peaks::searchDetectionsReference(grid, p.heights, 1, -1.0f, detections);
@@ -88,7 +86,8 @@ constexpr int kBigSide = 1024;
 void BM_collapseCellByCell(benchmark::State& state) {
   static const Pyramid p(kBigSide);
   for (auto _ : state) {
-    auto grid = vx::peaks::collapseCellByCell(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+    auto grid = vx::peaks::collapseCellByCell(p.maps, Pyramid::kTemplates, p.nR(), p.heights,
+                                              p.widths, nullptr);
     benchmark::DoNotOptimize(grid.bestScore.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBigSide * kBigSide *
@@ -100,22 +99,28 @@ void BM_collapseOntoReferenceBig(benchmark::State& state) {
   static const Pyramid p(kBigSide);
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
-    auto grid =
-        vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr, run);
+    auto grid = vx::peaks::collapseOntoReference(p.maps, Pyramid::kTemplates, p.nR(), p.heights,
+                                                 p.widths, nullptr, run);
     benchmark::DoNotOptimize(grid.bestScore.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBigSide * kBigSide *
                           static_cast<std::int64_t>(p.maps.size()));
 }
-BENCHMARK(BM_collapseOntoReferenceBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_collapseOntoReferenceBig)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The search over 2^20 reference cells, half of them at or above the
 // threshold of 50, with detections 12 cells apart: its time is mostly the
 // candidate sort.
 void BM_searchDetectionsBig(benchmark::State& state) {
   static const Pyramid p(kBigSide);
-  static const vx::peaks::ReferenceGrid grid =
-      vx::peaks::collapseCellByCell(p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
+  static const vx::peaks::ReferenceGrid grid = vx::peaks::collapseCellByCell(
+      p.maps, Pyramid::kTemplates, p.nR(), p.heights, p.widths, nullptr);
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   std::vector<vx::peaks::PeakDetection> detections;
   for (auto _ : state) {
@@ -124,6 +129,12 @@ void BM_searchDetectionsBig(benchmark::State& state) {
   }
   state.counters["detections"] = static_cast<double>(detections.size());
 }
-BENCHMARK(BM_searchDetectionsBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_searchDetectionsBig)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

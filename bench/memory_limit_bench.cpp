@@ -29,7 +29,8 @@ void streamBaseline(const float* src, float* dst, std::size_t n) {
   }
 }
 __attribute__((target("avx2"))) void termsAvx2(const float* __restrict in, float* __restrict out,
-                                               std::size_t n, float lambda, float logZ, float offset) {
+                                               std::size_t n, float lambda, float logZ,
+                                               float offset) {
   for (std::size_t l = 0; l < n; ++l) out[l] = ((in[l] * lambda - logZ) - offset) + out[l];
 }
 void termsBaseline(const float* __restrict in, float* __restrict out, std::size_t n, float lambda,

@@ -47,7 +47,8 @@ struct CutFixture {
 void BM_cutPatches(benchmark::State& state) {
   const CutFixture f;
   for (auto _ : state) {
-    auto patches = vx::patch::cutPatches(f.maps, 256, 256, f.rowTable.data(), f.colTable.data(), f.p);
+    auto patches =
+        vx::patch::cutPatches(f.maps, 256, 256, f.rowTable.data(), f.colTable.data(), f.p);
     benchmark::DoNotOptimize(patches.data());
   }
 }

@@ -16,7 +16,8 @@ struct Sum1Fixture {
   Sum1Fixture(int count, int h, int w) {
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
-    values.assign(static_cast<std::size_t>(count), std::vector<float>(static_cast<std::size_t>(h * w)));
+    values.assign(static_cast<std::size_t>(count),
+                  std::vector<float>(static_cast<std::size_t>(h * w)));
     for (auto& m : values) {
       for (float& v : m) v = u(gen);
       maps.emplace_back(m.data(), h, w);
@@ -61,6 +62,12 @@ void BM_poolMax1MapsBig(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 16 *
                           (1024 * 1024 + 2 * 512 * 512) * 4);
 }
-BENCHMARK(BM_poolMax1MapsBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_poolMax1MapsBig)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

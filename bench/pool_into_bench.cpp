@@ -37,12 +37,19 @@ void BM_poolIntoHostMapsBig(benchmark::State& state) {
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
     const auto tables = vx::pool::orientationShiftTables(kMaps, 3, 1);
-    vx::pool::poolMax1MapsInto(sum1Maps, kSide, kSide, kMaps, 1, tables, 2, max1Maps, traceMaps, run);
+    vx::pool::poolMax1MapsInto(sum1Maps, kSide, kSide, kMaps, 1, tables, 2, max1Maps, traceMaps,
+                               run);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMaps *
                           (std::int64_t{kSide} * kSide + 2 * kMax1Side * kMax1Side) * 4);
 }
-BENCHMARK(BM_poolIntoHostMapsBig)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_poolIntoHostMapsBig)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -24,7 +24,8 @@ struct BalanceFixture {
     for (auto& m : values) maps.emplace_back(m.data(), kSize, kSize);
   }
   void refill() {
-    for (std::size_t k = 0; k < values.size(); ++k) std::copy(original[k].begin(), original[k].end(), values[k].begin());
+    for (std::size_t k = 0; k < values.size(); ++k)
+      std::copy(original[k].begin(), original[k].end(), values[k].begin());
   }
 };
 
@@ -35,7 +36,8 @@ void runBalance(benchmark::State& state, Divide divide) {
     state.PauseTiming();
     f.refill();
     state.ResumeTiming();
-    divide(f.maps, BalanceFixture::kMaps, BalanceFixture::kSize, BalanceFixture::kSize, 3, 5, 5, 0.1);
+    divide(f.maps, BalanceFixture::kMaps, BalanceFixture::kSize, BalanceFixture::kSize, 3, 5, 5,
+           0.1);
     benchmark::DoNotOptimize(f.values[0].data());
     benchmark::ClobberMemory();
   }
@@ -43,13 +45,17 @@ void runBalance(benchmark::State& state, Divide divide) {
 
 // The fast form with the given settings.
 auto fastWith(const vx::RunSettings& run) {
-  return [run](const vx::MapSet& maps, std::int32_t numMaps, std::int32_t h, std::int32_t w, std::int32_t margin,
-               std::int32_t halfRows, std::int32_t halfCols, double floorRatio) {
-    vx::balance::divideByLocalMean(maps, numMaps, h, w, margin, halfRows, halfCols, floorRatio, run);
-  };
+  return
+      [run](const vx::MapSet& maps, std::int32_t numMaps, std::int32_t h, std::int32_t w,
+            std::int32_t margin, std::int32_t halfRows, std::int32_t halfCols, double floorRatio) {
+        vx::balance::divideByLocalMean(maps, numMaps, h, w, margin, halfRows, halfCols, floorRatio,
+                                       run);
+      };
 }
 
-void BM_divideByLocalMean(benchmark::State& state) { runBalance(state, fastWith(vx::runSettings())); }
+void BM_divideByLocalMean(benchmark::State& state) {
+  runBalance(state, fastWith(vx::runSettings()));
+}
 BENCHMARK(BM_divideByLocalMean)->Unit(benchmark::kMillisecond);
 
 void BM_divideByLocalMeanReference(benchmark::State& state) {
@@ -61,6 +67,12 @@ BENCHMARK(BM_divideByLocalMeanReference)->Unit(benchmark::kMillisecond);
 void BM_divideByLocalMeanThreads(benchmark::State& state) {
   runBalance(state, fastWith(vx::bench::runWithThreads(state.range(0))));
 }
-BENCHMARK(BM_divideByLocalMeanThreads)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_divideByLocalMeanThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -28,13 +28,14 @@ void BM_warpTemplateElements(benchmark::State& state) {
   p.rotation = 3.0f;
   p.numOrient = 16;
   for (auto _ : state) {
-    auto report = vx::warp::warpTemplateElements({row.data(), col.data(), ori.data(), scale.data(),
-                                                  static_cast<std::ptrdiff_t>(n)},
-                                                 p, {wr.data(), wc.data(), wo.data(), ws.data()});
+    auto report = vx::warp::warpTemplateElements(
+        {row.data(), col.data(), ori.data(), scale.data(), static_cast<std::ptrdiff_t>(n)}, p,
+        {wr.data(), wc.data(), wo.data(), ws.data()});
     benchmark::DoNotOptimize(report);
     benchmark::DoNotOptimize(wr.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(n));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_warpTemplateElements)->Unit(benchmark::kMicrosecond);
 

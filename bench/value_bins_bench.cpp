@@ -26,7 +26,8 @@ struct BinsFixture {
     for (auto& m : values) maps.emplace_back(m.data(), kSize, kSize);
   }
   void refill() {
-    for (std::size_t k = 0; k < values.size(); ++k) std::copy(original[k].begin(), original[k].end(), values[k].begin());
+    for (std::size_t k = 0; k < values.size(); ++k)
+      std::copy(original[k].begin(), original[k].end(), values[k].begin());
     std::fill(histogram.begin(), histogram.end(), 0.0f);
   }
 };

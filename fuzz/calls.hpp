@@ -17,9 +17,9 @@
 namespace vx::fuzz {
 
 struct ModuleCall {
-  std::vector<Array> args;   // argument i + 1 in args[i]
-  int results = 0;           // nargout
-  std::set<int> inPlace;     // 1-based positions the module may write into
+  std::vector<Array> args;  // argument i + 1 in args[i]
+  int results = 0;          // nargout
+  std::set<int> inPlace;    // 1-based positions the module may write into
 };
 
 // A fresh valid call of `module` (new arrays each time).

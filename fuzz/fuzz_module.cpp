@@ -47,11 +47,33 @@ class Bytes {
   std::size_t at_ = 0;
 };
 
-const double kSpecials[] = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 2.5, 3.0, 7.0, 1e9, -1e9, 2147483647.0,
-                            2147483648.0, -2147483648.0, -2147483649.0, 4294967296.0, 1e30, -1e30,
-                            1e300, std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(), std::nan(""), 1e-45, 65536.0,
-                            46341.0, 0.1, 100.0};
+const double kSpecials[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            0.5,
+                            -0.5,
+                            2.5,
+                            3.0,
+                            7.0,
+                            1e9,
+                            -1e9,
+                            2147483647.0,
+                            2147483648.0,
+                            -2147483648.0,
+                            -2147483649.0,
+                            4294967296.0,
+                            1e30,
+                            -1e30,
+                            1e300,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::nan(""),
+                            1e-45,
+                            65536.0,
+                            46341.0,
+                            0.1,
+                            100.0};
 constexpr std::size_t kSpecialCount = sizeof(kSpecials) / sizeof(kSpecials[0]);
 
 const std::size_t kSides[] = {0, 1, 2, 3, 4, 5, 6, 9, 12, 16, 2147483647};
@@ -101,7 +123,8 @@ class Spoiler {
     t.arg = in.pick(call_.args.size());
     const mxArray* a = call_.args[t.arg].get();
     const std::uint8_t choice = in.next();
-    if (a != nullptr && mxGetClassID(a) == mxCELL_CLASS && mxGetNumberOfElements(a) > 0 && choice % 4 != 0) {
+    if (a != nullptr && mxGetClassID(a) == mxCELL_CLASS && mxGetNumberOfElements(a) > 0 &&
+        choice % 4 != 0) {
       t.cell = static_cast<long>(choice / 4 % mxGetNumberOfElements(a));
     }
     return t;
@@ -117,8 +140,12 @@ class Spoiler {
   static void poke(mxArray* a, std::size_t k, double v) {
     void* data = mxGetData(a);
     switch (mxGetClassID(a)) {
-      case mxDOUBLE_CLASS: static_cast<double*>(data)[k] = v; break;
-      case mxSINGLE_CLASS: static_cast<float*>(data)[k] = static_cast<float>(v); break;
+      case mxDOUBLE_CLASS:
+        static_cast<double*>(data)[k] = v;
+        break;
+      case mxSINGLE_CLASS:
+        static_cast<float*>(data)[k] = static_cast<float>(v);
+        break;
       case mxINT32_CLASS: {
         const double c = std::isnan(v) ? 0.0 : std::fmax(-2147483648.0, std::fmin(2147483647.0, v));
         static_cast<std::int32_t*>(data)[k] = static_cast<std::int32_t>(c);
@@ -129,7 +156,8 @@ class Spoiler {
         static_cast<std::uint8_t*>(data)[k] = static_cast<std::uint8_t>(c);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   static bool isNumeric(const mxArray* a) {
@@ -180,8 +208,8 @@ class Spoiler {
       }
       case 4: {  // struct damage: a field missing, of another class, or resized
         if (now == nullptr || mxGetClassID(now) != mxSTRUCT_CLASS) break;
-        const char* names[] = {"selectedRow", "selectedCol", "selectedOri", "selectedScale",
-                               "selectedLambda", "selectedLogZ"};
+        const char* names[] = {"selectedRow",   "selectedCol",    "selectedOri",
+                               "selectedScale", "selectedLambda", "selectedLogZ"};
         const std::size_t victim = in.pick(6);
         const std::uint8_t how = in.next() % 3;
         std::vector<std::pair<std::string, Array>> fields;
@@ -190,7 +218,8 @@ class Spoiler {
           if (f == victim) {
             if (how == 0) continue;
             value = how == 1 ? numeric(mxDOUBLE_CLASS, 1, 1, 1.0)
-                             : numeric(mxSINGLE_CLASS, kSides[in.pick(6)], 1, kSpecials[in.pick(kSpecialCount)]);
+                             : numeric(mxSINGLE_CLASS, kSides[in.pick(6)], 1,
+                                       kSpecials[in.pick(kSpecialCount)]);
           }
           fields.emplace_back(names[f], std::move(value));
         }
@@ -202,7 +231,8 @@ class Spoiler {
         const std::size_t rows = in.pick(5), cols = in.pick(5);
         std::vector<Array> held;
         for (std::size_t m = 0; m < rows * cols; ++m) {
-          held.push_back(m < mxGetNumberOfElements(now) ? borrowedCopy(mxGetCell(now, m)) : Array());
+          held.push_back(m < mxGetNumberOfElements(now) ? borrowedCopy(mxGetCell(now, m))
+                                                        : Array());
         }
         set(t, Array::cell(rows, cols, std::move(held)));
         break;
@@ -215,7 +245,10 @@ class Spoiler {
         break;
       case 8:  // marked complex or sparse
         if (now != nullptr && t.cell < 0) {
-          if (in.next() % 2) call_.args[t.arg].markComplex(); else call_.args[t.arg].markSparse();
+          if (in.next() % 2)
+            call_.args[t.arg].markComplex();
+          else
+            call_.args[t.arg].markSparse();
         }
         break;
       case 9:  // an empty cell
@@ -223,7 +256,8 @@ class Spoiler {
         break;
       case 10: {  // one element set to an awkward value
         if (!isNumeric(now) || mxGetNumberOfElements(now) == 0) break;
-        poke(const_cast<mxArray*>(now), in.pick(mxGetNumberOfElements(now)), kSpecials[in.pick(kSpecialCount)]);
+        poke(const_cast<mxArray*>(now), in.pick(mxGetNumberOfElements(now)),
+             kSpecials[in.pick(kSpecialCount)]);
         break;
       }
     }
@@ -253,7 +287,8 @@ std::map<std::string, Reference> references;
   std::abort();
 }
 
-vx::CallResult run(const std::string& edition, const ModuleCall& call, std::size_t count, int results) {
+vx::CallResult run(const std::string& edition, const ModuleCall& call, std::size_t count,
+                   int results) {
   std::vector<const mxArray*> list;
   for (std::size_t i = 0; i < count; ++i) list.push_back(call.args[i].get());
   return hosts[edition]->call(VX_FUZZ_MODULE, list, results);
@@ -307,23 +342,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto start = std::chrono::steady_clock::now();
     const vx::CallResult r = run(edition, call, spoiler.argumentCount(), spoiler.resultCount());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds > 10.0) finding(std::string(edition) + ": a call took " + std::to_string(seconds) + " s");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds > 10.0)
+      finding(std::string(edition) + ": a call took " + std::to_string(seconds) + " s");
     for (std::size_t i = 0; i < call.args.size(); ++i) {
       if (vx::sameContents(call.args[i].get(), before[i].get())) continue;
-      if (!r.ok) finding(std::string(edition) + ": the failed call (" + r.error + ") changed argument " + std::to_string(i + 1));
+      if (!r.ok)
+        finding(std::string(edition) + ": the failed call (" + r.error + ") changed argument " +
+                std::to_string(i + 1));
       const bool mayChange = call.inPlace.count(static_cast<int>(i + 1)) > 0 || spoiler.exempt()[i];
-      if (!mayChange) finding(std::string(edition) + ": the call wrote into argument " + std::to_string(i + 1));
+      if (!mayChange)
+        finding(std::string(edition) + ": the call wrote into argument " + std::to_string(i + 1));
     }
 
     // The valid call, afresh: nothing of the spoiled call may linger.
     ModuleCall fresh = vx::fuzz::validCall(VX_FUZZ_MODULE);
     const vx::CallResult again = run(edition, fresh, fresh.args.size(), fresh.results);
     const Reference& ref = references[edition];
-    if (!sameResults(again, ref.result)) finding(std::string(edition) + ": the reference call's results changed");
+    if (!sameResults(again, ref.result))
+      finding(std::string(edition) + ": the reference call's results changed");
     for (std::size_t i = 0; i < fresh.args.size(); ++i) {
       if (!vx::sameContents(fresh.args[i].get(), ref.argsAfter[i].get())) {
-        finding(std::string(edition) + ": the reference call left argument " + std::to_string(i + 1) + " otherwise");
+        finding(std::string(edition) + ": the reference call left argument " +
+                std::to_string(i + 1) + " otherwise");
       }
     }
   }

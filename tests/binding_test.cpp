@@ -12,7 +12,9 @@ namespace vx {
 namespace {
 
 // An argument of a module under test; only its position and name reach the messages.
-Argument arg(int position, const char* name) { return {position, name, Read::kReal, Access::kReadOnly, ""}; }
+Argument arg(int position, const char* name) {
+  return {position, name, Read::kReal, Access::kReadOnly, ""};
+}
 
 struct Reading {
   double value;
@@ -21,10 +23,17 @@ struct Reading {
 
 TEST(Binding, ScalarReaders) {
   const std::vector<Reading> cases = {
-      {2.5, 3, 2, 2},   {-2.5, -2, -2, -2}, {1.49, 1, 1, 1},   {-0.5, 0, 0, 0},
-      {0.5, 1, 0, 0},   {2.9, 3, 2, 2},     {-2.9, -3, -2, -2}, {3.99999999, 4, 3, 4},
-      {16.7, 17, 16, 16}, {-2147483648.0, std::numeric_limits<std::int32_t>::min(),
-                           std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()}};
+      {2.5, 3, 2, 2},
+      {-2.5, -2, -2, -2},
+      {1.49, 1, 1, 1},
+      {-0.5, 0, 0, 0},
+      {0.5, 1, 0, 0},
+      {2.9, 3, 2, 2},
+      {-2.9, -3, -2, -2},
+      {3.99999999, 4, 3, 4},
+      {16.7, 17, 16, 16},
+      {-2147483648.0, std::numeric_limits<std::int32_t>::min(),
+       std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()}};
   for (const Reading& c : cases) {
     const Array a = Array::scalar(c.value);
     const mxArray* args[] = {a.get()};
@@ -52,8 +61,9 @@ TEST(Binding, ValuesThatFitNoInt32EndTheCallWithTheirValue) {
     Entry("vx_Test", 0, nullptr, 1, args).truncated(arg(1, "subsample"));
     FAIL();
   } catch (const EntryFailure& f) {
-    EXPECT_STREQ(f.what(), "vx_Test: argument 1 (subsample): expected a number that truncates into the "
-                           "signed 32-bit range, found 10000000000.");
+    EXPECT_STREQ(f.what(),
+                 "vx_Test: argument 1 (subsample): expected a number that truncates into the "
+                 "signed 32-bit range, found 10000000000.");
   }
 }
 
@@ -63,7 +73,9 @@ TEST(Binding, HostSizesBeyondSigned32BitsAreRefused) {
     checkedCount(static_cast<std::size_t>(1) << 31, "vx_Test", "a row count");
     FAIL();
   } catch (const EntryFailure& f) {
-    EXPECT_STREQ(f.what(), "vx_Test: a row count is 2147483648, more than the largest signed 32-bit count 2147483647");
+    EXPECT_STREQ(
+        f.what(),
+        "vx_Test: a row count is 2147483648, more than the largest signed 32-bit count 2147483647");
   }
 }
 
@@ -78,8 +90,9 @@ TEST(Binding, ArraySizesBeyondSigned32BitsNameTheArgument) {
     entry.rowsOf(arg(1, "maps"), tall.get());
     FAIL();
   } catch (const EntryFailure& f) {
-    EXPECT_STREQ(f.what(), "vx_Test: argument 1 (maps): expected at most 2147483647 rows (a signed 32-bit "
-                           "count), found 2147483648 rows.");
+    EXPECT_STREQ(f.what(),
+                 "vx_Test: argument 1 (maps): expected at most 2147483647 rows (a signed 32-bit "
+                 "count), found 2147483648 rows.");
   }
 }
 
@@ -103,7 +116,12 @@ TEST(Binding, ScalarsComeOnlyFromNonEmptyNumericOrLogicalArrays) {
   std::vector<Bad> bad;
   bad.push_back({Array::doubles(0, 0, {}), "a 0 x 0 double array"});
   bad.push_back({Array::zeros(mxSINGLE_CLASS, 1, 0), "a 1 x 0 single array"});
-  bad.push_back({Array::cell(1, 1, [] { std::vector<Array> v; v.push_back(Array::scalar(2)); return v; }()),
+  bad.push_back({Array::cell(1, 1,
+                             [] {
+                               std::vector<Array> v;
+                               v.push_back(Array::scalar(2));
+                               return v;
+                             }()),
                  "a 1 x 1 cell array"});
   std::vector<std::pair<std::string, Array>> fields;
   fields.emplace_back("n", Array::scalar(2));
@@ -114,17 +132,29 @@ TEST(Binding, ScalarsComeOnlyFromNonEmptyNumericOrLogicalArrays) {
     for (int reader = 0; reader < 5; ++reader) {
       try {
         switch (reader) {
-          case 0: entry.real(arg(1, "numOrient")); break;
-          case 1: entry.rounded(arg(1, "numOrient")); break;
-          case 2: entry.truncated(arg(1, "numOrient")); break;
-          case 3: entry.single(arg(1, "numOrient")); break;
-          default: entry.singleTruncated(arg(1, "numOrient")); break;
+          case 0:
+            entry.real(arg(1, "numOrient"));
+            break;
+          case 1:
+            entry.rounded(arg(1, "numOrient"));
+            break;
+          case 2:
+            entry.truncated(arg(1, "numOrient"));
+            break;
+          case 3:
+            entry.single(arg(1, "numOrient"));
+            break;
+          default:
+            entry.singleTruncated(arg(1, "numOrient"));
+            break;
         }
         ADD_FAILURE() << b.found << " was read by reader " << reader;
       } catch (const EntryFailure& f) {
         EXPECT_EQ(f.kind(), ErrorKind::kArgument);
-        EXPECT_EQ(std::string(f.what()), std::string("vx_Test: argument 1 (numOrient): expected a real "
-                                                     "number, found ") + b.found + ".");
+        EXPECT_EQ(std::string(f.what()),
+                  std::string("vx_Test: argument 1 (numOrient): expected a real "
+                              "number, found ") +
+                      b.found + ".");
       }
     }
   }
@@ -146,9 +176,11 @@ TEST(Binding, MissingArgumentsAreCountedInWords) {
       Entry("vx_Test", 0, nullptr, given, args).real(arg(3, "subsample"));
       FAIL();
     } catch (const EntryFailure& f) {
-      const std::vector<const char*> counts = {"only 0 arguments", "only 1 argument", "only 2 arguments"};
-      EXPECT_EQ(std::string(f.what()), std::string("vx_Test: argument 3 (subsample): expected an argument, found ") +
-                                           counts[static_cast<std::size_t>(given)] + ".");
+      const std::vector<const char*> counts = {"only 0 arguments", "only 1 argument",
+                                               "only 2 arguments"};
+      EXPECT_EQ(std::string(f.what()),
+                std::string("vx_Test: argument 3 (subsample): expected an argument, found ") +
+                    counts[static_cast<std::size_t>(given)] + ".");
     }
   }
 }
@@ -156,7 +188,13 @@ TEST(Binding, MissingArgumentsAreCountedInWords) {
 TEST(Binding, DescriptionsForMessages) {
   EXPECT_EQ(describe(nullptr), "an empty cell");
   EXPECT_EQ(describe(Array::zeros(mxINT32_CLASS, 3, 4).get()), "a 3 x 4 int32 array");
-  EXPECT_EQ(describe(Array::cell(2, 1, [] { std::vector<Array> v(2); return v; }()).get()), "a 2 x 1 cell array");
+  EXPECT_EQ(describe(Array::cell(2, 1,
+                                 [] {
+                                   std::vector<Array> v(2);
+                                   return v;
+                                 }())
+                         .get()),
+            "a 2 x 1 cell array");
   // Every dimension of an array of more than two.
   const mwSize dims[3] = {30, 30, 2};
   EXPECT_EQ(describe(Array(mxCreateNumericArray(3, dims, mxSINGLE_CLASS, mxREAL)).get()),
@@ -165,12 +203,18 @@ TEST(Binding, DescriptionsForMessages) {
 }
 
 TEST(Binding, NumbersInMessagesAreTheShortestTextThatReadsBack) {
-  const std::vector<std::pair<double, const char*>> doubles = {
-      {0.1, "0.1"}, {1e10, "10000000000"}, {1e39, "1e+39"}, {-2.5, "-2.5"},
-      {1.0 / 3.0, "0.3333333333333333"}, {0x1p60, "1.152921504606847e+18"}, {std::nan(""), "nan"}};
+  const std::vector<std::pair<double, const char*>> doubles = {{0.1, "0.1"},
+                                                               {1e10, "10000000000"},
+                                                               {1e39, "1e+39"},
+                                                               {-2.5, "-2.5"},
+                                                               {1.0 / 3.0, "0.3333333333333333"},
+                                                               {0x1p60, "1.152921504606847e+18"},
+                                                               {std::nan(""), "nan"}};
   for (const auto& [value, text] : doubles) EXPECT_EQ(numberText(value), text);
   const std::vector<std::pair<float, const char*>> singles = {
-      {0.1f, "0.1"}, {1.0f / 3.0f, "0.33333334"}, {16777216.0f, "16777216"},
+      {0.1f, "0.1"},
+      {1.0f / 3.0f, "0.33333334"},
+      {16777216.0f, "16777216"},
       {std::numeric_limits<float>::infinity(), "inf"}};
   for (const auto& [value, text] : singles) EXPECT_EQ(numberText(value), text);
 }

@@ -74,46 +74,62 @@ TEST(MemoryBudget, CallsThatWouldAmplifyTinyInputsAreRefusedWithTheirFigures) {
   // Shift tables of 2e9 + 1 entries from a 1 x 1 map: the orientation's
   // table with its shifts placed for the loops (88 GB) and the table's copy
   // in the results (24 GB).
-  cases.push_back({{"vx_PeakPool", [&] {
-                      return call("vx_PeakPool", arrays(Array::scalar(1), cellOf1(one.clone()), Array::scalar(1e9),
-                                                         Array::scalar(0), Array::scalar(1)), 5);
+  cases.push_back({{"vx_PeakPool",
+                    [&] {
+                      return call("vx_PeakPool",
+                                  arrays(Array::scalar(1), cellOf1(one.clone()), Array::scalar(1e9),
+                                         Array::scalar(0), Array::scalar(1)),
+                                  5);
                     }},
                    // A placed shift holds a pointer: 4 bytes less per entry on a 32-bit host.
                    sizeof(void*) == 8 ? "needs 112.0 GB" : "needs 104.0 GB"});
   // 46001^2 shifts from shiftRange 23000 at step 1: the table, its result
   // and the packing, 8 bytes a shift each.
-  cases.push_back({{"vx_BestMatch", [&] {
-                      return call("vx_BestMatch", arrays(cellOf1(Array::int32s(1, 1, {0})), cellOf1(one.clone()),
-                                                          Array::scalar(23000), Array::int32s(1, 1, {1}),
-                                                          Array::scalar(1)), 5);
+  cases.push_back({{"vx_BestMatch",
+                    [&] {
+                      return call(
+                          "vx_BestMatch",
+                          arrays(cellOf1(Array::int32s(1, 1, {0})), cellOf1(one.clone()),
+                                 Array::scalar(23000), Array::int32s(1, 1, {1}), Array::scalar(1)),
+                          5);
                     }},
                    "needs 50.8 GB"});
   // 10000 templates without elements on a 1000 x 1000 map: 10000 SUM2
   // maps, summed where they are returned.
-  cases.push_back({{"vx_MatchScore", [&] {
+  cases.push_back({{"vx_MatchScore",
+                    [&] {
                       std::vector<Array> records;
                       for (int t = 0; t < 10000; ++t) records.push_back(record(0));
-                      return call("vx_MatchScore", arrays(Array::scalar(1), cellOf1(Array::zeros(mxSINGLE_CLASS, 1000, 1000)),
-                                                           Array::cell(10000, 1, std::move(records)), Array::scalar(1),
-                                                           Array::scalar(0)), 1);
+                      return call("vx_MatchScore",
+                                  arrays(Array::scalar(1),
+                                         cellOf1(Array::zeros(mxSINGLE_CLASS, 1000, 1000)),
+                                         Array::cell(10000, 1, std::move(records)),
+                                         Array::scalar(1), Array::scalar(0)),
+                                  1);
                     }},
                    "needs 40.0 GB"});
   // 100 x 100 patches of 1000 x 1000 from 10000 cells of one 1 x 1 map.
-  cases.push_back({{"vx_PatchCut", [&] {
+  cases.push_back({{"vx_PatchCut",
+                    [&] {
                       const Array table = Array::zeros(mxSINGLE_CLASS, 1000, 1000);
-                      return call("vx_PatchCut", arrays(sharedCells(100, 100, one), Array::scalar(0), Array::scalar(0),
-                                                         Array::scalar(0), Array::scalar(0), Array::scalar(1),
-                                                         table.clone(), table.clone(), Array::scalar(100),
-                                                         Array::scalar(100), Array::scalar(1000), Array::scalar(1000)),
-                                  1);
+                      return call(
+                          "vx_PatchCut",
+                          arrays(sharedCells(100, 100, one), Array::scalar(0), Array::scalar(0),
+                                 Array::scalar(0), Array::scalar(0), Array::scalar(1),
+                                 table.clone(), table.clone(), Array::scalar(100),
+                                 Array::scalar(100), Array::scalar(1000), Array::scalar(1000)),
+                          1);
                     }},
                    "needs 80.0 GB"});
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     const CallResult r = c.call.run();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(failedWith(r, std::string(c.call.name) + ": " + c.needs +
-                                  " of results and working memory; the limit is 1.0 GB; set VX_MAX_BYTES to change it"))
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(failedWith(
+        r,
+        std::string(c.call.name) + ": " + c.needs +
+            " of results and working memory; the limit is 1.0 GB; set VX_MAX_BYTES to change it"))
         << c.call.name;
     EXPECT_LT(seconds, 5.0) << c.call.name;
   }
@@ -123,8 +139,10 @@ TEST(MemoryBudget, TheLimitIsInclusiveAndSettingsThatHoldNoNumberAreErrors) {
   // Eight values of 4 bytes per element: buffers and results of the warp.
   const auto warp = [] {
     const Array e = Array::singles(10, 1, std::vector<float>(10, 1));
-    return call("vx_ShapeWarp", arrays(Array::scalar(0), Array::scalar(1), Array::scalar(1), Array::scalar(0),
-                                        e.clone(), e.clone(), e.clone(), e.clone(), Array::scalar(8)), 4);
+    return call("vx_ShapeWarp",
+                arrays(Array::scalar(0), Array::scalar(1), Array::scalar(1), Array::scalar(0),
+                       e.clone(), e.clone(), e.clone(), e.clone(), Array::scalar(8)),
+                4);
   };
   {
     const MemoryLimit limit("320");
@@ -132,8 +150,9 @@ TEST(MemoryBudget, TheLimitIsInclusiveAndSettingsThatHoldNoNumberAreErrors) {
   }
   {
     const MemoryLimit limit("319");
-    EXPECT_TRUE(failedWith(warp(), "vx_ShapeWarp: needs 320 bytes of results and working memory; the limit "
-                                   "is 319 bytes; set VX_MAX_BYTES to change it"));
+    EXPECT_TRUE(failedWith(warp(),
+                           "vx_ShapeWarp: needs 320 bytes of results and working memory; the limit "
+                           "is 319 bytes; set VX_MAX_BYTES to change it"));
   }
   for (const char* bad : {"lots", "-1", "12 GB", "inf"}) {
     const MemoryLimit limit(bad);
@@ -143,8 +162,10 @@ TEST(MemoryBudget, TheLimitIsInclusiveAndSettingsThatHoldNoNumberAreErrors) {
   }
   // The thread count likewise, in a module that uses threads.
   const auto pool = [] {
-    return call("vx_PeakPool", arrays(Array::scalar(1), cellOf1(Array::zeros(mxSINGLE_CLASS, 8, 8)),
-                                       Array::scalar(1), Array::scalar(0), Array::scalar(1)), 5);
+    return call("vx_PeakPool",
+                arrays(Array::scalar(1), cellOf1(Array::zeros(mxSINGLE_CLASS, 8, 8)),
+                       Array::scalar(1), Array::scalar(0), Array::scalar(1)),
+                5);
   };
   for (const char* bad : {"abc", "0", "-2", "4x", "1025", "12345678901234567890"}) {
     setEnvironment("VX_NUM_THREADS", bad);
@@ -168,41 +189,50 @@ TEST(MemoryBudget, MapsOfNoElementsFinishAtOnce) {
   const std::vector<Call> calls = {
       {"vx_MatchScore",
        [&] {
-         return call("vx_MatchScore", arrays(Array::scalar(1), cellOf1(empty.clone()), cellOf1(record(1000)),
-                                              Array::scalar(1), Array::scalar(0)), 1);
+         return call("vx_MatchScore",
+                     arrays(Array::scalar(1), cellOf1(empty.clone()), cellOf1(record(1000)),
+                            Array::scalar(1), Array::scalar(0)),
+                     1);
        }},
       {"vx_BestMatch",
        [&] {
-         return call("vx_BestMatch", arrays(cellOf1(Array::int32s(1, 1, {0})), cellOf1(empty.clone()),
-                                             Array::scalar(100), Array::int32s(1, 1, {1}), Array::scalar(1)), 5);
+         return call("vx_BestMatch",
+                     arrays(cellOf1(Array::int32s(1, 1, {0})), cellOf1(empty.clone()),
+                            Array::scalar(100), Array::int32s(1, 1, {1}), Array::scalar(1)),
+                     5);
        }},
       {"vx_PeakPool",
        [&] {
-         return call("vx_PeakPool", arrays(Array::scalar(1), cellOf1(empty.clone()), Array::scalar(1000),
-                                            Array::scalar(0), Array::scalar(1)), 2);
+         return call("vx_PeakPool",
+                     arrays(Array::scalar(1), cellOf1(empty.clone()), Array::scalar(1000),
+                            Array::scalar(0), Array::scalar(1)),
+                     2);
        }},
       {"vx_JointOutline",
        [&] {
          const Array oneCell = cellOf1(empty.clone());
          const Array shift = cellOf1(Array::int32s(1, 1, {0}));
          const Array table = Array::singles(1, 1, {0});
-         return call("vx_JointOutline",
-                     arrays(Array::scalar(1), Array::scalar(0), Array::scalar(0), Array::scalar(1), Array::scalar(3),
-                             Array::scalar(0), Array::scalar(-1e9), Array::scalar(1), Array::scalar(0),
-                             Array::scalar(2147483647), oneCell.clone(), oneCell.clone(),
-                             cellOf1(Array::zeros(mxINT32_CLASS, 0, 2147483647)), Array::scalar(0),
-                             cellOf1(Array::singles(1, 1, {0})), cellOf1(Array::singles(1, 1, {1})), Array::scalar(1),
-                             table.clone(), table.clone(), table.clone(), Array::singles(1, 3, {9, 9, 9}),
-                             Array::singles(1, 3, {9, 9, 9}), Array::singles(1, 3, {9, 9, 9}),
-                             Array::singles(1, 3, {9, 9, 9}), Array::singles(1, 3, {9, 9, 9}), empty.clone(),
-                             oneCell.clone(), shift.clone(), shift.clone(), shift.clone()),
-                     0);
+         return call(
+             "vx_JointOutline",
+             arrays(Array::scalar(1), Array::scalar(0), Array::scalar(0), Array::scalar(1),
+                    Array::scalar(3), Array::scalar(0), Array::scalar(-1e9), Array::scalar(1),
+                    Array::scalar(0), Array::scalar(2147483647), oneCell.clone(), oneCell.clone(),
+                    cellOf1(Array::zeros(mxINT32_CLASS, 0, 2147483647)), Array::scalar(0),
+                    cellOf1(Array::singles(1, 1, {0})), cellOf1(Array::singles(1, 1, {1})),
+                    Array::scalar(1), table.clone(), table.clone(), table.clone(),
+                    Array::singles(1, 3, {9, 9, 9}), Array::singles(1, 3, {9, 9, 9}),
+                    Array::singles(1, 3, {9, 9, 9}), Array::singles(1, 3, {9, 9, 9}),
+                    Array::singles(1, 3, {9, 9, 9}), empty.clone(), oneCell.clone(), shift.clone(),
+                    shift.clone(), shift.clone()),
+             0);
        }},
   };
   for (const Call& c : calls) {
     const auto start = std::chrono::steady_clock::now();
     const CallResult r = c.run();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(succeeded(r)) << c.name;
     EXPECT_LT(seconds, 5.0) << c.name;
   }

@@ -40,7 +40,8 @@ TEST(ModuleCalls, EachValidCallSucceedsAndWritesOnlyInPlace) {
       const CallResult r = hostFor(edition).call(table.module, args, call.results);
       ASSERT_TRUE(r.ok) << table.module << ", " << edition << ": " << r.error;
       // A call asking for no results still has the host's one slot.
-      EXPECT_EQ(r.results.size(), static_cast<std::size_t>(std::max(call.results, 1))) << table.module;
+      EXPECT_EQ(r.results.size(), static_cast<std::size_t>(std::max(call.results, 1)))
+          << table.module;
       for (std::size_t i = 0; i < args.size(); ++i) {
         if (call.inPlace.count(static_cast<int>(i + 1)) > 0) continue;
         EXPECT_TRUE(sameContents(args[i], before[i].get()))
@@ -55,8 +56,10 @@ TEST(ModuleCalls, ACallCutShortNamesTheFirstMissingArgument) {
     const fuzz::ModuleCall call = fuzz::validCall(table.module);
     for (std::size_t given = 0; given < table.count && given < call.args.size(); ++given) {
       const Argument& missing = table.arguments[given];
-      const CallResult r = defaultHost().call(table.module, firstArguments(call, given), call.results);
-      EXPECT_EQ(r.identifier, "vx:" + std::string(table.module) + ":argument") << table.module << ": " << r.error;
+      const CallResult r =
+          defaultHost().call(table.module, firstArguments(call, given), call.results);
+      EXPECT_EQ(r.identifier, "vx:" + std::string(table.module) + ":argument")
+          << table.module << ": " << r.error;
       EXPECT_TRUE(failedMentioning(r, {"argument " + std::to_string(missing.position) + " (" +
                                        missing.name + "): expected an argument"}))
           << table.module << " with " << given << " arguments";

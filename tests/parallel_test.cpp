@@ -102,7 +102,9 @@ std::size_t addressSpaceBytes() {
   if (file < 0) return 0;
   const ssize_t got = read(file, text, sizeof text - 1);
   close(file);
-  return got > 0 ? std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+  return got > 0
+             ? std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))
+             : 0;
 }
 
 struct StackUse {
@@ -157,7 +159,8 @@ TEST(Parallel, WorkerStacksAreSmallFewAreKeptAndTheyStayWithinTheAddressSpaceLim
     const std::size_t after = addressSpaceBytes();
     EXPECT_EQ(many.threads, 1024);
     // Under 1 MB per worker while they run; no more kept than there are CPUs.
-    EXPECT_LE(many.during - before, 1023 * kMiB) << "during " << many.during << ", before " << before;
+    EXPECT_LE(many.during - before, 1023 * kMiB)
+        << "during " << many.during << ", before " << before;
     EXPECT_LE(after - before, static_cast<std::size_t>(usableCpus()) * kMiB + 16 * kMiB)
         << "after " << after << ", before " << before;
     EXPECT_TRUE(coversOnce(100000, 7, 1024));
@@ -172,7 +175,8 @@ TEST(Parallel, WorkerStacksAreSmallFewAreKeptAndTheyStayWithinTheAddressSpaceLim
       const StackUse few = runWithEveryWorkerStarted(1024);
       EXPECT_GE(few.threads, 8);
       EXPECT_LT(few.threads, 1024);
-      EXPECT_LE(few.during - limited, limit.rlim_cur / 16) << "during " << few.during << ", before " << limited;
+      EXPECT_LE(few.during - limited, limit.rlim_cur / 16)
+          << "during " << few.during << ", before " << limited;
       EXPECT_TRUE(coversOnce(100000, 7, 1024));
     }
     _exit(::testing::Test::HasFailure() ? 1 : 0);

@@ -25,10 +25,13 @@ CallResult pool(const Array& numOrient, const Array& maps) {
   return defaultHost().call("vx_PeakPool", {&numOrient, &maps, &one, &one, &one}, 5);
 }
 
-Array goodMaps() { return singleMapCells(1, 2, 4, 4, {randomSingles(16, 1, 0, 1), randomSingles(16, 2, 0, 1)}); }
+Array goodMaps() {
+  return singleMapCells(1, 2, 4, 4, {randomSingles(16, 1, 0, 1), randomSingles(16, 2, 0, 1)});
+}
 
 TEST(OtherRuntimeLoaded, ErrorsReachTheHostsErrorExit) {
-  ASSERT_NE(GetModuleHandleA(foreignRuntime.c_str()), nullptr) << foreignRuntime << " is not loaded";
+  ASSERT_NE(GetModuleHandleA(foreignRuntime.c_str()), nullptr)
+      << foreignRuntime << " is not loaded";
   struct Case {
     const char* what;
     CallResult result;
@@ -63,7 +66,9 @@ TEST(OtherRuntimeLoaded, ErrorsReachTheHostsErrorExit) {
 
 // Set as a host sets them during a session: in the process's environment,
 // which the C library's getenv does not see.
-void setForSession(const char* name, const char* value) { ASSERT_TRUE(SetEnvironmentVariableA(name, value)); }
+void setForSession(const char* name, const char* value) {
+  ASSERT_TRUE(SetEnvironmentVariableA(name, value));
+}
 
 TEST(SessionEnvironment, SettingsTakeEffectAtTheNextCall) {
   const Array maps = goodMaps();

@@ -12,6 +12,8 @@
 
 namespace vx_BestMatch {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -40,5 +42,7 @@ inline constexpr std::array<const char*, 5> kResults{"max2Maps", "argShift", "ar
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Detection road";
 inline constexpr int kPlace = 7;
+
+// clang-format on
 
 }  // namespace vx_BestMatch

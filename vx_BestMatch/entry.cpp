@@ -49,8 +49,8 @@ void bestMatch(const vx::Entry& entry) {
   read.take(maps, std::min(maps.cells.count, nT), mxSINGLE_CLASS, vx::ClassMessage::kSingle);
 
   const float shiftRange = read.number<kShiftRange>();
-  const mxArray* sizes = read.classTested(kSizeTemplates, mxINT32_CLASS,
-                                          vx::ClassMessage::kInt32SizeTemplates);
+  const mxArray* sizes =
+      read.classTested(kSizeTemplates, mxINT32_CLASS, vx::ClassMessage::kInt32SizeTemplates);
   const std::int32_t subsample = read.number<kSubsample>();
   read.finish();
 
@@ -62,8 +62,7 @@ void bestMatch(const vx::Entry& entry) {
                std::to_string(maps.cells.count) + " cells");
   }
   const vx::Entry::SameSizeMaps sum2 = entry.sameSizeMaps(maps.cells, maps.arrays, nT);
-  entry.requireElements(kSizeTemplates, sizes, nT > 0 ? nT : 1,
-                        " (one per template)");
+  entry.requireElements(kSizeTemplates, sizes, nT > 0 ? nT : 1, " (one per template)");
   const std::int32_t* sizeTemplates = entry.dataOf<const std::int32_t>(sizes);
   if (sizeTemplates[0] < 1) {
     entry.fail(kSizeTemplates, vx::ErrorKind::kRange,
@@ -87,7 +86,8 @@ void bestMatch(const vx::Entry& entry) {
       }
     }
   }
-  const std::int64_t perAxis = vx::max2::countAxisShifts(shiftRange, sizeTemplates[0], kMaxShiftsPerAxis);
+  const std::int64_t perAxis =
+      vx::max2::countAxisShifts(shiftRange, sizeTemplates[0], kMaxShiftsPerAxis);
   if (perAxis > kMaxShiftsPerAxis) {
     entry.fail(kShiftRange, vx::ErrorKind::kRange,
                "a shift window of at most " + std::to_string(kMaxShiftsPerAxis) +
@@ -112,10 +112,11 @@ void bestMatch(const vx::Entry& entry) {
       .add(static_cast<double>(nT), anchors, sizeof(vx::max2::Max2Detection) + 8 * sizeof(float));
   entry.requireMemory(need);
 
-  const vx::max2::RelativeShifts shifts = vx::max2::buildRelativeShifts(shiftRange, sizeTemplates[0]);
-  const vx::max2::BestMatchResult matched = vx::max2::findBestMatches(
-      sum2.maps, sum2.height, sum2.width, neighbours, shifts, sizeTemplates, subsample, detectionList,
-      vx::runSettings());
+  const vx::max2::RelativeShifts shifts =
+      vx::max2::buildRelativeShifts(shiftRange, sizeTemplates[0]);
+  const vx::max2::BestMatchResult matched =
+      vx::max2::findBestMatches(sum2.maps, sum2.height, sum2.width, neighbours, shifts,
+                                sizeTemplates, subsample, detectionList, vx::runSettings());
 
   const std::int32_t detectionCount =
       vx::checkedCount(detectionList.size(), kModule, "the detection count");

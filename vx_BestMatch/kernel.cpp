@@ -135,9 +135,10 @@ struct Winner {
 
 // Phase 1, shift by shift in table order with a bound test for each: the
 // plain form of the windowed maximum.
-void windowedMaximumReference(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::int32_t sum2Width,
-                              const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
-                              std::int32_t subsample, BestMatchResult& result) {
+void windowedMaximumReference(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
+                              std::int32_t sum2Width, const RelativeShifts& shifts,
+                              const std::int32_t* sizeTemplates, std::int32_t subsample,
+                              BestMatchResult& result) {
   const auto nT = static_cast<std::int32_t>(sum2Maps.size());
   const std::int32_t shiftCount = shifts.shiftCount();
   Winner winner;
@@ -199,8 +200,8 @@ struct RunSummary {
 // anchors for the calling thread, which gives them the winner the anchors
 // before them in scan order left.
 void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::int32_t sum2Width,
-                     const RelativeShifts& shifts, const std::int32_t* sizeTemplates, std::int32_t subsample,
-                     BestMatchResult& result, const RunSettings& run) {
+                     const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
+                     std::int32_t subsample, BestMatchResult& result, const RunSettings& run) {
   const auto nT = static_cast<std::int32_t>(sum2Maps.size());
   const std::int32_t n = shifts.shiftsPerAxis;
   const std::int32_t h = result.max2Height;
@@ -210,69 +211,75 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
   const std::int32_t strips = (w + stripWidth - 1) / stripWidth;
   const double reads = static_cast<double>(nT) * h * w * static_cast<double>(n) * n;
   const double cellBytes = (static_cast<double>(h) + stripWidth) * n * sizeof(std::int32_t);
-  const int threads = cellBytes > kMostCellBytesPerThread ? 1 : threadsFor(run, reads, kLeastReadsPerThread);
+  const int threads =
+      cellBytes > kMostCellBytesPerThread ? 1 : threadsFor(run, reads, kLeastReadsPerThread);
   std::vector<RunSummary> runs(static_cast<std::size_t>(nT) * static_cast<std::size_t>(strips));
 
-  parallelFor(static_cast<std::ptrdiff_t>(runs.size()), 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    std::vector<std::int32_t> rowCell(static_cast<std::size_t>(h) * un);
-    std::vector<std::int32_t> colCell(static_cast<std::size_t>(stripWidth) * un);
-    std::int32_t rowsOf = -1;  // the template rowCell holds
-    for (std::ptrdiff_t item = begin; item < end; ++item) {
-      const auto t = static_cast<std::int32_t>(item / strips);
-      const std::int32_t xBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
-      const std::int32_t xEnd = std::min(w, xBegin + stripWidth);
-      const float sF = static_cast<float>(sizeTemplates[t]);
-      for (std::int32_t b = 0; b < n; ++b) {
-        // Shift b (a = 0) has rowShift axis[b]; shift a * n (b = 0) has colShift axis[a].
-        if (rowsOf != t) {
-          const double rowOffset = windowOffset(at(shifts.rowShift, b), sF);
-          for (std::int32_t y = 0; y < h; ++y) {
-            at(rowCell, std::int64_t{y} * n + b) = windowCell(rowOffset, static_cast<float>(y * subsample));
-          }
-        }
-        const double colOffset = windowOffset(at(shifts.colShift, std::int64_t{b} * n), sF);
-        for (std::int32_t x = xBegin; x < xEnd; ++x) {
-          at(colCell, std::int64_t{x - xBegin} * n + b) = windowCell(colOffset, static_cast<float>(x * subsample));
-        }
-      }
-      rowsOf = t;
-      const float* sum2 = at(sum2Maps, t).data();
-      float* max2 = at(result.max2Maps, t).data();
-      std::int32_t* argShift = at(result.argShift, t).data();
-      std::int32_t* argTemplate = at(result.argTemplate, t).data();
-      RunSummary run;
-      std::ptrdiff_t k = static_cast<std::ptrdiff_t>(xBegin) * h;
-      for (std::int32_t x = xBegin; x < xEnd; ++x) {
-        const std::int32_t* cols = colCell.data() + std::ptrdiff_t{x - xBegin} * n;
-        for (std::int32_t y = 0; y < h; ++y, ++k) {
-          const std::int32_t* rows = rowCell.data() + std::ptrdiff_t{y} * n;
-          float best = kNoMatch;
-          for (std::int32_t a = 0; a < n; ++a) {
-            const std::int32_t j = cols[a];
-            if (j < 0 || j >= sum2Width) continue;
-            const float* column = sum2 + static_cast<std::ptrdiff_t>(j) * sum2Height;
-            for (std::int32_t bb = 0; bb < n; ++bb) {
-              const std::int32_t i = rows[bb];
-              if (i >= 0 && i < sum2Height && column[i] > best) {
-                best = column[i];
-                run.improved = true;
-                run.shift = a * n + bb;
-                run.templ = t;
-              }
-            }
-          }
-          max2[k] = best;
-          if (!run.improved) {
-            ++run.leading;  // settled on the calling thread
-            continue;
-          }
-          argShift[k] = run.shift;
-          argTemplate[k] = run.templ;
-        }
-      }
-      vx::at(runs, item) = run;
-    }
-  });
+  parallelFor(static_cast<std::ptrdiff_t>(runs.size()), 1, threads,
+              [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                std::vector<std::int32_t> rowCell(static_cast<std::size_t>(h) * un);
+                std::vector<std::int32_t> colCell(static_cast<std::size_t>(stripWidth) * un);
+                std::int32_t rowsOf = -1;  // the template rowCell holds
+                for (std::ptrdiff_t item = begin; item < end; ++item) {
+                  const auto t = static_cast<std::int32_t>(item / strips);
+                  const std::int32_t xBegin = static_cast<std::int32_t>(item % strips) * stripWidth;
+                  const std::int32_t xEnd = std::min(w, xBegin + stripWidth);
+                  const float sF = static_cast<float>(sizeTemplates[t]);
+                  for (std::int32_t b = 0; b < n; ++b) {
+                    // Shift b (a = 0) has rowShift axis[b]; shift a * n (b = 0) has colShift
+                    // axis[a].
+                    if (rowsOf != t) {
+                      const double rowOffset = windowOffset(at(shifts.rowShift, b), sF);
+                      for (std::int32_t y = 0; y < h; ++y) {
+                        at(rowCell, std::int64_t{y} * n + b) =
+                            windowCell(rowOffset, static_cast<float>(y * subsample));
+                      }
+                    }
+                    const double colOffset =
+                        windowOffset(at(shifts.colShift, std::int64_t{b} * n), sF);
+                    for (std::int32_t x = xBegin; x < xEnd; ++x) {
+                      at(colCell, std::int64_t{x - xBegin} * n + b) =
+                          windowCell(colOffset, static_cast<float>(x * subsample));
+                    }
+                  }
+                  rowsOf = t;
+                  const float* sum2 = at(sum2Maps, t).data();
+                  float* max2 = at(result.max2Maps, t).data();
+                  std::int32_t* argShift = at(result.argShift, t).data();
+                  std::int32_t* argTemplate = at(result.argTemplate, t).data();
+                  RunSummary run;
+                  std::ptrdiff_t k = static_cast<std::ptrdiff_t>(xBegin) * h;
+                  for (std::int32_t x = xBegin; x < xEnd; ++x) {
+                    const std::int32_t* cols = colCell.data() + std::ptrdiff_t{x - xBegin} * n;
+                    for (std::int32_t y = 0; y < h; ++y, ++k) {
+                      const std::int32_t* rows = rowCell.data() + std::ptrdiff_t{y} * n;
+                      float best = kNoMatch;
+                      for (std::int32_t a = 0; a < n; ++a) {
+                        const std::int32_t j = cols[a];
+                        if (j < 0 || j >= sum2Width) continue;
+                        const float* column = sum2 + static_cast<std::ptrdiff_t>(j) * sum2Height;
+                        for (std::int32_t bb = 0; bb < n; ++bb) {
+                          const std::int32_t i = rows[bb];
+                          if (i >= 0 && i < sum2Height && column[i] > best) {
+                            best = column[i];
+                            run.improved = true;
+                            run.shift = a * n + bb;
+                            run.templ = t;
+                          }
+                        }
+                      }
+                      max2[k] = best;
+                      if (!run.improved) {
+                        ++run.leading;  // settled on the calling thread
+                        continue;
+                      }
+                      argShift[k] = run.shift;
+                      argTemplate[k] = run.templ;
+                    }
+                  }
+                  vx::at(runs, item) = run;
+                }
+              });
 
   // Runs in scan order (template, then strip): leading anchors take the
   // winner carried so far, which is shift 0 and their own template until
@@ -282,7 +289,8 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
     const auto t = static_cast<std::int32_t>(item / static_cast<std::size_t>(strips));
     winner.startTemplate(t);
     const RunSummary& run = runs[item];
-    const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(item % static_cast<std::size_t>(strips)) * stripWidth * h;
+    const std::ptrdiff_t first =
+        static_cast<std::ptrdiff_t>(item % static_cast<std::size_t>(strips)) * stripWidth * h;
     std::int32_t* argShift = at(result.argShift, t).data() + first;
     std::int32_t* argTemplate = at(result.argTemplate, t).data() + first;
     std::fill(argShift, argShift + run.leading, winner.shift);
@@ -292,8 +300,9 @@ void windowedMaximum(const ConstMapSet& sum2Maps, std::int32_t sum2Height, std::
 }
 
 // Phases 2 and 3.
-void mergeAndDetect(const std::vector<NeighbourList>& neighbourTemplates, const RelativeShifts& shifts,
-                    const std::int32_t* sizeTemplates, std::int32_t subsample, BestMatchResult& result,
+void mergeAndDetect(const std::vector<NeighbourList>& neighbourTemplates,
+                    const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
+                    std::int32_t subsample, BestMatchResult& result,
                     std::vector<Max2Detection>& detections) {
   const auto nT = static_cast<std::int32_t>(result.max2Maps.size());
   const std::int32_t shiftCount = shifts.shiftCount();
@@ -365,8 +374,8 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
                                 const RunSettings& run) {
   // Phase 1 writes every anchor's maximum, and its winner either on the
   // worker or, for a run's leading anchors, when the runs are settled.
-  BestMatchResult result =
-      makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height, sum2Width, subsample, kUnset);
+  BestMatchResult result = makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height,
+                                      sum2Width, subsample, kUnset);
   // No anchor: empty maps and no detection, whatever the shifts.
   if (result.max2Height == 0 || result.max2Width == 0) {
     detections.clear();
@@ -380,11 +389,13 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
 BestMatchResult findBestMatchesReference(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
                                          std::int32_t sum2Width,
                                          const std::vector<NeighbourList>& neighbourTemplates,
-                                         const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
-                                         std::int32_t subsample, std::vector<Max2Detection>& detections) {
+                                         const RelativeShifts& shifts,
+                                         const std::int32_t* sizeTemplates, std::int32_t subsample,
+                                         std::vector<Max2Detection>& detections) {
   BestMatchResult result =
       makeResult(static_cast<std::int32_t>(sum2Maps.size()), sum2Height, sum2Width, subsample);
-  windowedMaximumReference(sum2Maps, sum2Height, sum2Width, shifts, sizeTemplates, subsample, result);
+  windowedMaximumReference(sum2Maps, sum2Height, sum2Width, shifts, sizeTemplates, subsample,
+                           result);
   mergeAndDetect(neighbourTemplates, shifts, sizeTemplates, subsample, result, detections);
   return result;
 }

@@ -47,18 +47,18 @@ struct NeighbourList {
 };
 
 struct Max2Detection {
-  std::int32_t row = 0;       // SUM2 cell, 0-based
+  std::int32_t row = 0;  // SUM2 cell, 0-based
   std::int32_t col = 0;
-  std::int32_t templ = 0;     // 0-based template index
-  std::int32_t score = 0;     // MAX2 value truncated toward zero, saturated to 32 bits
+  std::int32_t templ = 0;  // 0-based template index
+  std::int32_t score = 0;  // MAX2 value truncated toward zero, saturated to 32 bits
 };
 
 struct BestMatchResult {
   std::int32_t max2Height = 0;
   std::int32_t max2Width = 0;
-  std::vector<FloatBuffer> max2Maps;  // one per template
-  std::vector<IntBuffer> argShift;    // winning shift index
-  std::vector<IntBuffer> argTemplate; // winning template index
+  std::vector<FloatBuffer> max2Maps;   // one per template
+  std::vector<IntBuffer> argShift;     // winning shift index
+  std::vector<IntBuffer> argTemplate;  // winning template index
 };
 
 // The three phases. `detections` is emptied before the detection phase
@@ -81,8 +81,9 @@ BestMatchResult findBestMatches(const ConstMapSet& sum2Maps, std::int32_t sum2He
 BestMatchResult findBestMatchesReference(const ConstMapSet& sum2Maps, std::int32_t sum2Height,
                                          std::int32_t sum2Width,
                                          const std::vector<NeighbourList>& neighbourTemplates,
-                                         const RelativeShifts& shifts, const std::int32_t* sizeTemplates,
-                                         std::int32_t subsample, std::vector<Max2Detection>& detections);
+                                         const RelativeShifts& shifts,
+                                         const std::int32_t* sizeTemplates, std::int32_t subsample,
+                                         std::vector<Max2Detection>& detections);
 
 // A MAX2 value as a detection score: truncated toward zero; values beyond the
 // signed 32-bit range (the -1e10 of an anchor no shift reached, or a SUM2 value

@@ -11,6 +11,8 @@
 
 namespace vx_BlurResize {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -30,5 +32,7 @@ inline constexpr std::array<const char*, 1> kResults{"out"};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Image steps of the face road";
 inline constexpr int kPlace = 11;
+
+// clang-format on
 
 }  // namespace vx_BlurResize

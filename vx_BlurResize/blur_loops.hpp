@@ -16,10 +16,10 @@ constexpr std::int32_t kColumnsAtOnce = 4;
 // points at the kLanes pixels (side by side) that the weight g(0) * g(k2)
 // meets; those of g(k1) * g(k2) start k1 * k1Step values further on. Sums
 // start from 0, k2 outer, k1 inner; out[m * kLanes + lane] gets them.
-#define VX_DECLARE_BLUR_LOOPS(set)                                                             \
-  namespace set {                                                                              \
-  void blurLanes(const double* const* const* column, const double* g, std::int32_t n,        \
-                 std::ptrdiff_t k1Step, double* out);                                        \
+#define VX_DECLARE_BLUR_LOOPS(set)                                                    \
+  namespace set {                                                                     \
+  void blurLanes(const double* const* const* column, const double* g, std::int32_t n, \
+                 std::ptrdiff_t k1Step, double* out);                                 \
   }
 VX_DECLARE_BLUR_LOOPS(baseline)
 VX_DECLARE_BLUR_LOOPS(avx2)

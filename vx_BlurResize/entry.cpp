@@ -44,12 +44,10 @@ void blurResizeEntry(const vx::Entry& entry) {
   const std::int32_t height = entry.rowsOf(kImage, image);
   const std::int32_t width = entry.colsOf(kImage, image);
   if (height < 2 || width < 2) {
-    entry.fail(kImage, vx::ErrorKind::kSize, "an array of at least 2 x 2",
-               vx::describe(image));
+    entry.fail(kImage, vx::ErrorKind::kSize, "an array of at least 2 x 2", vx::describe(image));
   }
   if (!(factor > 0.0) || !std::isfinite(factor)) {
-    entry.fail(kFactor, vx::ErrorKind::kRange, "a positive, finite number",
-               vx::numberText(factor));
+    entry.fail(kFactor, vx::ErrorKind::kRange, "a positive, finite number", vx::numberText(factor));
   }
   const double newHeight = vx::resize::resizedExtent(factor, height);
   const double newWidth = vx::resize::resizedExtent(factor, width);

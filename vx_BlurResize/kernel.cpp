@@ -51,8 +51,8 @@ Axis axisOf(double factor, std::int32_t extent, std::int32_t newExtent) {
 }
 
 // The result from the pixels z (needed rows x needed columns, column order).
-void interpolate(const Axis& rows, const Axis& cols, const double* z,
-                 std::int32_t newHeight, std::int32_t newWidth, double* out, const RunSettings& run) {
+void interpolate(const Axis& rows, const Axis& cols, const double* z, std::int32_t newHeight,
+                 std::int32_t newWidth, double* out, const RunSettings& run) {
   const std::ptrdiff_t zRows = static_cast<std::ptrdiff_t>(rows.needed.size());
   // About a tenth of a millisecond of interpolation per thread at the least.
   const int threads = threadsFor(run, static_cast<double>(newHeight) * newWidth, 1 << 17);
@@ -83,12 +83,14 @@ constexpr std::ptrdiff_t kGatheredDoubles = std::ptrdiff_t{1} << 18;
 // input columns they read within the gathered block (at least one group).
 std::ptrdiff_t chunkEnd(const std::vector<std::int32_t>& needed, std::ptrdiff_t first,
                         std::int32_t reach, std::int32_t n) {
-  const std::ptrdiff_t span = std::max<std::ptrdiff_t>(kGatheredDoubles / (std::ptrdiff_t{n} * kLanes), 1);
+  const std::ptrdiff_t span =
+      std::max<std::ptrdiff_t>(kGatheredDoubles / (std::ptrdiff_t{n} * kLanes), 1);
   std::ptrdiff_t last = first + 1;
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(needed.size());
   while (last < count && (last - first) % kColumnsAtOnce != 0) ++last;
   while (last + kColumnsAtOnce <= count &&
-         std::ptrdiff_t{needed[last + kColumnsAtOnce - 1]} - needed[first] + 2 * reach + 1 <= span) {
+         std::ptrdiff_t{needed[last + kColumnsAtOnce - 1]} - needed[first] + 2 * reach + 1 <=
+             span) {
     last += kColumnsAtOnce;
   }
   return last;
@@ -136,7 +138,8 @@ double workingBytes(std::int32_t height, std::int32_t width, double factor, std:
 }
 
 void blurResize(const double* image, std::int32_t height, std::int32_t width, double factor,
-                std::int32_t newHeight, std::int32_t newWidth, double* out, const RunSettings& run) {
+                std::int32_t newHeight, std::int32_t newWidth, double* out,
+                const RunSettings& run) {
   if (newHeight == 0 || newWidth == 0) return;
   const Axis rows = axisOf(factor, height, newHeight);
   const Axis cols = axisOf(factor, width, newWidth);
@@ -150,7 +153,8 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
   };
   if (!(factor < 1.0)) {
     for (std::ptrdiff_t q = 0; q < zCols; ++q) {
-      for (std::ptrdiff_t p = 0; p < zRows; ++p) z[p + q * zRows] = pixel(rows.needed[p], cols.needed[q]);
+      for (std::ptrdiff_t p = 0; p < zRows; ++p)
+        z[p + q * zRows] = pixel(rows.needed[p], cols.needed[q]);
     }
     interpolate(rows, cols, z.data(), newHeight, newWidth, out, run);
     return;
@@ -173,10 +177,11 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
       // The block's rows; lanes past the last needed row repeat it.
       // For k1 and lane l, the input row that weight g(k1) meets.
       for (std::int32_t l = 0; l < kLanes; ++l) {
-        const std::int32_t row =
-            rows.needed[static_cast<std::size_t>(std::min<std::ptrdiff_t>(block * kLanes + l, zRows - 1))];
+        const std::int32_t row = rows.needed[static_cast<std::size_t>(
+            std::min<std::ptrdiff_t>(block * kLanes + l, zRows - 1))];
         for (std::int32_t k1 = 0; k1 < n; ++k1) {
-          tapRows[static_cast<std::size_t>(k1) * kLanes + l] = clamped(std::int64_t{row} + reach - k1, height);
+          tapRows[static_cast<std::size_t>(k1) * kLanes + l] =
+              clamped(std::int64_t{row} + reach - k1, height);
         }
       }
       // Eight consecutive rows whose taps all lie inside the image are read
@@ -184,9 +189,10 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
       // row further up per k1. Other blocks gather their taps first.
       const std::ptrdiff_t firstRow = block * kLanes;
       const std::int32_t top = rows.needed[static_cast<std::size_t>(firstRow)];
-      const bool inPlace = firstRow + kLanes <= zRows &&
-                           rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)] == top + kLanes - 1 &&
-                           top - reach >= 0 && std::int64_t{top} + kLanes - 1 + reach < height;
+      const bool inPlace =
+          firstRow + kLanes <= zRows &&
+          rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)] == top + kLanes - 1 &&
+          top - reach >= 0 && std::int64_t{top} + kLanes - 1 + reach < height;
       for (std::ptrdiff_t first = 0; first < zCols;) {
         const std::ptrdiff_t last = inPlace ? zCols : chunkEnd(cols.needed, first, reach, n);
         // Input columns [colLo, colHi] that the chunk reads, each as n x
@@ -199,7 +205,8 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
           for (std::int32_t c = colLo; c <= colHi; ++c) {
             const double* from = image + static_cast<std::ptrdiff_t>(c) * height;
             double* to = gathered.data() + (c - colLo) * perColumn;
-            for (std::ptrdiff_t t = 0; t < perColumn; ++t) to[t] = from[tapRows[static_cast<std::size_t>(t)]];
+            for (std::ptrdiff_t t = 0; t < perColumn; ++t)
+              to[t] = from[tapRows[static_cast<std::size_t>(t)]];
           }
         }
         // Where column c's values for k1 = 0 start, and the step to the next k1.
@@ -211,9 +218,11 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
         for (std::ptrdiff_t group = first; group < last; group += kColumnsAtOnce) {
           const double* const* columns[kColumnsAtOnce];
           for (std::int32_t m = 0; m < kColumnsAtOnce; ++m) {
-            const std::int32_t q = cols.needed[static_cast<std::size_t>(std::min(group + m, last - 1))];
+            const std::int32_t q =
+                cols.needed[static_cast<std::size_t>(std::min(group + m, last - 1))];
             const double** t = taps.data() + std::ptrdiff_t{m} * n;
-            for (std::int32_t k2 = 0; k2 < n; ++k2) t[k2] = columnStart(clamped(std::int64_t{q} + reach - k2, width));
+            for (std::int32_t k2 = 0; k2 < n; ++k2)
+              t[k2] = columnStart(clamped(std::int64_t{q} + reach - k2, width));
             columns[m] = t;
           }
           loop(columns, g.data(), n, k1Step, sums);
@@ -231,7 +240,8 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
 }
 
 void blurResizeReference(const double* image, std::int32_t height, std::int32_t width,
-                         double factor, std::int32_t newHeight, std::int32_t newWidth, double* out) {
+                         double factor, std::int32_t newHeight, std::int32_t newWidth,
+                         double* out) {
   const Axis rows = axisOf(factor, height, newHeight);
   const Axis cols = axisOf(factor, width, newWidth);
   const std::vector<double> g = factor < 1.0 ? blurWeights(factor) : std::vector<double>{1.0};

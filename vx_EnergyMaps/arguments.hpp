@@ -11,6 +11,8 @@
 
 namespace vx_EnergyMaps {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -32,5 +34,7 @@ inline constexpr std::array<const char*, 1> kResults{"maps"};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Image steps of the face road";
 inline constexpr int kPlace = 10;
+
+// clang-format on
 
 }  // namespace vx_EnergyMaps

@@ -15,8 +15,8 @@
 // filter(i, j) times the pixel it meets from 0, filter column outer and
 // filter row inner, so the maps are the same bits on every host, thread
 // count and instruction set. Nothing the caller passed is changed.
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -74,8 +74,7 @@ void energyMapsEntry(const vx::Entry& entry) {
   }
   const std::int32_t numOrient = even.cells.count;
   if (numOrient < 1) {
-    entry.fail(kEvenFilters, vx::ErrorKind::kSize, "at least one filter",
-               "an empty cell array");
+    entry.fail(kEvenFilters, vx::ErrorKind::kSize, "at least one filter", "an empty cell array");
   }
   if (odd.cells.count != numOrient) {
     entry.fail(kOddFilters, vx::ErrorKind::kSize,
@@ -98,8 +97,7 @@ void energyMapsEntry(const vx::Entry& entry) {
 
   const std::int32_t numImages = static_cast<std::int32_t>(imageArrays.size());
   if (std::int64_t{numOrient} * numImages > INT32_MAX) {
-    entry.fail(kImages, vx::ErrorKind::kSize,
-               "at most 2147483647 maps (filters x images)",
+    entry.fail(kImages, vx::ErrorKind::kSize, "at most 2147483647 maps (filters x images)",
                std::to_string(std::int64_t{numOrient} * numImages) + " maps");
   }
   const double pixels = static_cast<double>(height) * width;
@@ -113,7 +111,8 @@ void energyMapsEntry(const vx::Entry& entry) {
     filters.push_back({entry.dataOf<double>(evenArrays[o]), entry.dataOf<double>(oddArrays[o])});
   }
   const std::int32_t count = numOrient * numImages;
-  const vx::NewMapCells<float> maps = vx::newSingleMapCells(numOrient, numImages, count, height, width);
+  const vx::NewMapCells<float> maps =
+      vx::newSingleMapCells(numOrient, numImages, count, height, width);
   const vx::RunSettings run = vx::runSettings();
   for (std::int32_t i = 0; i < numImages; ++i) {
     const vx::MapSet ofImage(maps.maps.begin() + std::ptrdiff_t{i} * numOrient,

@@ -71,7 +71,8 @@ void energyMapsReference(const double* image, std::int32_t height, std::int32_t 
                          const MapSet& maps) {
   const std::int32_t half = (side - 1) / 2;
   const auto pixel = [&](std::int64_t r, std::int64_t c) {  // extended coordinates
-    return image[clamped(r - half, height) + static_cast<std::ptrdiff_t>(clamped(c - half, width)) * height];
+    return image[clamped(r - half, height) +
+                 static_cast<std::ptrdiff_t>(clamped(c - half, width)) * height];
   };
   for (std::size_t o = 0; o < filters.size(); ++o) {
     for (std::int32_t c = 0; c < width; ++c) {

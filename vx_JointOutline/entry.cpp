@@ -48,7 +48,8 @@ std::int64_t squareCount(std::int64_t side) {
 void checkCells(const vx::Entry& entry, const vx::TakenCells& taken, std::int64_t cellsNeeded,
                 const char* cellsFor, std::int64_t needed, const char* neededFor) {
   if (taken.cells.count < cellsNeeded) {
-    entry.fail(taken.cells.argument, vx::ErrorKind::kSize, "at least " + std::to_string(cellsNeeded) + " cells (" + cellsFor + ")",
+    entry.fail(taken.cells.argument, vx::ErrorKind::kSize,
+               "at least " + std::to_string(cellsNeeded) + " cells (" + cellsFor + ")",
                std::to_string(taken.cells.count) + " cells");
   }
   for (std::int64_t m = 0; m < cellsNeeded; ++m) {
@@ -142,8 +143,9 @@ void jointOutline(const vx::Entry& entry) {
 
   std::int32_t numshift = 0;
   vx::TakenCells shiftRow = read.cells(kShiftRow);
-  read.takeCrosswise(shiftRow, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision,
-            [&](std::int64_t, const mxArray* cell) { numshift = read.elementsOf(kShiftRow, cell); });
+  read.takeCrosswise(
+      shiftRow, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision,
+      [&](std::int64_t, const mxArray* cell) { numshift = read.elementsOf(kShiftRow, cell); });
   vx::TakenCells shiftCol = read.cells(kShiftCol);
   read.takeCrosswise(shiftCol, numOrient, 1, mxINT32_CLASS, vx::ClassMessage::kInt32Precision);
   vx::TakenCells shiftOri = read.cells(kShiftOri);
@@ -174,8 +176,7 @@ void jointOutline(const vx::Entry& entry) {
   const std::int64_t symbolSide = 2 * std::int64_t{halfSize} + 1;
   checkCells(entry, inhibition, std::int64_t{numOrient} * numOrient, "numOrient x numOrient",
              squareCount(inhibitionSide), "(4 halfSize + 1)^2");
-  checkCells(entry, symbols, numOrient, "numOrient", squareCount(symbolSide),
-             "(2 halfSize + 1)^2");
+  checkCells(entry, symbols, numOrient, "numOrient", squareCount(symbolSide), "(2 halfSize + 1)^2");
 
   entry.requireAtLeast(kTableSize, tableSize, 1);
   checkArray(entry, kLambdaTable, lambdaTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
@@ -183,8 +184,7 @@ void jointOutline(const vx::Entry& entry) {
   checkArray(entry, kLogZTable, logZTable, mxSINGLE_CLASS, tableSize, " (tableSize)");
   const std::int32_t records = std::max(numElement, 1);
   for (int n = 0; n < 5; ++n) {
-    checkArray(entry, outArguments[n], outs[n], mxSINGLE_CLASS, records,
-               " (max(numElement, 1))");
+    checkArray(entry, outArguments[n], outs[n], mxSINGLE_CLASS, records, " (max(numElement, 1))");
   }
   checkArray(entry, kTemplateDrawing, templateDrawing, mxSINGLE_CLASS, pixels,
              " (mapHeight x mapWidth)");

@@ -149,7 +149,8 @@ struct RefreshWindow {
   Coord colLow = 0;
   Coord colHigh = -1;
   std::int64_t cells() const {
-    return rowLow > rowHigh || colLow > colHigh ? 0 : (rowHigh - rowLow + 1) * (colHigh - colLow + 1);
+    return rowLow > rowHigh || colLow > colHigh ? 0
+                                                : (rowHigh - rowLow + 1) * (colHigh - colLow + 1);
   }
 };
 
@@ -229,10 +230,10 @@ void refreshImage(const LearnContext& ctx, std::int32_t i, std::int32_t u, Coord
         const Coord dj = rowOffset + shiftRow[s];
         const Coord dk = col * ctx.subsample + shiftCol[s] - y;
         if (dj < -reach2h || dj > reach2h || dk < -reach2h || dk > reach2h) continue;
-        const std::size_t acting =
-            actingBase + static_cast<std::size_t>(ctx.numOrient) * static_cast<std::size_t>(shiftOri[s]);
-        const std::ptrdiff_t f =
-            static_cast<std::ptrdiff_t>(dj + reach2h) + static_cast<std::ptrdiff_t>(dk + reach2h) * side;
+        const std::size_t acting = actingBase + static_cast<std::size_t>(ctx.numOrient) *
+                                                    static_cast<std::size_t>(shiftOri[s]);
+        const std::ptrdiff_t f = static_cast<std::ptrdiff_t>(dj + reach2h) +
+                                 static_cast<std::ptrdiff_t>(dk + reach2h) * side;
         if (!(ctx.inhibitionMaps[acting][f] == 0.0f)) continue;
 
         const ShiftBest found = shiftSearch(ctx, i, b, row * ctx.subsample, col * ctx.subsample);
@@ -352,7 +353,7 @@ struct ImageStep {
   std::int32_t ori = 0;  // the acting orientation u
   Coord x = 0;
   Coord y = 0;
-  float value = 0.0f;    // the image's MAX1 value at the chosen cell
+  float value = 0.0f;  // the image's MAX1 value at the chosen cell
 };
 
 struct SumCorrection {
@@ -375,8 +376,10 @@ bool imagesShareMemory(const LearnContext& ctx) {
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     if (bytes > 0) spans.push_back({begin, begin + bytes, image});
   };
-  const auto pixels = static_cast<std::size_t>(ctx.mapHeight) * static_cast<std::size_t>(ctx.mapWidth);
-  const auto cells = static_cast<std::size_t>(ctx.max1Height) * static_cast<std::size_t>(ctx.max1Width);
+  const auto pixels =
+      static_cast<std::size_t>(ctx.mapHeight) * static_cast<std::size_t>(ctx.mapWidth);
+  const auto cells =
+      static_cast<std::size_t>(ctx.max1Height) * static_cast<std::size_t>(ctx.max1Width);
   for (std::int32_t i = 0; i < ctx.numImage; ++i) {
     for (std::int32_t o = 0; o < ctx.numOrient; ++o) {
       const std::size_t e = imageMap(ctx, i, o);
@@ -386,7 +389,8 @@ bool imagesShareMemory(const LearnContext& ctx) {
     }
     add(vx::at(ctx.instanceDrawings, i).data(), pixels * sizeof(float), i);
   }
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.begin < b.begin; });
   std::uintptr_t reach = 0;
   std::int32_t reachImage = -1;
   for (const Span& span : spans) {
@@ -423,9 +427,12 @@ bool tracesNameShifts(const LearnContext& ctx) {
 // reach on both sides (and one cell more against rounding of the single
 // quotients), and never more than the candidate range.
 std::int64_t mostWindowCells(const LearnContext& ctx) {
-  const std::int64_t across = 4 * std::int64_t{ctx.halfSize} / ctx.subsample + 3 + 2 * std::int64_t{ctx.shiftReach};
-  const std::int64_t rows = std::max<std::int64_t>(0, std::min<std::int64_t>(across, ctx.rowEnd - ctx.rowStart + 1));
-  const std::int64_t cols = std::max<std::int64_t>(0, std::min<std::int64_t>(across, ctx.colEnd - ctx.colStart + 1));
+  const std::int64_t across =
+      4 * std::int64_t{ctx.halfSize} / ctx.subsample + 3 + 2 * std::int64_t{ctx.shiftReach};
+  const std::int64_t rows =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(across, ctx.rowEnd - ctx.rowStart + 1));
+  const std::int64_t cols =
+      std::max<std::int64_t>(0, std::min<std::int64_t>(across, ctx.colEnd - ctx.colStart + 1));
   return rows * cols;
 }
 
@@ -461,24 +468,26 @@ class ParallelRefresh {
       if (cells * ctx.numOrient > perImage_) return false;
       work += static_cast<double>(cells) * ctx.numOrient * ctx.numshift;
     }
-    const int threads = std::min(threadsFor(ctx.run, work, kLeastWorkPerThread), static_cast<int>(steps.size()));
+    const int threads =
+        std::min(threadsFor(ctx.run, work, kLeastWorkPerThread), static_cast<int>(steps.size()));
     if (threads < 2) return false;
-    parallelFor(static_cast<std::ptrdiff_t>(steps.size()), 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-      for (std::ptrdiff_t n = begin; n < end; ++n) {
-        const ImageStep& step = vx::at(steps, n);
-        SumCorrection* out = corrections_.data() + perImage_ * step.image;
-        std::int64_t& count = vx::at(held_, step.image);
-        count = 0;
-        drawElement(ctx, vx::at(ctx.instanceDrawings, step.image), step.ori, step.x, step.y,
-                    std::sqrt(step.value));
-        // Never called: the traces name shifts (see tracesNameShifts).
-        const auto silent = [](const std::string&) {};
-        refreshImage(ctx, step.image, step.ori, step.x, step.y, silent,
-                     [&](std::int32_t b, std::ptrdiff_t q, float value, float old) {
-                       out[count++] = SumCorrection{q, b, value, old};
-                     });
-      }
-    });
+    parallelFor(static_cast<std::ptrdiff_t>(steps.size()), 1, threads,
+                [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                  for (std::ptrdiff_t n = begin; n < end; ++n) {
+                    const ImageStep& step = vx::at(steps, n);
+                    SumCorrection* out = corrections_.data() + perImage_ * step.image;
+                    std::int64_t& count = vx::at(held_, step.image);
+                    count = 0;
+                    drawElement(ctx, vx::at(ctx.instanceDrawings, step.image), step.ori, step.x,
+                                step.y, std::sqrt(step.value));
+                    // Never called: the traces name shifts (see tracesNameShifts).
+                    const auto silent = [](const std::string&) {};
+                    refreshImage(ctx, step.image, step.ori, step.x, step.y, silent,
+                                 [&](std::int32_t b, std::ptrdiff_t q, float value, float old) {
+                                   out[count++] = SumCorrection{q, b, value, old};
+                                 });
+                  }
+                });
     for (const ImageStep& step : steps) {
       const SumCorrection* in = corrections_.data() + perImage_ * step.image;
       const std::int64_t count = vx::at(held_, step.image);
@@ -557,7 +566,7 @@ void selectElements(LearnContext& ctx) {
     }
 
     ++k;
-    if (!(k < ctx.numElement && static_cast<double>(mean) > ctx.stopThreshold)) break;
+    if (!(k<ctx.numElement&& static_cast<double>(mean)> ctx.stopThreshold)) break;
   }
   ctx.numSelected = static_cast<double>(k);
 }

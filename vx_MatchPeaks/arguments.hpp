@@ -12,6 +12,8 @@
 
 namespace vx_MatchPeaks {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -34,5 +36,7 @@ inline constexpr std::array<const char*, 1> kResults{"detections"};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Detection road";
 inline constexpr int kPlace = 8;
+
+// clang-format on
 
 }  // namespace vx_MatchPeaks

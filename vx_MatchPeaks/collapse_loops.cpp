@@ -46,8 +46,8 @@ inline __m128 keepBetter4(__m128 v, float* best, std::int32_t* templ, std::int32
 
 }  // namespace
 
-bool keepBetter(const float* column, const std::int32_t* rowOf, bool direct, const ReferenceColumn& to,
-                std::int32_t iT, std::int32_t iR) {
+bool keepBetter(const float* column, const std::int32_t* rowOf, bool direct,
+                const ReferenceColumn& to, std::int32_t iT, std::int32_t iR) {
   float* best = to.bestScore;
   std::int32_t* templ = to.bestTemplate;
   std::int32_t* res = to.bestResolution;
@@ -61,7 +61,8 @@ bool keepBetter(const float* column, const std::int32_t* rowOf, bool direct, con
   for (; y + 8 <= n; y += 8) {
     const __m256 v =
         direct ? _mm256_loadu_ps(column + y)
-               : _mm256_i32gather_ps(column, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowOf + y)), 4);
+               : _mm256_i32gather_ps(
+                     column, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rowOf + y)), 4);
     loud8 = _mm256_or_ps(loud8, keepBetter8(v, best + y, templ + y, res + y, iT8, iR8));
   }
   loud4 = _mm_or_ps(_mm256_castps256_ps128(loud8), _mm256_extractf128_ps(loud8, 1));

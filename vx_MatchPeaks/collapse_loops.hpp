@@ -17,10 +17,10 @@ struct ReferenceColumn {
   std::int32_t height = 0;
 };
 
-#define VX_DECLARE_COLLAPSE_LOOPS(set)                                                      \
-  namespace set {                                                                           \
-  bool keepBetter(const float* column, const std::int32_t* rowOf, bool direct,              \
-                  const ReferenceColumn& to, std::int32_t iT, std::int32_t iR);             \
+#define VX_DECLARE_COLLAPSE_LOOPS(set)                                          \
+  namespace set {                                                               \
+  bool keepBetter(const float* column, const std::int32_t* rowOf, bool direct,  \
+                  const ReferenceColumn& to, std::int32_t iT, std::int32_t iR); \
   }
 VX_DECLARE_COLLAPSE_LOOPS(baseline)
 VX_DECLARE_COLLAPSE_LOOPS(avx2)

@@ -42,7 +42,8 @@ void matchPeaks(const vx::Entry& entry) {
   read.take(taken, cells.count, mxSINGLE_CLASS, vx::ClassMessage::kSingle,
             [&](std::int64_t m, const mxArray* array) {
               if (array != nullptr) return;
-              mexPrintf("iRes=%d, iTemplate=%d\n", static_cast<int>(m / nT), static_cast<int>(m % nT));
+              mexPrintf("iRes=%d, iTemplate=%d\n", static_cast<int>(m / nT),
+                        static_cast<int>(m % nT));
               throw vx::EntryFailure(vx::ErrorKind::kEmpty, "error fetching SUM2 map\n");
             });
   const std::int32_t suppressRadius = read.number<kSuppressRadius>();

@@ -50,7 +50,8 @@ class Search {
         resHeight_(resHeight),
         suppressRadius_(suppressRadius),
         detections_(detections),
-        suppressed_(static_cast<std::size_t>(grid.height) * static_cast<std::size_t>(grid.width), 0) {
+        suppressed_(static_cast<std::size_t>(grid.height) * static_cast<std::size_t>(grid.width),
+                    0) {
     detections_.clear();
   }
 
@@ -65,14 +66,17 @@ class Search {
     const float scale = sizeRatio(vx::at(resHeight_, iR), grid_.height);
 
     PeakDetection d;
-    d.row = static_cast<float>(std::floor(static_cast<double>(static_cast<float>(y)) * static_cast<double>(scale) + 0.5));
-    d.col = static_cast<float>(std::floor(static_cast<double>(static_cast<float>(x)) * static_cast<double>(scale) + 0.5));
+    d.row = static_cast<float>(
+        std::floor(static_cast<double>(static_cast<float>(y)) * static_cast<double>(scale) + 0.5));
+    d.col = static_cast<float>(
+        std::floor(static_cast<double>(static_cast<float>(x)) * static_cast<double>(scale) + 0.5));
     d.resolution = static_cast<float>(iR);
     d.templ = static_cast<float>(vx::at(grid_.bestTemplate, k));
     d.score = vx::at(grid_.bestScore, k);
     detections_.push_back(d);
 
-    const float rad = static_cast<float>(static_cast<double>(suppressRadius_) / static_cast<double>(scale));
+    const float rad =
+        static_cast<float>(static_cast<double>(suppressRadius_) / static_cast<double>(scale));
     const float rad2 = rad * rad;
     suppressDisc(y, x, rad, rad2);
     // rad > 0 puts the cell itself in its disc; at positions beyond single
@@ -122,7 +126,8 @@ ReferenceGrid emptyGrid(std::int32_t nR, const std::vector<std::int32_t>& resHei
   ReferenceGrid grid;
   grid.height = vx::at(resHeight, nR - 1);
   grid.width = vx::at(resWidth, nR - 1);
-  const std::size_t cells = static_cast<std::size_t>(grid.height) * static_cast<std::size_t>(grid.width);
+  const std::size_t cells =
+      static_cast<std::size_t>(grid.height) * static_cast<std::size_t>(grid.width);
   grid.bestScore.assign(cells, kNoScore);
   grid.bestTemplate.assign(cells, -1);
   grid.bestResolution.assign(cells, -1);
@@ -133,7 +138,8 @@ ReferenceGrid emptyGrid(std::int32_t nR, const std::vector<std::int32_t>& resHei
 
 ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
                                  const std::vector<std::int32_t>& resHeight,
-                                 const std::vector<std::int32_t>& resWidth, const Console& console) {
+                                 const std::vector<std::int32_t>& resWidth,
+                                 const Console& console) {
   ReferenceGrid grid = emptyGrid(nR, resHeight, resWidth);
   std::vector<std::int32_t> rowOf(static_cast<std::size_t>(grid.height));
   std::vector<std::int32_t> colOf(static_cast<std::size_t>(grid.width));
@@ -154,8 +160,8 @@ ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, s
           const std::int32_t yy = vx::at(rowOf, y);
           const float v = map(yy, xx);
           if (static_cast<double>(v) > 1000.0 && console) {
-            console(format("iR=%d,iT=%d,i=%d (%d %d) of %d:(%d %d), %.3f, nT=%d, nR=%d\n", iR, iT, m,
-                           yy, xx, iR, w, h, static_cast<double>(v), nT, nR));
+            console(format("iR=%d,iT=%d,i=%d (%d %d) of %d:(%d %d), %.3f, nT=%d, nR=%d\n", iR, iT,
+                           m, yy, xx, iR, w, h, static_cast<double>(v), nT, nR));
             if (map.contains(3, 183)) {
               console(format("S2=%.3f\n", static_cast<double>(map(3, 183))));
             } else {
@@ -176,8 +182,8 @@ ReferenceGrid collapseCellByCell(const ConstMapSet& sum2Maps, std::int32_t nT, s
 
 ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
                                     const std::vector<std::int32_t>& resHeight,
-                                    const std::vector<std::int32_t>& resWidth, const Console& console,
-                                    const RunSettings& run) {
+                                    const std::vector<std::int32_t>& resWidth,
+                                    const Console& console, const RunSettings& run) {
   ReferenceGrid grid = emptyGrid(nR, resHeight, resWidth);
   const std::int32_t H = grid.height;
   const std::int32_t W = grid.width;
@@ -208,32 +214,34 @@ ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT
   const std::int32_t strips = (W + stripWidth - 1) / stripWidth;
   const double updates = static_cast<double>(H) * W * nT * nR;
   std::vector<char> loud(static_cast<std::size_t>(strips), 0);
-  parallelFor(strips, 1, threadsFor(run, updates, kLeastUpdatesPerThread), [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    for (std::ptrdiff_t strip = begin; strip < end; ++strip) {
-      const std::int32_t xBegin = static_cast<std::int32_t>(strip) * stripWidth;
-      const std::int32_t xEnd = std::min(W, xBegin + stripWidth);
-      bool anyLoud = false;
-      for (std::int32_t iR = 0; iR < nR; ++iR) {
-        const std::int32_t* rows = rowOf.data() + static_cast<std::ptrdiff_t>(iR) * H;
-        const std::int32_t* cols = colOf.data() + static_cast<std::ptrdiff_t>(iR) * W;
-        const std::int32_t h = vx::at(resHeight, iR);
-        for (std::int32_t iT = 0; iT < nT; ++iT) {
-          const float* map = vx::at(sum2Maps, iR * nT + iT).data();
-          for (std::int32_t x = xBegin; x < xEnd; ++x) {
-            const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(x) * H;
-            ReferenceColumn to;
-            to.bestScore = grid.bestScore.data() + k;
-            to.bestTemplate = grid.bestTemplate.data() + k;
-            to.bestResolution = grid.bestResolution.data() + k;
-            to.height = H;
-            const float* column = map + static_cast<std::ptrdiff_t>(cols[x]) * h;
-            anyLoud = keepBetter(column, rows, vx::at(direct, iR) != 0, to, iT, iR) || anyLoud;
-          }
-        }
-      }
-      vx::at(loud, strip) = anyLoud ? 1 : 0;
-    }
-  });
+  parallelFor(strips, 1, threadsFor(run, updates, kLeastUpdatesPerThread),
+              [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                for (std::ptrdiff_t strip = begin; strip < end; ++strip) {
+                  const std::int32_t xBegin = static_cast<std::int32_t>(strip) * stripWidth;
+                  const std::int32_t xEnd = std::min(W, xBegin + stripWidth);
+                  bool anyLoud = false;
+                  for (std::int32_t iR = 0; iR < nR; ++iR) {
+                    const std::int32_t* rows = rowOf.data() + static_cast<std::ptrdiff_t>(iR) * H;
+                    const std::int32_t* cols = colOf.data() + static_cast<std::ptrdiff_t>(iR) * W;
+                    const std::int32_t h = vx::at(resHeight, iR);
+                    for (std::int32_t iT = 0; iT < nT; ++iT) {
+                      const float* map = vx::at(sum2Maps, iR * nT + iT).data();
+                      for (std::int32_t x = xBegin; x < xEnd; ++x) {
+                        const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(x) * H;
+                        ReferenceColumn to;
+                        to.bestScore = grid.bestScore.data() + k;
+                        to.bestTemplate = grid.bestTemplate.data() + k;
+                        to.bestResolution = grid.bestResolution.data() + k;
+                        to.height = H;
+                        const float* column = map + static_cast<std::ptrdiff_t>(cols[x]) * h;
+                        anyLoud = keepBetter(column, rows, vx::at(direct, iR) != 0, to, iT, iR) ||
+                                  anyLoud;
+                      }
+                    }
+                  }
+                  vx::at(loud, strip) = anyLoud ? 1 : 0;
+                }
+              });
   if (console && std::find(loud.begin(), loud.end(), 1) != loud.end()) {
     return collapseCellByCell(sum2Maps, nT, nR, resHeight, resWidth, console);
   }
@@ -294,10 +302,13 @@ std::uint32_t descendingKey(float score) {
 // comparison does and reads no score while sorting.
 std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float scoreThreshold,
                                           const RunSettings& run) {
-  const auto chosen = [&](std::size_t k) { return score[k] > kNoScore && !(score[k] < scoreThreshold); };
+  const auto chosen = [&](std::size_t k) {
+    return score[k] > kNoScore && !(score[k] < scoreThreshold);
+  };
   std::vector<std::uint64_t> order;
   order.reserve(score.size());
-  if (std::uint64_t{score.size()} <= (std::uint64_t{1} << 32)) {  // always so where size_t has 32 bits
+  if (std::uint64_t{score.size()} <=
+      (std::uint64_t{1} << 32)) {  // always so where size_t has 32 bits
     for (std::size_t k = 0; k < score.size(); ++k) {
       if (chosen(k)) order.push_back(std::uint64_t{descendingKey(score[k])} << 32 | k);
     }
@@ -308,11 +319,14 @@ std::vector<std::uint64_t> candidateOrder(const std::vector<float>& score, float
   for (std::size_t k = 0; k < score.size(); ++k) {
     if (chosen(k)) order.push_back(k);
   }
-  sortInSlices(order, [&score](std::uint64_t a, std::uint64_t b) {
-    const float sa = score[a];
-    const float sb = score[b];
-    return sa > sb || (!(sb > sa) && a < b);
-  }, run);
+  sortInSlices(
+      order,
+      [&score](std::uint64_t a, std::uint64_t b) {
+        const float sa = score[a];
+        const float sb = score[b];
+        return sa > sb || (!(sb > sa) && a < b);
+      },
+      run);
   return order;
 }
 
@@ -335,7 +349,8 @@ void searchDetections(const ReferenceGrid& grid, const std::vector<std::int32_t>
   }
 }
 
-void searchDetectionsReference(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
+void searchDetectionsReference(const ReferenceGrid& grid,
+                               const std::vector<std::int32_t>& resHeight,
                                std::int32_t suppressRadius, float scoreThreshold,
                                std::vector<PeakDetection>& detections) {
   Search search(grid, resHeight, suppressRadius, detections);
@@ -359,10 +374,12 @@ void searchDetectionsReference(const ReferenceGrid& grid, const std::vector<std:
 }
 
 void findDetections(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
-                    const std::vector<std::int32_t>& resHeight, const std::vector<std::int32_t>& resWidth,
-                    std::int32_t suppressRadius, float scoreThreshold, const Console& console,
+                    const std::vector<std::int32_t>& resHeight,
+                    const std::vector<std::int32_t>& resWidth, std::int32_t suppressRadius,
+                    float scoreThreshold, const Console& console,
                     std::vector<PeakDetection>& detections, const RunSettings& run) {
-  const ReferenceGrid grid = collapseOntoReference(sum2Maps, nT, nR, resHeight, resWidth, console, run);
+  const ReferenceGrid grid =
+      collapseOntoReference(sum2Maps, nT, nR, resHeight, resWidth, console, run);
   searchDetections(grid, resHeight, suppressRadius, scoreThreshold, detections, run);
 }
 

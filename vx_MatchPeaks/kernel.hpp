@@ -28,7 +28,7 @@ using Console = std::function<void(const std::string&)>;
 inline constexpr const char* kOutsidePlaceholder = "(outside the map)";
 
 struct PeakDetection {
-  float row = 0.0f;         // cell of the detection's resolution, 0-based
+  float row = 0.0f;  // cell of the detection's resolution, 0-based
   float col = 0.0f;
   float resolution = 0.0f;  // 0-based
   float templ = 0.0f;       // 0-based
@@ -39,7 +39,7 @@ struct PeakDetection {
 struct ReferenceGrid {
   std::int32_t height = 0;
   std::int32_t width = 0;
-  std::vector<float> bestScore;          // kNoScore where nothing improved
+  std::vector<float> bestScore;              // kNoScore where nothing improved
   std::vector<std::int32_t> bestTemplate;    // -1 there
   std::vector<std::int32_t> bestResolution;  // -1 there
 };
@@ -49,8 +49,8 @@ struct ReferenceGrid {
 // of resolution iR resHeight[iR] x resWidth[iR], each at least 1.
 ReferenceGrid collapseOntoReference(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
                                     const std::vector<std::int32_t>& resHeight,
-                                    const std::vector<std::int32_t>& resWidth, const Console& console,
-                                    const RunSettings& run);
+                                    const std::vector<std::int32_t>& resWidth,
+                                    const Console& console, const RunSettings& run);
 
 // The same grid cell by cell in map order, each value checked as it is
 // read: the plain form of step 1, kept as the reference of the one above,
@@ -68,14 +68,16 @@ void searchDetections(const ReferenceGrid& grid, const std::vector<std::int32_t>
 
 // Step 2 as a rescan of the whole grid for every detection: the plain form
 // of the search, kept as the reference of the fast one.
-void searchDetectionsReference(const ReferenceGrid& grid, const std::vector<std::int32_t>& resHeight,
+void searchDetectionsReference(const ReferenceGrid& grid,
+                               const std::vector<std::int32_t>& resHeight,
                                std::int32_t suppressRadius, float scoreThreshold,
                                std::vector<PeakDetection>& detections);
 
 // Steps 1 and 2 with the fast search.
 void findDetections(const ConstMapSet& sum2Maps, std::int32_t nT, std::int32_t nR,
-                    const std::vector<std::int32_t>& resHeight, const std::vector<std::int32_t>& resWidth,
-                    std::int32_t suppressRadius, float scoreThreshold, const Console& console,
+                    const std::vector<std::int32_t>& resHeight,
+                    const std::vector<std::int32_t>& resWidth, std::int32_t suppressRadius,
+                    float scoreThreshold, const Console& console,
                     std::vector<PeakDetection>& detections, const RunSettings& run);
 
 }  // namespace vx::peaks

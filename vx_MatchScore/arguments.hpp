@@ -12,6 +12,8 @@
 
 namespace vx_MatchScore {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -41,5 +43,7 @@ inline constexpr std::array<const char*, 1> kResults{"sum2Maps"};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Detection road";
 inline constexpr int kPlace = 6;
+
+// clang-format on
 
 }  // namespace vx_MatchScore

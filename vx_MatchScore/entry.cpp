@@ -14,9 +14,9 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/parallel.hpp"
 #include "vx/reader.hpp"
 #include "vx_MatchScore/arguments.hpp"
-#include "vx/parallel.hpp"
 #include "vx_MatchScore/kernel.hpp"
 
 namespace {
@@ -52,8 +52,8 @@ void matchScore(const vx::Entry& entry) {
     record.structure = entry.cellAt(templateCells, t);
     if (record.structure == nullptr || mxGetClassID(record.structure) != mxSTRUCT_CLASS ||
         mxGetNumberOfElements(record.structure) < 1) {
-      entry.fail(kTemplates, vx::ErrorKind::kClass,
-                 "a struct in cell " + std::to_string(t), vx::describe(record.structure));
+      entry.fail(kTemplates, vx::ErrorKind::kClass, "a struct in cell " + std::to_string(t),
+                 vx::describe(record.structure));
     }
     for (std::size_t f = 0; f < kFields.size(); ++f) {
       record.fields[f] = mxGetField(record.structure, 0, kFields[f]);
@@ -84,8 +84,9 @@ void matchScore(const vx::Entry& entry) {
         entry.fail(kTemplates, vx::ErrorKind::kClass,
                    std::string("a single field ") + kFields[f] + where, vx::describe(field));
       }
-      entry.requireElements(kTemplates, field, record.count,
-                            std::string(" in field ") + kFields[f] + where + ", as many as selectedRow");
+      entry.requireElements(
+          kTemplates, field, record.count,
+          std::string(" in field ") + kFields[f] + where + ", as many as selectedRow");
       data[f] = entry.dataOf<const float>(field);
     }
     vx::Template& elements = templates[t];
@@ -133,15 +134,16 @@ void matchScore(const vx::Entry& entry) {
   const vx::NewMapCells<float> sum2 = vx::newSingleMapCells(
       templateCells.count, 1, static_cast<std::int32_t>(templates.size()),
       vx::subsampledExtent(max1.height, subsample), vx::subsampledExtent(max1.width, subsample));
-  const std::optional<vx::score::GuardReport> guard = vx::score::scoreTemplatesInto(
-      max1.maps, numOrient, max1.height, max1.width, templates, subsample, elementOffset, sum2.maps, run);
+  const std::optional<vx::score::GuardReport> guard =
+      vx::score::scoreTemplatesInto(max1.maps, numOrient, max1.height, max1.width, templates,
+                                    subsample, elementOffset, sum2.maps, run);
   if (guard) {
     mxDestroyArray(sum2.cells);
     const vx::score::GuardReport& g = *guard;
-    mexPrintf("s2value=%.2f, iOri=%d,iScale=%d,iRow=%d,iCol=%d,lambda=%.2f, logZ=%.2f, m1value=%.2f\n",
-              static_cast<double>(g.s2value), g.iOri, g.iScale, g.iRow, g.iCol,
-              static_cast<double>(g.lambda), static_cast<double>(g.logZ),
-              static_cast<double>(g.m1value));
+    mexPrintf(
+        "s2value=%.2f, iOri=%d,iScale=%d,iRow=%d,iCol=%d,lambda=%.2f, logZ=%.2f, m1value=%.2f\n",
+        static_cast<double>(g.s2value), g.iOri, g.iScale, g.iRow, g.iCol,
+        static_cast<double>(g.lambda), static_cast<double>(g.logZ), static_cast<double>(g.m1value));
     throw vx::EntryFailure(vx::ErrorKind::kGuard, "for debugging: stop now");
   }
   entry.setResult(0, sum2.cells);

@@ -59,8 +59,9 @@ namespace {
 // what changes is that an element's MAX1 row at every anchor row is found
 // once per element instead of once per anchor, and the anchors where it
 // lies outside are known before the column loop.
-std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps, std::int32_t numOrient,
-                                                 std::int32_t max1Height, std::int32_t max1Width,
+std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps,
+                                                 std::int32_t numOrient, std::int32_t max1Height,
+                                                 std::int32_t max1Width,
                                                  const std::vector<Template>& templates,
                                                  std::int32_t subsample, float elementOffset,
                                                  const MapSet& sum2Maps) {
@@ -78,12 +79,14 @@ std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps, st
       const ConstFloatMap& max1 = vx::at(max1Maps, *mapIndexOf(element, numOrient));
       const float lambda = element.lambda;
       const float logZ = element.logZ;
-      const Intermediate penalty = static_cast<Intermediate>(lambda) * static_cast<Intermediate>(10) +
-                                   static_cast<Intermediate>(logZ);
+      const Intermediate penalty =
+          static_cast<Intermediate>(lambda) * static_cast<Intermediate>(10) +
+          static_cast<Intermediate>(logZ);
       for (std::int32_t l = 0; l < sum2Height; ++l) {
         const Intermediate rowPosition = cellPosition(l, subsample, element.row);
-        vx::at(rowOf, l) =
-            insideAfterTruncation(rowPosition, max1Height) ? static_cast<std::int32_t>(rowPosition) : -1;
+        vx::at(rowOf, l) = insideAfterTruncation(rowPosition, max1Height)
+                               ? static_cast<std::int32_t>(rowPosition)
+                               : -1;
       }
       for (std::int32_t k = 0; k < sum2Width; ++k) {
         const Intermediate colPosition = cellPosition(k, subsample, element.col);
@@ -103,11 +106,12 @@ std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps, st
             continue;
           }
           const float m1 = column[iRow];
-          const Intermediate term = static_cast<Intermediate>(m1) * static_cast<Intermediate>(lambda) -
-                                    static_cast<Intermediate>(logZ) -
-                                    static_cast<Intermediate>(elementOffset);
+          const Intermediate term =
+              static_cast<Intermediate>(m1) * static_cast<Intermediate>(lambda) -
+              static_cast<Intermediate>(logZ) - static_cast<Intermediate>(elementOffset);
           s[l] = static_cast<float>(term + static_cast<Intermediate>(s[l]));
-          if (m1 > kGuardLimit) return GuardReport{s[l], iOri, iScale, iRow, iCol, lambda, logZ, m1};
+          if (m1 > kGuardLimit)
+            return GuardReport{s[l], iOri, iScale, iRow, iCol, lambda, logZ, m1};
         }
       }
     }
@@ -186,7 +190,8 @@ void placeColumns(PlacedElement& placed, const TemplateElement& element, std::in
                   std::int32_t* colOf) {
   for (std::int32_t k = 0; k < columns; ++k) {
     const Intermediate position = cellPosition(kBegin + k, subsample, element.col);
-    colOf[k] = insideAfterTruncation(position, max1Width) ? static_cast<std::int32_t>(position) : -1;
+    colOf[k] =
+        insideAfterTruncation(position, max1Width) ? static_cast<std::int32_t>(position) : -1;
   }
   placed.colOf = colOf;
 }
@@ -210,14 +215,14 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
 
   // Templates and strips of anchor columns are independent: each goes to a
   // worker, which applies the template's elements in order to its strip.
-  const auto addElements =
-      run.avx2() ? &avx2::addElements : &baseline::addElements;
+  const auto addElements = run.avx2() ? &avx2::addElements : &baseline::addElements;
   const auto numTemplates = static_cast<std::ptrdiff_t>(templates.size());
   double updates = 0;
   for (const Template& t : templates) updates += static_cast<double>(t.size());
   updates *= static_cast<double>(sum2Height) * sum2Width;
   const int threads = threadsFor(run, updates, kLeastUpdatesPerThread);
-  std::int32_t stripWidth = std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
+  std::int32_t stripWidth =
+      std::max<std::int32_t>(4, std::min<std::int32_t>(64, 16384 / sum2Height));
   // With threads, strips narrow (to 8 columns at the least) until there are
   // about four items per thread, so that the threads end close together.
   while (threads > 1 && stripWidth > 8 &&
@@ -251,8 +256,8 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
           std::vector<PlacedElement> list;
           list.reserve(elements.size());
           for (const TemplateElement& element : elements) {
-            list.push_back(placeRows(element, max1Maps, numOrient, max1Height, subsample, elementOffset,
-                                     sum2Height, rowOf.data()));
+            list.push_back(placeRows(element, max1Maps, numOrient, max1Height, subsample,
+                                     elementOffset, sum2Height, rowOf.data()));
           }
           placedTemplate.elements = std::move(list);
           placedTemplate.placed = true;
@@ -266,8 +271,9 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
           PlacedElement& placed = group[j];
           placed = vx::at(placedTemplate.elements, first + j);
           if (!placed.consecutive) {
-            placed = placeRows(element, max1Maps, numOrient, max1Height, subsample, elementOffset,
-                               sum2Height, rowOf.data() + static_cast<std::ptrdiff_t>(j) * sum2Height);
+            placed =
+                placeRows(element, max1Maps, numOrient, max1Height, subsample, elementOffset,
+                          sum2Height, rowOf.data() + static_cast<std::ptrdiff_t>(j) * sum2Height);
           }
           placeColumns(placed, element, max1Width, subsample, kBegin, columns,
                        colOf.data() + static_cast<std::ptrdiff_t>(j) * stripWidth);
@@ -290,16 +296,16 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
   ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
   MapSet maps;
   for (FloatBuffer& map : result.sum2Maps) maps.push_back(map.view());
-  result.guard = scoreTemplatesInto(max1Maps, numOrient, max1Height, max1Width, templates, subsample,
-                                    elementOffset, maps, run);
+  result.guard = scoreTemplatesInto(max1Maps, numOrient, max1Height, max1Width, templates,
+                                    subsample, elementOffset, maps, run);
   if (result.guard) result.sum2Maps.clear();
   return result;
 }
 
 ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t numOrient,
-                           std::int32_t max1Height, std::int32_t max1Width,
-                           const std::vector<Template>& templates, std::int32_t subsample,
-                           float elementOffset) {
+                                    std::int32_t max1Height, std::int32_t max1Width,
+                                    const std::vector<Template>& templates, std::int32_t subsample,
+                                    float elementOffset) {
   ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
   const std::int32_t sum2Height = result.sum2Height;
   const std::int32_t sum2Width = result.sum2Width;
@@ -313,8 +319,9 @@ ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t nu
       const float lambda = element.lambda;
       const float logZ = element.logZ;
       // Outside the maps the element costs lambda * 10 + logZ.
-      const Intermediate penalty = static_cast<Intermediate>(lambda) * static_cast<Intermediate>(10) +
-                                   static_cast<Intermediate>(logZ);
+      const Intermediate penalty =
+          static_cast<Intermediate>(lambda) * static_cast<Intermediate>(10) +
+          static_cast<Intermediate>(logZ);
       for (std::int32_t k = 0; k < sum2Width; ++k) {
         const Intermediate colPosition = cellPosition(k, subsample, element.col);
         const bool colInside = insideAfterTruncation(colPosition, max1Width);
@@ -328,9 +335,9 @@ ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t nu
           }
           const std::int32_t iRow = static_cast<std::int32_t>(rowPosition);
           const float m1 = max1(iRow, iCol);
-          const Intermediate term = static_cast<Intermediate>(m1) * static_cast<Intermediate>(lambda) -
-                                    static_cast<Intermediate>(logZ) -
-                                    static_cast<Intermediate>(elementOffset);
+          const Intermediate term =
+              static_cast<Intermediate>(m1) * static_cast<Intermediate>(lambda) -
+              static_cast<Intermediate>(logZ) - static_cast<Intermediate>(elementOffset);
           s[l] = static_cast<float>(term + static_cast<Intermediate>(s[l]));
           if (m1 > kGuardLimit) {
             result.guard = GuardReport{s[l], iOri, iScale, iRow, iCol, lambda, logZ, m1};

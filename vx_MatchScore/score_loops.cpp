@@ -14,7 +14,8 @@
 namespace vx::score::VX_LOOPS {
 namespace {
 
-void subtractPenalty(float* __restrict s, std::int32_t begin, std::int32_t end, Intermediate penalty) {
+void subtractPenalty(float* __restrict s, std::int32_t begin, std::int32_t end,
+                     Intermediate penalty) {
   for (std::int32_t l = begin; l < end; ++l) {
     s[l] = static_cast<float>(static_cast<Intermediate>(s[l]) - penalty);
   }
@@ -55,14 +56,16 @@ void addElementToColumn(const PlacedElement& e, float* s, std::int32_t k, std::i
   subtractPenalty(s, 0, e.rowLow, e.penalty);
   const float* column = e.map + static_cast<std::ptrdiff_t>(col) * e.mapHeight;
   if (e.consecutive) {
-    addTerms(column + e.firstRow, s + e.rowLow, e.rowHigh - e.rowLow, e.lambda, e.logZ, e.elementOffset);
+    addTerms(column + e.firstRow, s + e.rowLow, e.rowHigh - e.rowLow, e.lambda, e.logZ,
+             e.elementOffset);
   } else {
     addGatheredTerms(column, e.rowOf, s, e.rowLow, e.rowHigh, e.lambda, e.logZ, e.elementOffset);
   }
   subtractPenalty(s, e.rowHigh, sum2Height, e.penalty);
 }
 
-void addElement(const PlacedElement& e, float* strip, std::int32_t sum2Height, std::int32_t columns) {
+void addElement(const PlacedElement& e, float* strip, std::int32_t sum2Height,
+                std::int32_t columns) {
   for (std::int32_t k = 0; k < columns; ++k) {
     addElementToColumn(e, strip + static_cast<std::ptrdiff_t>(k) * sum2Height, k, sum2Height);
   }
@@ -95,7 +98,8 @@ alignas(32) const float kZeros[kZeroRows] = {};
 // register between the steps instead of going back to the strip.
 template <int count>
 void addPlainRows(const float* const* m1, const Intermediate* lambda, const Intermediate* logZ,
-                  const Intermediate* offset, float* __restrict s, std::int32_t begin, std::int32_t end) {
+                  const Intermediate* offset, float* __restrict s, std::int32_t begin,
+                  std::int32_t end) {
   const float* __restrict in[count];
   Intermediate stepLambda[count], stepLogZ[count], stepOffset[count];
   for (int j = 0; j < count; ++j) {
@@ -107,7 +111,8 @@ void addPlainRows(const float* const* m1, const Intermediate* lambda, const Inte
   for (std::int32_t l = begin; l < end; ++l) {
     float value = s[l];
     for (int j = 0; j < count; ++j) {
-      const Intermediate term = static_cast<Intermediate>(in[j][l]) * stepLambda[j] - stepLogZ[j] - stepOffset[j];
+      const Intermediate term =
+          static_cast<Intermediate>(in[j][l]) * stepLambda[j] - stepLogZ[j] - stepOffset[j];
       value = static_cast<float>(term + static_cast<Intermediate>(value));
     }
     s[l] = value;
@@ -122,7 +127,8 @@ void addPlainRows(const float* const* m1, const Intermediate* lambda, const Inte
 template <int count, bool above, bool below>
 void addMixedRows(const float* const* m1, const std::int32_t* low, const std::int32_t* high,
                   const Intermediate* lambda, const Intermediate* logZ, const Intermediate* offset,
-                  const Intermediate* penalty, float* __restrict s, std::int32_t begin, std::int32_t end) {
+                  const Intermediate* penalty, float* __restrict s, std::int32_t begin,
+                  std::int32_t end) {
   const float* __restrict in[count];
   Intermediate stepLambda[count], stepLogZ[count], stepOffset[count], stepPenalty[count];
   std::int32_t stepLow[count], stepHigh[count];
@@ -138,7 +144,8 @@ void addMixedRows(const float* const* m1, const std::int32_t* low, const std::in
   for (std::int32_t l = begin; l < end; ++l) {
     float value = s[l];
     for (int j = 0; j < count; ++j) {
-      const Intermediate term = static_cast<Intermediate>(in[j][l]) * stepLambda[j] - stepLogZ[j] - stepOffset[j];
+      const Intermediate term =
+          static_cast<Intermediate>(in[j][l]) * stepLambda[j] - stepLogZ[j] - stepOffset[j];
       const float added = static_cast<float>(term + static_cast<Intermediate>(value));
       const float paid = static_cast<float>(static_cast<Intermediate>(value) - stepPenalty[j]);
       // A select in bits: a conditional here would stop the vectorising.
@@ -165,7 +172,8 @@ void addMixedRows(const float* const* m1, const std::int32_t* low, const std::in
 // comes through both as itself). In columns taller than the zeros it takes
 // the mixed loop instead.
 template <int count>
-void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Height, std::int32_t columns) {
+void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Height,
+              std::int32_t columns) {
   Intermediate lambda[count], logZ[count], offset[count], penalty[count];
   for (int j = 0; j < count; ++j) {
     lambda[j] = static_cast<Intermediate>(elements[j].lambda);
@@ -184,7 +192,8 @@ void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Heig
     for (int j = 0; j < count; ++j) {
       const PlacedElement& e = elements[j];
       const std::int32_t col = e.colOf[k];
-      const std::ptrdiff_t first = static_cast<std::ptrdiff_t>(col) * e.mapHeight + e.firstRow - e.rowLow;
+      const std::ptrdiff_t first =
+          static_cast<std::ptrdiff_t>(col) * e.mapHeight + e.firstRow - e.rowLow;
       plainLambda[j] = lambda[j];
       plainLogZ[j] = logZ[j];
       plainOffset[j] = offset[j];
@@ -216,10 +225,12 @@ void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Heig
     // The mixed loop is right on inside rows too: it takes rows from the
     // plain one so that the plain one starts and runs in whole vectors.
     plainLow = (plainLow + kRowsPerVector - 1) / kRowsPerVector * kRowsPerVector;
-    plainHigh = plainLow + std::max<std::int32_t>(0, plainHigh - plainLow) / kRowsPerVector * kRowsPerVector;
+    plainHigh = plainLow +
+                std::max<std::int32_t>(0, plainHigh - plainLow) / kRowsPerVector * kRowsPerVector;
     if (plainHigh <= plainLow) plainLow = plainHigh = sum2Height;
     if (plainLow == plainHigh) {
-      addMixedRows<count, true, true>(in, low, high, lambda, logZ, offset, penalty, s, 0, sum2Height);
+      addMixedRows<count, true, true>(in, low, high, lambda, logZ, offset, penalty, s, 0,
+                                      sum2Height);
       continue;
     }
     addMixedRows<count, true, false>(in, low, high, lambda, logZ, offset, penalty, s, 0, plainLow);
@@ -232,16 +243,18 @@ void addGroup(const PlacedElement* elements, float* strip, std::int32_t sum2Heig
 using GroupLoop = void (*)(const PlacedElement*, float*, std::int32_t, std::int32_t);
 
 template <int... counts>
-constexpr std::array<GroupLoop, sizeof...(counts)> groupLoops(std::integer_sequence<int, counts...>) {
+constexpr std::array<GroupLoop, sizeof...(counts)> groupLoops(
+    std::integer_sequence<int, counts...>) {
   return {&addGroup<counts + 1>...};
 }
 
 }  // namespace
 
-void addElements(const PlacedElement* elements, std::int32_t count, float* strip, std::int32_t sum2Height,
-                 std::int32_t columns) {
+void addElements(const PlacedElement* elements, std::int32_t count, float* strip,
+                 std::int32_t sum2Height, std::int32_t columns) {
   bool allConsecutive = true;
-  for (std::int32_t j = 0; j < count; ++j) allConsecutive = allConsecutive && elements[j].consecutive;
+  for (std::int32_t j = 0; j < count; ++j)
+    allConsecutive = allConsecutive && elements[j].consecutive;
   if (count == 1 || !allConsecutive) {
     // Skipping MAX1 rows: element by element, each on its own.
     for (std::int32_t j = 0; j < count; ++j) addElement(elements[j], strip, sum2Height, columns);
@@ -265,7 +278,8 @@ bool anyAbove(const float* values, std::ptrdiff_t count, float limit) {
 #endif
   __m128 seen4 = _mm_setzero_ps();
   const __m128 limit4 = _mm_set1_ps(limit);
-  for (; n + 4 <= count; n += 4) seen4 = _mm_or_ps(seen4, _mm_cmpgt_ps(_mm_loadu_ps(values + n), limit4));
+  for (; n + 4 <= count; n += 4)
+    seen4 = _mm_or_ps(seen4, _mm_cmpgt_ps(_mm_loadu_ps(values + n), limit4));
   above = above || _mm_movemask_ps(seen4) != 0;
   for (; n < count; ++n) above = above || values[n] > limit;
   return above;

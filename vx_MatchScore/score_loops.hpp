@@ -38,11 +38,11 @@ inline constexpr std::int32_t kElementsTogether = 4;
 // sum2Height apart; colOf is indexed from the strip's start. Every value
 // gets the elements one after another, as element-by-element passes would.
 // anyAbove says whether any of `count` values is above `limit`.
-#define VX_DECLARE_SCORE_LOOPS(set)                                                          \
-  namespace set {                                                                            \
-  void addElements(const PlacedElement* group, std::int32_t count, float* strip,              \
-                   std::int32_t sum2Height, std::int32_t columns);                           \
-  bool anyAbove(const float* values, std::ptrdiff_t count, float limit);                     \
+#define VX_DECLARE_SCORE_LOOPS(set)                                              \
+  namespace set {                                                                \
+  void addElements(const PlacedElement* group, std::int32_t count, float* strip, \
+                   std::int32_t sum2Height, std::int32_t columns);               \
+  bool anyAbove(const float* values, std::ptrdiff_t count, float limit);         \
   }
 VX_DECLARE_SCORE_LOOPS(baseline)
 VX_DECLARE_SCORE_LOOPS(avx2)

@@ -12,6 +12,8 @@
 
 namespace vx_PatchCut {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -55,5 +57,7 @@ inline constexpr std::array<const char*, 1> kResults{"patches"};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Detection road";
 inline constexpr int kPlace = 9;
+
+// clang-format on
 
 }  // namespace vx_PatchCut

@@ -73,8 +73,7 @@ void patchCut(const vx::Entry& entry) {
     entry.requireElements(kColTable, colTable, pixels, forPatch);
   }
   if (numPatches > 0 && !std::isfinite(p.oriShift)) {
-    entry.fail(kOriShift, vx::ErrorKind::kRange,
-               "a number that is finite in single precision",
+    entry.fail(kOriShift, vx::ErrorKind::kRange, "a number that is finite in single precision",
                std::isnan(p.oriShift)
                    ? std::string("NaN")
                    : vx::numberText(entry.real(kOriShift)) + ", infinite in single");
@@ -86,9 +85,9 @@ void patchCut(const vx::Entry& entry) {
       .add(numPatches > 0 ? 1 : 0, static_cast<double>(pixels), sizeof(std::ptrdiff_t));
   entry.requireMemory(need);
 
-  const std::vector<vx::FloatBuffer> patches = vx::patch::cutPatches(
-      maps.maps, maps.height, maps.width, entry.dataOf<const float>(rowTable),
-      entry.dataOf<const float>(colTable), p);
+  const std::vector<vx::FloatBuffer> patches =
+      vx::patch::cutPatches(maps.maps, maps.height, maps.width, entry.dataOf<const float>(rowTable),
+                            entry.dataOf<const float>(colTable), p);
   entry.setResult(0, vx::makeMapCells(p.numOrient, p.numScale, patches));
 }
 

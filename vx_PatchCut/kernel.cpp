@@ -42,7 +42,8 @@ std::int32_t sourceScale(std::int32_t s, float scaleShift, std::int32_t numScale
   return static_cast<std::int32_t>(whole);
 }
 
-std::int32_t sourceOrientation(std::int32_t o, float oriShift, float mirror, std::int32_t numOrient) {
+std::int32_t sourceOrientation(std::int32_t o, float oriShift, float mirror,
+                               std::int32_t numOrient) {
   const Intermediate sum = static_cast<Intermediate>(o) + static_cast<Intermediate>(oriShift);
   const double whole = std::trunc(static_cast<double>(sum));
   // Adding or subtracting numOrient until the whole number lies in
@@ -76,8 +77,7 @@ std::vector<FloatBuffer> cutPatchesReference(const ConstMapSet& maps, std::int32
     if (fromScale < 0) continue;
     for (std::int32_t o = 0; o < p.numOrient; ++o) {
       const std::int32_t fromOri = sourceOrientation(o, p.oriShift, p.mirror, p.numOrient);
-      const ConstFloatMap& source =
-          vx::at(maps, fromOri + std::int64_t{fromScale} * p.numOrient);
+      const ConstFloatMap& source = vx::at(maps, fromOri + std::int64_t{fromScale} * p.numOrient);
       FloatBuffer& patch = vx::at(patches, o + std::int64_t{s} * p.numOrient);
       for (std::ptrdiff_t i = 0; i < pixels; ++i) {
         const std::int32_t row = sourceLine(rowTable[i], p.rowCentre, mapHeight);
@@ -106,8 +106,7 @@ std::vector<FloatBuffer> cutPatches(const ConstMapSet& maps, std::int32_t mapHei
     if (fromScale < 0) continue;
     for (std::int32_t o = 0; o < p.numOrient; ++o) {
       const std::int32_t fromOri = sourceOrientation(o, p.oriShift, p.mirror, p.numOrient);
-      const float* source =
-          vx::at(maps, fromOri + std::int64_t{fromScale} * p.numOrient).data();
+      const float* source = vx::at(maps, fromOri + std::int64_t{fromScale} * p.numOrient).data();
       float* patch = vx::at(patches, o + std::int64_t{s} * p.numOrient).data();
       for (std::ptrdiff_t i = 0; i < pixels; ++i) {
         const std::ptrdiff_t k = at(where, i);

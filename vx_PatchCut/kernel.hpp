@@ -37,7 +37,8 @@ std::int32_t sourceScale(std::int32_t s, float scaleShift, std::int32_t numScale
 // The source orientation of output orientation o: trunc(o + oriShift)
 // wrapped into [0, numOrient), then reflected when mirror < 0. Requires
 // numOrient >= 1 and a finite oriShift.
-std::int32_t sourceOrientation(std::int32_t o, float oriShift, float mirror, std::int32_t numOrient);
+std::int32_t sourceOrientation(std::int32_t o, float oriShift, float mirror,
+                               std::int32_t numOrient);
 
 // The 0-based source row (or column) of one table entry, trunc(trunc(entry)
 // + centre), or -1 when it lies outside [0, extent).
@@ -56,6 +57,7 @@ std::vector<FloatBuffer> cutPatches(const ConstMapSet& maps, std::int32_t mapHei
 // the fast form.
 std::vector<FloatBuffer> cutPatchesReference(const ConstMapSet& maps, std::int32_t mapHeight,
                                              std::int32_t mapWidth, const float* rowTable,
-                                             const float* colTable, const CutParameters& parameters);
+                                             const float* colTable,
+                                             const CutParameters& parameters);
 
 }  // namespace vx::patch

@@ -12,6 +12,8 @@
 
 namespace vx_PeakPool {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -38,5 +40,7 @@ inline constexpr std::array<const char*, 5> kResults{"max1Maps", "max1Trace", "s
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Learning road";
 inline constexpr int kPlace = 3;
+
+// clang-format on
 
 }  // namespace vx_PeakPool

@@ -15,9 +15,9 @@
 
 #include "mex.h"
 #include "vx/binding.hpp"
+#include "vx/parallel.hpp"
 #include "vx/reader.hpp"
 #include "vx_PeakPool/arguments.hpp"
-#include "vx/parallel.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
 namespace {
@@ -45,8 +45,7 @@ void peakPool(const vx::Entry& entry) {
   entry.requireAtLeast(kSubsample, subsample, 1);
   const std::int64_t numshift = (2 * std::int64_t{oriSpan} + 1) * (2 * std::int64_t{alongSpan} + 1);
   if (numshift > 0x7fffffff) {
-    entry.fail(kAlongSpan, vx::ErrorKind::kRange,
-               "a shift table of at most 2147483647 entries",
+    entry.fail(kAlongSpan, vx::ErrorKind::kRange, "a shift table of at most 2147483647 entries",
                std::to_string(numshift) + " entries");
   }
   const std::int32_t numScale = cells.count / numOrient;
@@ -68,7 +67,8 @@ void peakPool(const vx::Entry& entry) {
 
   std::vector<vx::pool::ShiftTable> tables;
   if (numMaps > 0) tables = vx::pool::orientationShiftTables(numOrient, alongSpan, oriSpan);
-  const vx::NewMapCells<float> max1 = vx::newSingleMapCells(1, numMaps, numMaps, max1Height, max1Width);
+  const vx::NewMapCells<float> max1 =
+      vx::newSingleMapCells(1, numMaps, numMaps, max1Height, max1Width);
   const vx::NewMapCells<std::int32_t> trace =
       vx::newInt32MapCells(1, numMaps, numMaps, max1Height, max1Width);
   vx::pool::poolMax1MapsInto(sum1.maps, sum1.height, sum1.width, numOrient, numScale, tables,

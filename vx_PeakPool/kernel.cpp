@@ -29,8 +29,8 @@ std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); 
 std::pair<std::int32_t, std::int32_t> insideRange(std::int32_t shift, std::int32_t size,
                                                   std::int32_t subsample, std::int32_t extent) {
   const std::int64_t low = std::max<std::int64_t>(0, ceilDiv(-std::int64_t{shift}, subsample));
-  const std::int64_t end = std::min<std::int64_t>(
-      extent, floorDiv(std::int64_t{size} - 1 - shift, subsample) + 1);
+  const std::int64_t end =
+      std::min<std::int64_t>(extent, floorDiv(std::int64_t{size} - 1 - shift, subsample) + 1);
   if (low >= end) return {0, 0};
   return {static_cast<std::int32_t>(low), static_cast<std::int32_t>(end)};
 }
@@ -70,7 +70,8 @@ constexpr double kLeastUpdatesPerThread = 1 << 15;
 float shiftAngle(std::int32_t iOri, std::int32_t numOrient) {
   // Default edition: product and quotient each rounded to single. 32-bit
   // edition: both in double, rounded to single once.
-  const Intermediate product = static_cast<Intermediate>(iOri) * static_cast<Intermediate>(kAngleConstant);
+  const Intermediate product =
+      static_cast<Intermediate>(iOri) * static_cast<Intermediate>(kAngleConstant);
   const Intermediate quotient = product / static_cast<Intermediate>(numOrient);
   return static_cast<float>(quotient);
 }
@@ -177,14 +178,15 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
 
   // Scale by scale, the orientations' tables placed once for that scale's
   // maps: the placed shifts never outnumber one scale's tables.
-  const auto poolColumns =
-      run.avx2() ? &avx2::poolColumns : &baseline::poolColumns;
-  const std::int32_t stripWidth = std::max<std::int32_t>(1, std::min<std::int32_t>(64, 8192 / max1Height));
+  const auto poolColumns = run.avx2() ? &avx2::poolColumns : &baseline::poolColumns;
+  const std::int32_t stripWidth =
+      std::max<std::int32_t>(1, std::min<std::int32_t>(64, 8192 / max1Height));
   const std::int32_t strips = (max1Width + stripWidth - 1) / stripWidth;
   std::vector<std::vector<PlacedShift>> placed(static_cast<std::size_t>(numOrient));
   // Shift-position updates of one scale, and the threads they are worth.
-  const double updates = static_cast<double>(numOrient) * max1Height * max1Width *
-                         static_cast<double>(shiftTables.empty() ? 0 : shiftTables[0].shiftRow.size());
+  const double updates =
+      static_cast<double>(numOrient) * max1Height * max1Width *
+      static_cast<double>(shiftTables.empty() ? 0 : shiftTables[0].shiftRow.size());
   const int threads = threadsFor(run, updates, kLeastUpdatesPerThread);
   for (std::int32_t iScale = 0; iScale < numScale; ++iScale) {
     const std::int32_t firstOfScale = iScale * numOrient;
@@ -196,28 +198,31 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
         PlacedShift& shift = shifts[k];
         shift.rowOff = table.shiftRow[k];
         shift.colOff = table.shiftCol[k];
-        std::tie(shift.iLow, shift.iEnd) = insideRange(shift.rowOff, mapHeight, subsample, max1Height);
-        std::tie(shift.jLow, shift.jEnd) = insideRange(shift.colOff, mapWidth, subsample, max1Width);
+        std::tie(shift.iLow, shift.iEnd) =
+            insideRange(shift.rowOff, mapHeight, subsample, max1Height);
+        std::tie(shift.jLow, shift.jEnd) =
+            insideRange(shift.colOff, mapWidth, subsample, max1Width);
         shift.source = vx::at(sum1Maps, table.shiftOri[k] + firstOfScale).data();
       }
     }
-    parallelFor(std::ptrdiff_t{numOrient} * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-      for (std::ptrdiff_t item = begin; item < end; ++item) {
-        // Every orientation of one strip in turn: the strip's SUM1 columns,
-        // read by neighbouring orientations, are still in cache for the next.
-        const auto o = static_cast<std::size_t>(item % numOrient);
-        const auto m = static_cast<std::size_t>(firstOfScale) + o;
-        const auto jBegin = static_cast<std::int32_t>(item / numOrient) * stripWidth;
-        ColumnTarget target;
-        target.max1 = max1Maps[m].data();
-        target.trace = max1Trace[m].data();
-        target.max1Height = max1Height;
-        target.sum1Height = mapHeight;
-        target.subsample = subsample;
-        poolColumns(placed[o].data(), placed[o].size(), target, jBegin,
-                    std::min(max1Width, jBegin + stripWidth));
-      }
-    });
+    parallelFor(std::ptrdiff_t{numOrient} * strips, 1, threads,
+                [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                  for (std::ptrdiff_t item = begin; item < end; ++item) {
+                    // Every orientation of one strip in turn: the strip's SUM1 columns,
+                    // read by neighbouring orientations, are still in cache for the next.
+                    const auto o = static_cast<std::size_t>(item % numOrient);
+                    const auto m = static_cast<std::size_t>(firstOfScale) + o;
+                    const auto jBegin = static_cast<std::int32_t>(item / numOrient) * stripWidth;
+                    ColumnTarget target;
+                    target.max1 = max1Maps[m].data();
+                    target.trace = max1Trace[m].data();
+                    target.max1Height = max1Height;
+                    target.sum1Height = mapHeight;
+                    target.subsample = subsample;
+                    poolColumns(placed[o].data(), placed[o].size(), target, jBegin,
+                                std::min(max1Width, jBegin + stripWidth));
+                  }
+                });
   }
 }
 
@@ -239,8 +244,8 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
   IntMapSet trace;
   for (auto& map : result.max1Maps) max1.push_back(map.view());
   for (auto& map : result.max1Trace) trace.push_back(map.view());
-  poolMax1MapsInto(sum1Maps, mapHeight, mapWidth, numOrient, numScale, result.shiftTables, subsample,
-                   max1, trace, run);
+  poolMax1MapsInto(sum1Maps, mapHeight, mapWidth, numOrient, numScale, result.shiftTables,
+                   subsample, max1, trace, run);
   return result;
 }
 

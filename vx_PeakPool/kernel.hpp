@@ -26,8 +26,8 @@ struct ShiftTable {
 struct PoolResult {
   std::int32_t max1Height = 0;
   std::int32_t max1Width = 0;
-  std::vector<FloatBuffer> max1Maps;   // numScale * numOrient maps
-  std::vector<IntBuffer> max1Trace;    // winning shift index per MAX1 position
+  std::vector<FloatBuffer> max1Maps;  // numScale * numOrient maps
+  std::vector<IntBuffer> max1Trace;   // winning shift index per MAX1 position
   // One table per orientation, shared by every scale: map m uses table
   // m mod numOrient. None when no map is pooled.
   std::vector<ShiftTable> shiftTables;

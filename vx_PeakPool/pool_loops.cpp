@@ -111,7 +111,8 @@ inline __m128 indexBits4(std::int32_t index) { return _mm_castsi128_ps(_mm_set1_
 // short runs that the hardware's stream detection picks up too late, so
 // each column's values are fetched while the one before is pooled.
 inline void fetchAhead(const float* values, std::ptrdiff_t count) {
-  for (std::ptrdiff_t o = 0; o < count; o += 16) _mm_prefetch(reinterpret_cast<const char*>(values + o), _MM_HINT_T0);
+  for (std::ptrdiff_t o = 0; o < count; o += 16)
+    _mm_prefetch(reinterpret_cast<const char*>(values + o), _MM_HINT_T0);
 }
 
 // Rows [low, end) one at a time: near the top or bottom, where some shifts
@@ -138,8 +139,9 @@ void poolRows(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::
 // vectors with the shifts in table order, then one position at a time.
 // kStep is the subsample when it is 1 or 2, and 0 for any other.
 template <int kStep>
-void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::ptrdiff_t nextColumn,
-                std::int32_t low, std::int32_t end, float* best, std::int32_t* trace) {
+void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
+                std::ptrdiff_t nextColumn, std::int32_t low, std::int32_t end, float* best,
+                std::int32_t* trace) {
   std::int32_t i = low;
   // A step-2 vector of n positions reads 2n values, one past its last
   // position's: it needs one more position inside the map.
@@ -160,7 +162,8 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
   }
   for (; i + 8 + spare <= end; i += 8) {
     Lanes8 a;
-    for (const ColumnShift& s : active) a.keep(load8<kStep>(s, step, i), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
+    for (const ColumnShift& s : active)
+      a.keep(load8<kStep>(s, step, i), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
     store8(a, swapped, best + i, trace + i);
   }
 #else
@@ -187,7 +190,8 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
   if (i < end && end - 8 >= low + spare) {
     const std::int32_t last = end - 8;
     Lanes8 a;
-    for (const ColumnShift& s : active) a.keep(loadLast8<kStep>(s, step, last), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
+    for (const ColumnShift& s : active)
+      a.keep(loadLast8<kStep>(s, step, last), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
     store8(a, swapped, best + last, trace + last);
     i = end;
   }
@@ -195,7 +199,8 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std
   if (i < end && end - 4 >= low + spare) {
     const std::int32_t last = end - 4;
     Lanes4 a;
-    for (const ColumnShift& s : active) a.keep(loadLast4<kStep>(s, step, last), indexBits4(s.index));
+    for (const ColumnShift& s : active)
+      a.keep(loadLast4<kStep>(s, step, last), indexBits4(s.index));
     store4(a, best + last, trace + last);
     i = end;
   }

@@ -35,7 +35,7 @@ struct ColumnTarget {
 #define VX_DECLARE_POOL_LOOPS(set)                                                          \
   namespace set {                                                                           \
   void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTarget& to, \
-                   std::int32_t jBegin, std::int32_t jEnd);                                  \
+                   std::int32_t jBegin, std::int32_t jEnd);                                 \
   }
 VX_DECLARE_POOL_LOOPS(baseline)
 VX_DECLARE_POOL_LOOPS(avx2)

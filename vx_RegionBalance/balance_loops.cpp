@@ -18,13 +18,15 @@ void meanColumn(const MeanColumn& c) {
   const std::ptrdiff_t h = c.halfRows;
   const auto halfRows = static_cast<std::int32_t>(h);
   for (std::ptrdiff_t r = c.rowFirst; r < c.rowEnd; ++r) {
-    const Intermediate sum = windowSum(right[r + h + 1], right[r - h], leftOf[r + h + 1], leftOf[r - h]);
+    const Intermediate sum =
+        windowSum(right[r + h + 1], right[r - h], leftOf[r + h + 1], leftOf[r - h]);
     means[r] = meanOf(sum, halfRows, c.halfCols, c.numMaps);
   }
 }
 
 void divisors(float* meanThenDivisor, std::ptrdiff_t count, double floorValue) {
-  for (std::ptrdiff_t i = 0; i < count; ++i) meanThenDivisor[i] = divisorOf(meanThenDivisor[i], floorValue);
+  for (std::ptrdiff_t i = 0; i < count; ++i)
+    meanThenDivisor[i] = divisorOf(meanThenDivisor[i], floorValue);
 }
 
 void divideMap(float* __restrict map, const float* __restrict divisor, std::ptrdiff_t count) {

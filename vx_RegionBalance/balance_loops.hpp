@@ -21,15 +21,15 @@ struct MeanColumn {
   std::int32_t numMaps = 1;
 };
 
-#define VX_DECLARE_BALANCE_LOOPS(set)                                                        \
-  namespace set {                                                                            \
-  /* sum[i] = sum[i] + map[i] */                                                             \
-  void addMap(float* sum, const float* map, std::ptrdiff_t count);                           \
-  void meanColumn(const MeanColumn& column);                                                 \
-  /* divisor[i] from localMean[i] (the same array) and the floor */                          \
-  void divisors(float* meanThenDivisor, std::ptrdiff_t count, double floorValue);            \
-  /* map[i] = map[i] / divisor[i] */                                                         \
-  void divideMap(float* map, const float* divisor, std::ptrdiff_t count);                    \
+#define VX_DECLARE_BALANCE_LOOPS(set)                                             \
+  namespace set {                                                                 \
+  /* sum[i] = sum[i] + map[i] */                                                  \
+  void addMap(float* sum, const float* map, std::ptrdiff_t count);                \
+  void meanColumn(const MeanColumn& column);                                      \
+  /* divisor[i] from localMean[i] (the same array) and the floor */               \
+  void divisors(float* meanThenDivisor, std::ptrdiff_t count, double floorValue); \
+  /* map[i] = map[i] / divisor[i] */                                              \
+  void divideMap(float* map, const float* divisor, std::ptrdiff_t count);         \
   }
 VX_DECLARE_BALANCE_LOOPS(baseline)
 VX_DECLARE_BALANCE_LOOPS(avx2)

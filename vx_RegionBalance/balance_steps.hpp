@@ -29,7 +29,8 @@ inline Intermediate windowSum(float a, float b, float c, float d) {
 
 // The mean: the window sum widened to double, divided by the window's rows,
 // then its columns, then the map count, each in double; rounded to single.
-inline float meanOf(Intermediate sum, std::int32_t halfRows, std::int32_t halfCols, std::int32_t numMaps) {
+inline float meanOf(Intermediate sum, std::int32_t halfRows, std::int32_t halfCols,
+                    std::int32_t numMaps) {
   const double rows = 2.0 * static_cast<double>(halfRows) + 1.0;
   const double cols = 2.0 * static_cast<double>(halfCols) + 1.0;
   const double mean = ((static_cast<double>(sum) / rows) / cols) / static_cast<double>(numMaps);

@@ -75,7 +75,8 @@ double workingBytes(std::int32_t mapHeight, std::int32_t mapWidth, std::int32_t 
   if (in.empty) return 0.0;
   const double height = mapHeight;
   const double width = mapWidth;
-  return (height * width + (height + 1.0) * (width + 1.0) + (in.colEnd - in.colFirst)) * sizeof(float);
+  return (height * width + (height + 1.0) * (width + 1.0) + (in.colEnd - in.colFirst)) *
+         sizeof(float);
 }
 
 void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t mapHeight,
@@ -96,9 +97,10 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   // Element-wise passes go to workers in chunks of elements; each element
   // still sees the maps in map order.
   const std::ptrdiff_t chunks = (count + kElementsPerChunk - 1) / kElementsPerChunk;
-  const int threads = mapsOverlapUnevenly(maps, numMaps, count)
-                          ? 1
-                          : threadsFor(run, static_cast<double>(count) * numMaps, kLeastWorkPerThread);
+  const int threads =
+      mapsOverlapUnevenly(maps, numMaps, count)
+          ? 1
+          : threadsFor(run, static_cast<double>(count) * numMaps, kLeastWorkPerThread);
   const auto overChunks = [&](const std::function<void(std::ptrdiff_t, std::ptrdiff_t)>& pass) {
     parallelFor(chunks, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
       const std::ptrdiff_t first = begin * kElementsPerChunk;
@@ -146,26 +148,28 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   const std::ptrdiff_t interiorCols = in.colEnd - in.colFirst;
   std::vector<float> columnMax(static_cast<std::size_t>(interiorCols), kLowestMean);
   const std::ptrdiff_t colsPerChunk = std::max<std::ptrdiff_t>(1, kElementsPerChunk / height);
-  parallelFor((interiorCols + colsPerChunk - 1) / colsPerChunk, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    for (std::ptrdiff_t c = begin * colsPerChunk; c < std::min(interiorCols, end * colsPerChunk); ++c) {
-      const std::ptrdiff_t q = in.colFirst + c;
-      MeanColumn column;
-      column.right = integral.data() + (q + w + 1) * stride;
-      column.leftOf = integral.data() + (q - w) * stride;
-      column.means = localMean.data() + q * height;
-      column.rowFirst = in.rowFirst;
-      column.rowEnd = in.rowEnd;
-      column.halfRows = h;
-      column.halfCols = halfCols;
-      column.numMaps = numMaps;
-      meanColumn(column);
-      float best = kLowestMean;
-      for (std::ptrdiff_t r = in.rowFirst; r < in.rowEnd; ++r) {
-        if (column.means[r] > best) best = column.means[r];
-      }
-      vx::at(columnMax, c) = best;
-    }
-  });
+  parallelFor((interiorCols + colsPerChunk - 1) / colsPerChunk, 1, threads,
+              [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                for (std::ptrdiff_t c = begin * colsPerChunk;
+                     c < std::min(interiorCols, end * colsPerChunk); ++c) {
+                  const std::ptrdiff_t q = in.colFirst + c;
+                  MeanColumn column;
+                  column.right = integral.data() + (q + w + 1) * stride;
+                  column.leftOf = integral.data() + (q - w) * stride;
+                  column.means = localMean.data() + q * height;
+                  column.rowFirst = in.rowFirst;
+                  column.rowEnd = in.rowEnd;
+                  column.halfRows = h;
+                  column.halfCols = halfCols;
+                  column.numMaps = numMaps;
+                  meanColumn(column);
+                  float best = kLowestMean;
+                  for (std::ptrdiff_t r = in.rowFirst; r < in.rowEnd; ++r) {
+                    if (column.means[r] > best) best = column.means[r];
+                  }
+                  vx::at(columnMax, c) = best;
+                }
+              });
   float maxMean = kLowestMean;
   for (const float best : columnMax) {
     if (best > maxMean) maxMean = best;
@@ -193,7 +197,8 @@ void divideByLocalMean(const MapSet& maps, std::int32_t numMaps, std::int32_t ma
   overChunks([&](std::ptrdiff_t first, std::ptrdiff_t n) {
     float* divisor = work.data() + first;
     divisors(divisor, n, floorValue);
-    for (std::int32_t k = 0; k < numMaps; ++k) divideMap(vx::at(maps, k).data() + first, divisor, n);
+    for (std::int32_t k = 0; k < numMaps; ++k)
+      divideMap(vx::at(maps, k).data() + first, divisor, n);
   });
 }
 
@@ -224,8 +229,8 @@ void divideByLocalMeanReference(const MapSet& maps, std::int32_t numMaps, std::i
       } else if (r == 0) {
         integral(r, q) = sum(r, q) + integral(r, q - 1);
       } else {
-        integral(r, q) = integralUpdate(integral(r - 1, q), integral(r, q - 1), integral(r - 1, q - 1),
-                                        sum(r, q));
+        integral(r, q) = integralUpdate(integral(r - 1, q), integral(r, q - 1),
+                                        integral(r - 1, q - 1), sum(r, q));
       }
     }
   }

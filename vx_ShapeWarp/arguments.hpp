@@ -12,6 +12,8 @@
 
 namespace vx_ShapeWarp {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -47,5 +49,7 @@ inline constexpr std::array<const char*, 4> kResults{"warpedRow", "warpedCol", "
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Detection road";
 inline constexpr int kPlace = 5;
+
+// clang-format on
 
 }  // namespace vx_ShapeWarp

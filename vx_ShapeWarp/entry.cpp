@@ -59,7 +59,8 @@ void shapeWarp(const vx::Entry& entry) {
   elements.count = numElements;
   // Held at once: four buffers and four results of one value per element.
   entry.requireMemory(vx::MemoryNeed().add(8, numElements, sizeof(float)));
-  vx::FloatBuffer row(numElements, 1), col(numElements, 1), ori(numElements, 1), scale(numElements, 1);
+  vx::FloatBuffer row(numElements, 1), col(numElements, 1), ori(numElements, 1),
+      scale(numElements, 1);
   const vx::warp::WarpReport report = vx::warp::warpTemplateElements(
       elements, parameters, {row.data(), col.data(), ori.data(), scale.data()});
   if (!report.ok()) {

@@ -47,8 +47,9 @@ void multiplyMatrices(const float* p, std::int32_t m, std::int32_t n, const floa
     for (std::int32_t i = 0; i < cols; ++i) {
       float sum = 0.0f;
       for (std::int32_t k = 0; k < n; ++k) {
-        const Intermediate product = static_cast<Intermediate>(pRow[k]) *
-                                     static_cast<Intermediate>(v[static_cast<std::ptrdiff_t>(k) * cols + i]);
+        const Intermediate product =
+            static_cast<Intermediate>(pRow[k]) *
+            static_cast<Intermediate>(v[static_cast<std::ptrdiff_t>(k) * cols + i]);
         sum = static_cast<float>(static_cast<Intermediate>(sum) + product);
       }
       r[static_cast<std::ptrdiff_t>(j) * cols + i] = sum;
@@ -86,7 +87,8 @@ bool addWhileAtMost(float& p, float step, float limit) {
     int e = 0;
     std::frexp(p, &e);  // |p| in [2^(e-1), 2^e)
     const double floorOfBinade = -std::ldexp(1.0, e - 1);
-    const double lastStart = std::min(floorOfBinade - static_cast<double>(step), static_cast<double>(limit));
+    const double lastStart =
+        std::min(floorOfBinade - static_cast<double>(step), static_cast<double>(limit));
     if (static_cast<double>(p) > lastStart) continue;
     // Every start p + i * taken, i = 0 .. steps - 1, is at most lastStart.
     double steps = std::floor((lastStart - static_cast<double>(p)) / taken) + 1.0;

@@ -22,7 +22,7 @@ struct WarpParameters {
   float scaleShift = 0.0f;  // added to every scale; positions scale by 2^(scaleShift / 2)
   float rowStretch = 1.0f;
   float colStretch = 1.0f;
-  float rotation = 0.0f;    // in orientation steps of kHalfTurn / numOrient
+  float rotation = 0.0f;  // in orientation steps of kHalfTurn / numOrient
   std::int32_t numOrient = 1;
 };
 

@@ -12,6 +12,8 @@
 
 namespace vx_ValueBins {
 
+// The table keeps one entry per argument, laid out by hand.
+// clang-format off
 using vx::Argument;
 using vx::Read;
 using vx::Access;
@@ -51,5 +53,7 @@ inline constexpr std::array<const char*, 0> kResults{};
 // order of the places of all modules.
 inline constexpr const char* kRoad = "Learning road";
 inline constexpr int kPlace = 2;
+
+// clang-format on
 
 }  // namespace vx_ValueBins

@@ -56,8 +56,7 @@ void valueBins(const vx::Entry& entry) {
   entry.requireAtLeast(kNumBins, numBins, 1);
   const std::int64_t numMaps = std::int64_t{cellRows} * cellCols;
   if (numMaps > std::numeric_limits<std::int32_t>::max()) {
-    entry.fail(kMaps, vx::ErrorKind::kSize,
-               "at most 2147483647 cells (cellRows x cellCols)",
+    entry.fail(kMaps, vx::ErrorKind::kSize, "at most 2147483647 cells (cellRows x cellCols)",
                std::to_string(numMaps) + " cells asked for");
   }
   const vx::MapSet maps =

@@ -56,7 +56,8 @@ std::int64_t countInto(const MapSet& maps, std::size_t first, std::size_t last, 
     const float* values = maps[m].data();
     for (std::int64_t y = rowBegin; y < colEnd; ++y) {
       const float* column = values + y * height;
-      for (std::int64_t x = rowBegin; x < rowEnd; ++x) ++counts[binOf(column[x], binWidth, numBins)];
+      for (std::int64_t x = rowBegin; x < rowEnd; ++x)
+        ++counts[binOf(column[x], binWidth, numBins)];
       counted += rowEnd > rowBegin ? rowEnd - rowBegin : 0;
     }
   }
@@ -126,14 +127,15 @@ void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_
   const std::ptrdiff_t height = mapHeight;
   // A count of 64 bits: 32 would overflow on more than 2^31 values.
   std::int64_t counted = 0;
-  const std::int64_t interior = std::max<std::int64_t>(0, rowEnd - border) *
-                                std::max<std::int64_t>(0, colEnd - border);
+  const std::int64_t interior =
+      std::max<std::int64_t>(0, rowEnd - border) * std::max<std::int64_t>(0, colEnd - border);
   const int threads = std::min<std::int64_t>(run.threads, static_cast<std::int64_t>(maps.size()));
   std::vector<std::vector<std::int64_t>> partial;
   if (threads > 1 && numBins <= kMostBinsForPartials &&
       interior * static_cast<std::int64_t>(maps.size()) >= kValuesWorthThreads) {
     try {
-      partial.assign(static_cast<std::size_t>(threads), std::vector<std::int64_t>(static_cast<std::size_t>(numBins), 0));
+      partial.assign(static_cast<std::size_t>(threads),
+                     std::vector<std::int64_t>(static_cast<std::size_t>(numBins), 0));
     } catch (const std::bad_alloc&) {
       partial.clear();  // not enough memory for the partial counts: count in place
     }
@@ -156,14 +158,15 @@ void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_
     // Each worker counts its maps into its own integer counts; the counts are
     // merged exactly and each bin then receives its ones as the plain loop
     // would have added them.
-    const std::size_t grain = (maps.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
+    const std::size_t grain =
+        (maps.size() + static_cast<std::size_t>(threads) - 1) / static_cast<std::size_t>(threads);
     std::vector<std::int64_t> countedBy(partial.size(), 0);
-    parallelFor(static_cast<std::ptrdiff_t>(maps.size()), static_cast<std::ptrdiff_t>(grain), threads,
-                [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+    parallelFor(static_cast<std::ptrdiff_t>(maps.size()), static_cast<std::ptrdiff_t>(grain),
+                threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
                   const auto part = static_cast<std::size_t>(begin) / grain;
-                  countedBy[part] = countInto(maps, static_cast<std::size_t>(begin), static_cast<std::size_t>(end),
-                                              height, border, rowEnd, colEnd, binWidth, numBins,
-                                              partial[part].data());
+                  countedBy[part] = countInto(maps, static_cast<std::size_t>(begin),
+                                              static_cast<std::size_t>(end), height, border, rowEnd,
+                                              colEnd, binWidth, numBins, partial[part].data());
                 });
     for (const std::int64_t c : countedBy) counted += c;
     for (std::int32_t k = 0; k < numBins; ++k) {
@@ -174,8 +177,8 @@ void accumulateHistogram(const MapSet& maps, std::int32_t mapHeight, std::int32_
   }
   // Default edition: the product rounded to single, then a single quotient.
   // 32-bit edition: the product kept in double, the quotient rounded once.
-  const Intermediate norm = static_cast<Intermediate>(static_cast<float>(counted)) *
-                            static_cast<Intermediate>(binWidth);
+  const Intermediate norm =
+      static_cast<Intermediate>(static_cast<float>(counted)) * static_cast<Intermediate>(binWidth);
   for (std::int32_t k = 0; k < numBins; ++k) {
     histogram[k] = static_cast<float>(static_cast<Intermediate>(histogram[k]) / norm);
   }

@@ -20,7 +20,8 @@
 //    needs none of this.)
 #include "mex.h"
 
-extern "C" void mexfilerequiredapiversion(unsigned int* builtByRelease, unsigned int* targetApiVersion) {
+extern "C" void mexfilerequiredapiversion(unsigned int* builtByRelease,
+                                          unsigned int* targetApiVersion) {
   // No release of the host built this file: 0 claims none, so no host
   // takes it for the build of a release newer than itself.
   *builtByRelease = 0;
@@ -63,7 +64,8 @@ const void* unwindTablesStart() {
   const auto base = reinterpret_cast<const unsigned char*>(&__ImageBase);
   const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + __ImageBase.e_lfanew);
   const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(headers);
-  const auto mark = static_cast<std::uintptr_t>(reinterpret_cast<const unsigned char*>(eh_frame_mark) - base);
+  const auto mark =
+      static_cast<std::uintptr_t>(reinterpret_cast<const unsigned char*>(eh_frame_mark) - base);
   for (unsigned i = 0; i < headers->FileHeader.NumberOfSections; ++i, ++section) {
     const std::uintptr_t first = section->VirtualAddress;
     if (mark >= first && mark < first + section->Misc.VirtualSize) return base + first;

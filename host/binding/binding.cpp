@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace vx {
@@ -34,13 +34,20 @@ std::string opening(const char* module) {
 
 const char* kindWord(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::kClass: return "class";
-    case ErrorKind::kArgument: return "argument";
-    case ErrorKind::kEmpty: return "empty";
-    case ErrorKind::kSize: return "size";
-    case ErrorKind::kRange: return "range";
-    case ErrorKind::kGuard: return "guard";
-    case ErrorKind::kMemory: return "memory";
+    case ErrorKind::kClass:
+      return "class";
+    case ErrorKind::kArgument:
+      return "argument";
+    case ErrorKind::kEmpty:
+      return "empty";
+    case ErrorKind::kSize:
+      return "size";
+    case ErrorKind::kRange:
+      return "range";
+    case ErrorKind::kGuard:
+      return "guard";
+    case ErrorKind::kMemory:
+      return "memory";
   }
   return "argument";
 }
@@ -92,21 +99,36 @@ std::string numberText(float value) {
 
 const char* className(mxClassID classId) {
   switch (classId) {
-    case mxCELL_CLASS: return "cell";
-    case mxSTRUCT_CLASS: return "struct";
-    case mxLOGICAL_CLASS: return "logical";
-    case mxCHAR_CLASS: return "char";
-    case mxDOUBLE_CLASS: return "double";
-    case mxSINGLE_CLASS: return "single";
-    case mxINT8_CLASS: return "int8";
-    case mxUINT8_CLASS: return "uint8";
-    case mxINT16_CLASS: return "int16";
-    case mxUINT16_CLASS: return "uint16";
-    case mxINT32_CLASS: return "int32";
-    case mxUINT32_CLASS: return "uint32";
-    case mxINT64_CLASS: return "int64";
-    case mxUINT64_CLASS: return "uint64";
-    default: return nullptr;
+    case mxCELL_CLASS:
+      return "cell";
+    case mxSTRUCT_CLASS:
+      return "struct";
+    case mxLOGICAL_CLASS:
+      return "logical";
+    case mxCHAR_CLASS:
+      return "char";
+    case mxDOUBLE_CLASS:
+      return "double";
+    case mxSINGLE_CLASS:
+      return "single";
+    case mxINT8_CLASS:
+      return "int8";
+    case mxUINT8_CLASS:
+      return "uint8";
+    case mxINT16_CLASS:
+      return "int16";
+    case mxUINT16_CLASS:
+      return "uint16";
+    case mxINT32_CLASS:
+      return "int32";
+    case mxUINT32_CLASS:
+      return "uint32";
+    case mxINT64_CLASS:
+      return "int64";
+    case mxUINT64_CLASS:
+      return "uint64";
+    default:
+      return nullptr;
   }
 }
 
@@ -152,8 +174,8 @@ double Entry::real(const Argument& argument) const {
   // A scalar is the first element of a real numeric or logical array; a
   // logical reads as 0 or 1. Anything else has no number to read.
   const mxClassID classId = mxGetClassID(array);
-  const bool numeric = (classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS) ||
-                       classId == mxLOGICAL_CLASS;
+  const bool numeric =
+      (classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS) || classId == mxLOGICAL_CLASS;
   if (!numeric || mxGetNumberOfElements(array) == 0) {
     fail(argument, ErrorKind::kArgument, "a real number", describe(array));
   }
@@ -183,7 +205,8 @@ void Entry::requireRealFull(const Argument& argument, const mxArray* array) cons
 
 void Entry::requireRealFull(const mxArray* array) const {
   const std::string found = complexOrSparse(array);
-  if (!found.empty()) failText(ErrorKind::kClass, "expected real, full arrays, found " + found + ".");
+  if (!found.empty())
+    failText(ErrorKind::kClass, "expected real, full arrays, found " + found + ".");
 }
 
 std::int32_t Entry::rounded(const Argument& argument) const {
@@ -206,9 +229,7 @@ std::int32_t Entry::truncated(const Argument& argument) const {
   return static_cast<std::int32_t>(t);
 }
 
-float Entry::single(const Argument& argument) const {
-  return static_cast<float>(real(argument));
-}
+float Entry::single(const Argument& argument) const { return static_cast<float>(real(argument)); }
 
 std::int32_t Entry::singleTruncated(const Argument& argument) const {
   const double x = real(argument);
@@ -223,7 +244,8 @@ std::int32_t Entry::singleTruncated(const Argument& argument) const {
 
 CellArgument Entry::cellArgument(const Argument& argument) const {
   const mxArray* cells = this->argument(argument);
-  if (mxGetClassID(cells) != mxCELL_CLASS) fail(argument, ErrorKind::kArgument, "a cell array", describe(cells));
+  if (mxGetClassID(cells) != mxCELL_CLASS)
+    fail(argument, ErrorKind::kArgument, "a cell array", describe(cells));
   CellArgument out;
   out.argument = argument;
   out.cells = cells;
@@ -238,7 +260,8 @@ CellArgument Entry::cellArgument(const Argument& argument) const {
 const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) const {
   const std::size_t all = mxGetNumberOfElements(cells.cells);
   if (index < 0 || static_cast<std::size_t>(index) >= all) {
-    fail(cells.argument, ErrorKind::kSize, "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
+    fail(cells.argument, ErrorKind::kSize,
+         "at least " + std::to_string(std::int64_t{index} + 1) + " cells",
          std::to_string(all) + " cells");
   }
   const mxArray* cell = mxGetCell(cells.cells, static_cast<mwIndex>(index));
@@ -247,8 +270,9 @@ const mxArray* Entry::cellAt(const CellArgument& cells, std::int32_t index) cons
   // value [] has too) and hands that out in its place: it reads as the empty
   // cell it stands for. Any other array, an empty single among them, is
   // taken as it is.
-  if (cell != nullptr && mxGetClassID(cell) == mxDOUBLE_CLASS && mxGetNumberOfDimensions(cell) == 2 &&
-      mxGetM(cell) == 0 && mxGetN(cell) == 0 && !mxIsComplex(cell) && !mxIsSparse(cell)) {
+  if (cell != nullptr && mxGetClassID(cell) == mxDOUBLE_CLASS &&
+      mxGetNumberOfDimensions(cell) == 2 && mxGetM(cell) == 0 && mxGetN(cell) == 0 &&
+      !mxIsComplex(cell) && !mxIsSparse(cell)) {
     return nullptr;
   }
 #endif
@@ -268,8 +292,9 @@ Entry::SameSizeMaps Entry::sameSizeMaps(const CellArgument& cells,
   for (std::int32_t m = 0; m < used; ++m) {
     const mxArray* array = vx::at(taken, m);
     requirePresent(cells, m, array);
-    requireShape(cells.argument, array, out.height, out.width,
-                 " in cell " + std::to_string(m) + ", the size of cell " + std::to_string(lastIndex));
+    requireShape(
+        cells.argument, array, out.height, out.width,
+        " in cell " + std::to_string(m) + ", the size of cell " + std::to_string(lastIndex));
     out.maps.push_back(mapOf<const float>(cells.argument, array));
   }
   return out;
@@ -297,9 +322,11 @@ void Entry::testClass(const mxArray* array, mxClassID required, const char* mess
     throw EntryFailure(ErrorKind::kClass, message);
 }
 
-void Entry::requirePresent(const CellArgument& cells, std::int32_t index, const mxArray* array) const {
+void Entry::requirePresent(const CellArgument& cells, std::int32_t index,
+                           const mxArray* array) const {
   if (array == nullptr) {
-    fail(cells.argument, ErrorKind::kEmpty, "an array in cell " + std::to_string(index) + " (0-based)", "an empty cell");
+    fail(cells.argument, ErrorKind::kEmpty,
+         "an array in cell " + std::to_string(index) + " (0-based)", "an empty cell");
   }
 }
 
@@ -314,7 +341,8 @@ void Entry::requireElements(const Argument& argument, const mxArray* array, std:
                             const std::string& forWhat) const {
   const std::size_t have = array == nullptr ? 0 : mxGetNumberOfElements(array);
   if (needed > 0 && have < static_cast<std::size_t>(needed)) {
-    fail(argument, ErrorKind::kSize, "at least " + std::to_string(needed) + " elements" + forWhat, describe(array));
+    fail(argument, ErrorKind::kSize, "at least " + std::to_string(needed) + " elements" + forWhat,
+         describe(array));
   }
 }
 
@@ -322,15 +350,15 @@ void Entry::requireShape(const Argument& argument, const mxArray* array, std::in
                          std::int32_t cols, const std::string& context) const {
   if (array == nullptr || mxGetM(array) != static_cast<std::size_t>(rows) ||
       mxGetN(array) != static_cast<std::size_t>(cols)) {
-    fail(argument, ErrorKind::kSize, "a " + std::to_string(rows) + " x " + std::to_string(cols) + " array" + context,
+    fail(argument, ErrorKind::kSize,
+         "a " + std::to_string(rows) + " x " + std::to_string(cols) + " array" + context,
          describe(array));
   }
 }
 
 void Entry::requireAtLeast(const Argument& argument, std::int64_t value, std::int64_t least) const {
   if (value < least)
-    fail(argument, ErrorKind::kRange, "at least " + std::to_string(least),
-         std::to_string(value));
+    fail(argument, ErrorKind::kRange, "at least " + std::to_string(least), std::to_string(value));
 }
 
 void Entry::requireAtMost(const Argument& argument, std::int64_t value, std::int64_t most,
@@ -345,18 +373,18 @@ void Entry::requireMemory(const MemoryNeed& need) const {
   const double limit = memoryLimit();
   if (need.bytes() > limit) {
     // The one place a call is refused for memory.
-    throw EntryFailure(ErrorKind::kMemory,
-                       opening(module_) + "needs " + formatBytes(need.bytes()) +
-                           " of results and working memory; the limit is " + formatBytes(limit) +
-                           "; set VX_MAX_BYTES to change it");
+    throw EntryFailure(ErrorKind::kMemory, opening(module_) + "needs " + formatBytes(need.bytes()) +
+                                               " of results and working memory; the limit is " +
+                                               formatBytes(limit) +
+                                               "; set VX_MAX_BYTES to change it");
   }
 }
 
 void Entry::fail(const Argument& argument, ErrorKind kind, const std::string& expected,
                  const std::string& found) const {
-  throw EntryFailure(kind, opening(module_) + "argument " + std::to_string(argument.position) + " (" +
-                               argument.name +
-                               "): expected " + expected + ", found " + found + ".");
+  throw EntryFailure(kind, opening(module_) + "argument " + std::to_string(argument.position) +
+                               " (" + argument.name + "): expected " + expected + ", found " +
+                               found + ".");
 }
 
 void Entry::failText(ErrorKind kind, const std::string& text) const {
@@ -377,7 +405,8 @@ std::int32_t Entry::elementsOf(const Argument& argument, const mxArray* array) c
 
 std::int32_t Entry::countOf(const Argument& argument, std::size_t value, const char* what) const {
   if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    fail(argument, ErrorKind::kSize, std::string("at most 2147483647 ") + what + " (a signed 32-bit count)",
+    fail(argument, ErrorKind::kSize,
+         std::string("at most 2147483647 ") + what + " (a signed 32-bit count)",
          std::to_string(value) + " " + what);
   }
   return static_cast<std::int32_t>(value);
@@ -431,7 +460,8 @@ bool WrittenMemory::overlaps(const mxArray* array) const {
     sorted_ = true;
   }
   // The last range starting before `range` ends is the only one that can meet it.
-  auto after = std::upper_bound(ranges_.begin(), ranges_.end(), Range{range.second - 1, UINTPTR_MAX});
+  auto after =
+      std::upper_bound(ranges_.begin(), ranges_.end(), Range{range.second - 1, UINTPTR_MAX});
   if (after == ranges_.begin()) return false;
   return std::prev(after)->second > range.first;
 }
@@ -484,8 +514,8 @@ NewMapCells<T> newMapCells(mxClassID classId, std::int32_t cellRows, std::int32_
 
 }  // namespace
 
-NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols, std::int32_t count,
-                                     std::int32_t height, std::int32_t width) {
+NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols,
+                                     std::int32_t count, std::int32_t height, std::int32_t width) {
   return newMapCells<float>(mxSINGLE_CLASS, cellRows, cellCols, count, height, width);
 }
 

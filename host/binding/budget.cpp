@@ -50,7 +50,8 @@ double physicalMemory() {
 
 // The control group's memory limit (cgroup v2, then v1), 0 when none.
 double controlGroupLimit() {
-  for (const char* path : {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
+  for (const char* path :
+       {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory/memory.limit_in_bytes"}) {
     std::ifstream file(path);
     std::string text;
     if (file >> text && text != "max") {
@@ -94,7 +95,7 @@ double memoryLimit() {
   while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
   if (end == text || *end != '\0' || errno == ERANGE || !(value >= 0.0) || std::isinf(value)) {
     throw EntryFailure(ErrorKind::kMemory, std::string("VX_MAX_BYTES is \"") + text +
-                       "\": expected a number of bytes, such as 2e9");
+                                               "\": expected a number of bytes, such as 2e9");
   }
   return value;
 }

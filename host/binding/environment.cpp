@@ -18,7 +18,8 @@ std::optional<std::string> environmentValue(const char* name) {
   // the empty text reads as 0 characters, as one that is not set does.
   std::string value(64, '\0');
   for (;;) {
-    const DWORD length = GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
+    const DWORD length =
+        GetEnvironmentVariableA(name, value.data(), static_cast<DWORD>(value.size()));
     if (length == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();

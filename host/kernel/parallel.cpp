@@ -89,7 +89,8 @@ std::size_t threadLocalBytes() {
       [](dl_phdr_info* info, std::size_t, void* sum) {
         for (int i = 0; i < info->dlpi_phnum; ++i) {
           const auto& header = info->dlpi_phdr[i];
-          if (header.p_type == PT_TLS) *static_cast<std::size_t*>(sum) += header.p_memsz + header.p_align;
+          if (header.p_type == PT_TLS)
+            *static_cast<std::size_t*>(sum) += header.p_memsz + header.p_align;
         }
         return 0;
       },
@@ -144,7 +145,8 @@ class StackCache {
         (held_ + 1) * blockBytes > limit.rlim_cur / kShareOfAddressSpace) {
       return nullptr;
     }
-    void* block = mmap(nullptr, blockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* block = mmap(nullptr, blockBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (block == MAP_FAILED) return nullptr;
     if (mprotect(block, kGuardBytes, PROT_NONE) != 0) {
       munmap(block, blockBytes);
@@ -265,7 +267,8 @@ class WorkerPool {
       if (!startThread(waitForRuns, this, worker)) break;
       workers_.push_back(worker);
     }
-    const std::ptrdiff_t given = std::min<std::ptrdiff_t>(wanted, static_cast<std::ptrdiff_t>(workers_.size()));
+    const std::ptrdiff_t given =
+        std::min<std::ptrdiff_t>(wanted, static_cast<std::ptrdiff_t>(workers_.size()));
     job_ = &run;
     seats_ = given;
     ++generation_;
@@ -312,7 +315,7 @@ class WorkerPool {
   std::condition_variable left_;  // the last worker left a run
   std::vector<StartedThread> workers_;
   ChunkRun* job_ = nullptr;
-  std::ptrdiff_t seats_ = 0;  // workers the current run still takes
+  std::ptrdiff_t seats_ = 0;   // workers the current run still takes
   std::ptrdiff_t inside_ = 0;  // workers inside a run
   std::uint64_t generation_ = 0;
   bool busy_ = false;

@@ -19,7 +19,8 @@ template <typename T>
 Array numeric(mxClassID classId, std::size_t rows, std::size_t cols, const std::vector<T>& values) {
   if (values.size() != rows * cols) throw std::invalid_argument("values do not fill the array");
   Array array(runtime::newArray(classId, {rows, cols}));
-  if (!values.empty()) std::memcpy(mxGetData(array.get()), values.data(), values.size() * sizeof(T));
+  if (!values.empty())
+    std::memcpy(mxGetData(array.get()), values.data(), values.size() * sizeof(T));
   return array;
 }
 
@@ -150,11 +151,15 @@ std::vector<std::string> fieldNamesOf(const mxArray* structure) {
   return runtime::fieldNamesOf(structure);
 }
 
-std::vector<float> singlesOf(const mxArray* array) { return valuesOf<float>(array, mxSINGLE_CLASS); }
+std::vector<float> singlesOf(const mxArray* array) {
+  return valuesOf<float>(array, mxSINGLE_CLASS);
+}
 std::vector<std::int32_t> int32sOf(const mxArray* array) {
   return valuesOf<std::int32_t>(array, mxINT32_CLASS);
 }
-std::vector<double> doublesOf(const mxArray* array) { return valuesOf<double>(array, mxDOUBLE_CLASS); }
+std::vector<double> doublesOf(const mxArray* array) {
+  return valuesOf<double>(array, mxDOUBLE_CLASS);
+}
 
 bool sameContents(const mxArray* a, const mxArray* b) {
   if (a == nullptr || b == nullptr) return a == b;

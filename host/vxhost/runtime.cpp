@@ -75,12 +75,27 @@ std::shared_ptr<Payload> ownedPayload(std::size_t size) {
 
 std::size_t elementSize(mxClassID classId) {
   switch (classId) {
-    case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
-    case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
-    case mxINT16_CLASS: case mxUINT16_CLASS: case mxCHAR_CLASS: return 2;
-    case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
-    case mxCELL_CLASS: case mxSTRUCT_CLASS: return sizeof(mxArray*);
-    default: return 0;
+    case mxDOUBLE_CLASS:
+    case mxINT64_CLASS:
+    case mxUINT64_CLASS:
+      return 8;
+    case mxSINGLE_CLASS:
+    case mxINT32_CLASS:
+    case mxUINT32_CLASS:
+      return 4;
+    case mxINT16_CLASS:
+    case mxUINT16_CLASS:
+    case mxCHAR_CLASS:
+      return 2;
+    case mxINT8_CLASS:
+    case mxUINT8_CLASS:
+    case mxLOGICAL_CLASS:
+      return 1;
+    case mxCELL_CLASS:
+    case mxSTRUCT_CLASS:
+      return sizeof(mxArray*);
+    default:
+      return 0;
   }
 }
 
@@ -89,9 +104,7 @@ std::size_t elementSize(mxClassID classId) {
   std::abort();
 }
 
-bool isNumeric(mxClassID classId) {
-  return classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS;
-}
+bool isNumeric(mxClassID classId) { return classId >= mxDOUBLE_CLASS && classId <= mxUINT64_CLASS; }
 
 std::size_t countOf(const std::vector<std::size_t>& dims) {
   std::size_t n = 1;
@@ -103,7 +116,8 @@ void setDims(mxArray* array, std::vector<std::size_t> dims) {
   array->dims = std::move(dims);
   array->shownDims.clear();
   const auto most = static_cast<std::size_t>(std::numeric_limits<mwSize>::max());
-  for (std::size_t d : array->dims) array->shownDims.push_back(static_cast<mwSize>(std::min(d, most)));
+  for (std::size_t d : array->dims)
+    array->shownDims.push_back(static_cast<mwSize>(std::min(d, most)));
 }
 
 // Whether a size or an index of the interface is below zero (only an int can be).
@@ -236,17 +250,54 @@ double mxGetScalar(const mxArray* array) {
   if (array == nullptr || !array->data || array->data->size == 0) return 0.0;
   const unsigned char* p = array->data->bytes;
   switch (array->classId) {
-    case mxDOUBLE_CLASS: { double v; std::memcpy(&v, p, 8); return v; }
-    case mxSINGLE_CLASS: { float v; std::memcpy(&v, p, 4); return v; }
-    case mxINT32_CLASS: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
-    case mxUINT32_CLASS: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
-    case mxINT64_CLASS: { std::int64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
-    case mxUINT64_CLASS: { std::uint64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
-    case mxINT16_CLASS: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
-    case mxUINT16_CLASS: case mxCHAR_CLASS: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case mxINT8_CLASS: return static_cast<std::int8_t>(*p);
-    case mxUINT8_CLASS: case mxLOGICAL_CLASS: return *p;
-    default: return 0.0;
+    case mxDOUBLE_CLASS: {
+      double v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    case mxSINGLE_CLASS: {
+      float v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case mxINT32_CLASS: {
+      std::int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case mxUINT32_CLASS: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case mxINT64_CLASS: {
+      std::int64_t v;
+      std::memcpy(&v, p, 8);
+      return static_cast<double>(v);
+    }
+    case mxUINT64_CLASS: {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      return static_cast<double>(v);
+    }
+    case mxINT16_CLASS: {
+      std::int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case mxUINT16_CLASS:
+    case mxCHAR_CLASS: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case mxINT8_CLASS:
+      return static_cast<std::int8_t>(*p);
+    case mxUINT8_CLASS:
+    case mxLOGICAL_CLASS:
+      return *p;
+    default:
+      return 0.0;
   }
 }
 
@@ -301,8 +352,8 @@ mxArray* mxGetField(const mxArray* structure, mwIndex index, const char* name) {
   const auto it = std::find(names.begin(), names.end(), std::string(name));
   if (it == names.end()) return nullptr;
   if (negative(index)) return nullptr;
-  const std::size_t slot = static_cast<std::size_t>(index) * names.size() +
-                           static_cast<std::size_t>(it - names.begin());
+  const std::size_t slot =
+      static_cast<std::size_t>(index) * names.size() + static_cast<std::size_t>(it - names.begin());
   return slot < structure->children.size() ? structure->children[slot] : nullptr;
 }
 

@@ -1,8 +1,8 @@
 // Internals of our own host shared by its array library and its driver.
 #pragma once
 
-#include <cstddef>
 #include <csetjmp>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -15,8 +15,8 @@ namespace vx::runtime {
 // What one call of a module has produced so far.
 struct CallState {
   std::string console;
-  std::unordered_set<void*> allocations;   // mxCalloc memory not yet freed
-  std::unordered_set<mxArray*> created;    // arrays made by the call and not owned by a cell
+  std::unordered_set<void*> allocations;  // mxCalloc memory not yet freed
+  std::unordered_set<mxArray*> created;   // arrays made by the call and not owned by a cell
   // Where the error exit returns to in the driver, and the error it reports
   // (the identifier is empty for mexErrMsgTxt).
   std::jmp_buf errorExit;

@@ -23,8 +23,8 @@ void* open(const std::string& path, std::string* why) {
   if (library == nullptr && why != nullptr) {
     const DWORD code = GetLastError();
     char text[512] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                   sizeof text, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                   text, sizeof text, nullptr);
     *why = path + ": error " + std::to_string(code) + " " + text;
   }
   return reinterpret_cast<void*>(library);

@@ -32,9 +32,9 @@ struct ClassOfDtype {
 
 // The host classes a NumPy dtype can stand for, and back.
 const ClassOfDtype kClasses[] = {
-    {mxDOUBLE_CLASS, 'f', 8}, {mxSINGLE_CLASS, 'f', 4}, {mxINT8_CLASS, 'i', 1},
-    {mxUINT8_CLASS, 'u', 1},  {mxINT16_CLASS, 'i', 2},  {mxUINT16_CLASS, 'u', 2},
-    {mxINT32_CLASS, 'i', 4},  {mxUINT32_CLASS, 'u', 4}, {mxINT64_CLASS, 'i', 8},
+    {mxDOUBLE_CLASS, 'f', 8}, {mxSINGLE_CLASS, 'f', 4},  {mxINT8_CLASS, 'i', 1},
+    {mxUINT8_CLASS, 'u', 1},  {mxINT16_CLASS, 'i', 2},   {mxUINT16_CLASS, 'u', 2},
+    {mxINT32_CLASS, 'i', 4},  {mxUINT32_CLASS, 'u', 4},  {mxINT64_CLASS, 'i', 8},
     {mxUINT64_CLASS, 'u', 8}, {mxLOGICAL_CLASS, 'b', 1},
 };
 
@@ -42,7 +42,8 @@ mxClassID classOfDtype(const py::dtype& dtype) {
   for (const auto& c : kClasses) {
     if (dtype.kind() == c.kind && dtype.itemsize() == c.size) return c.classId;
   }
-  throw py::type_error("no host class for NumPy dtype " + py::cast<std::string>(dtype.attr("name")));
+  throw py::type_error("no host class for NumPy dtype " +
+                       py::cast<std::string>(dtype.attr("name")));
 }
 
 py::dtype dtypeOfClass(mxClassID classId) {
@@ -60,9 +61,9 @@ vx::Array toHost(py::handle value) {
     auto array = py::reinterpret_borrow<py::array>(value);
     if (array.ndim() != 2 || !(array.flags() & py::array::f_style))
       throw py::value_error("internal: arrays reach the host as 2-D column-major arrays");
-    return vx::Array::borrowing(classOfDtype(array.dtype()), static_cast<std::size_t>(array.shape(0)),
-                                static_cast<std::size_t>(array.shape(1)),
-                                const_cast<void*>(array.data()));
+    return vx::Array::borrowing(
+        classOfDtype(array.dtype()), static_cast<std::size_t>(array.shape(0)),
+        static_cast<std::size_t>(array.shape(1)), const_cast<void*>(array.data()));
   }
   if (py::isinstance<py::dict>(value)) {
     std::vector<std::pair<std::string, vx::Array>> fields;
@@ -173,8 +174,8 @@ py::object refuseCopies(const std::string& module, double bytes) {
     const double limit = vx::memoryLimit();
     if (bytes <= limit) return py::none();
     text = module + ": needs " + vx::formatBytes(bytes) +
-           " to copy its arguments into column-major order; the limit is " + vx::formatBytes(limit) +
-           "; set VX_MAX_BYTES to change it";
+           " to copy its arguments into column-major order; the limit is " +
+           vx::formatBytes(limit) + "; set VX_MAX_BYTES to change it";
   } catch (const vx::EntryFailure& failure) {
     text = failure.what();
   }
@@ -187,8 +188,9 @@ PYBIND11_MODULE(_native, m) {
   m.doc() = "Module calls through our own host (used by the vx package).";
   m.def("module_directory", &vx::Host::moduleDirectory, py::arg("edition"),
         "The module folder of one edition in the build this package was made from.");
-  m.def("refuse_copies", &refuseCopies, py::arg("module"), py::arg("bytes"),
-        "None when copies of `bytes` fit the memory budget (VX_MAX_BYTES), else (identifier, text).");
+  m.def(
+      "refuse_copies", &refuseCopies, py::arg("module"), py::arg("bytes"),
+      "None when copies of `bytes` fit the memory budget (VX_MAX_BYTES), else (identifier, text).");
   py::class_<PyHost>(m, "Host")
       .def(py::init<std::string>(), py::arg("directory"))
       .def("can_load",
@@ -197,10 +199,9 @@ PYBIND11_MODULE(_native, m) {
              const bool ok = host.canLoad(module, &why);
              return std::make_pair(ok, why);
            })
-      .def("call",
-           [](PyHost& host, const std::string& module, const py::list& args, int resultCount,
-              const py::object& makeCell) {
-             Outcome o = host.call(module, args, resultCount, makeCell);
-             return py::make_tuple(o.ok, o.error, o.identifier, o.console, o.results);
-           });
+      .def("call", [](PyHost& host, const std::string& module, const py::list& args,
+                      int resultCount, const py::object& makeCell) {
+        Outcome o = host.call(module, args, resultCount, makeCell);
+        return py::make_tuple(o.ok, o.error, o.identifier, o.console, o.results);
+      });
 }

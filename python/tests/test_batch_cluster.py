@@ -281,7 +281,10 @@ def test_a_worker_of_another_build_is_refused(cluster, tmp_path, template_file, 
     status, _, err = finish(run)
     assert status == 3 and '--resume' in err, err
     assert ', which joined during the run, runs another build than this client' in err, err
-    assert list(good)[0] not in err
+    # The batch's own lines do not blame the good worker (Dask's log lines,
+    # which also go to stderr, may name it as the holder of lost tasks).
+    said = [line for line in err.splitlines() if line.startswith('vxfaces.batch:')]
+    assert said and not any(list(good)[0] in line for line in said), err
     cluster.stop_workers()
     cluster.start_worker()
     cluster.wait_for_workers(1)

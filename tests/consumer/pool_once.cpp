@@ -19,9 +19,10 @@ int main() {
   }
   const std::vector<float> max1 = vx::singlesOf(vx::cellOf(r.results[0].get(), 0));
   const std::vector<std::int32_t> trace = vx::int32sOf(vx::cellOf(r.results[1].get(), 0));
-  std::printf("modules from %s\nmax1 %g %g %g %g, trace %d %d %d %d\n", folder.c_str(), max1[0], max1[1],
-              max1[2], max1[3], trace[0], trace[1], trace[2], trace[3]);
-  if (max1 != std::vector<float>{5, 5, 5, 5} || trace != std::vector<std::int32_t>{2, 0, 0, 1}) return 1;
+  std::printf("modules from %s\nmax1 %g %g %g %g, trace %d %d %d %d\n", folder.c_str(), max1[0],
+              max1[1], max1[2], max1[3], trace[0], trace[1], trace[2], trace[3]);
+  if (max1 != std::vector<float>{5, 5, 5, 5} || trace != std::vector<std::int32_t>{2, 0, 0, 1})
+    return 1;
 
   const vx::CallResult bad = host.call("vx_PeakPool", {&one, &maps, &one, &zero, &zero}, 1);
   std::printf("%s: %s\n", bad.identifier.c_str(), bad.error.c_str());

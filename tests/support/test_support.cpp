@@ -61,9 +61,11 @@ void setEnvironment(const char* name, const char* value) {
 }
 
 ::testing::AssertionResult failedWith(const CallResult& result, const std::string& text) {
-  if (result.ok) return ::testing::AssertionFailure() << "the call succeeded; expected error \"" << text << "\"";
+  if (result.ok)
+    return ::testing::AssertionFailure() << "the call succeeded; expected error \"" << text << "\"";
   if (result.error != text)
-    return ::testing::AssertionFailure() << "error \"" << result.error << "\", expected \"" << text << "\"";
+    return ::testing::AssertionFailure()
+           << "error \"" << result.error << "\", expected \"" << text << "\"";
   if (!result.results.empty())
     return ::testing::AssertionFailure() << "a failed call delivered results";
   return ::testing::AssertionSuccess();
@@ -74,7 +76,8 @@ void setEnvironment(const char* name, const char* value) {
   if (result.ok) return ::testing::AssertionFailure() << "the call succeeded; expected an error";
   for (const auto& part : parts) {
     if (result.error.find(part) == std::string::npos)
-      return ::testing::AssertionFailure() << "error \"" << result.error << "\" does not mention \"" << part << "\"";
+      return ::testing::AssertionFailure()
+             << "error \"" << result.error << "\" does not mention \"" << part << "\"";
   }
   if (!result.results.empty())
     return ::testing::AssertionFailure() << "a failed call delivered results";

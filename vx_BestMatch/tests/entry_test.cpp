@@ -27,7 +27,8 @@ Array sizes(const std::vector<std::int32_t>& s) { return Array::int32s(s.size(),
 
 Array randomMaps(std::size_t cells, std::size_t h, std::size_t w) {
   std::vector<std::vector<float>> values;
-  for (std::size_t m = 0; m < cells; ++m) values.push_back(randomSingles(h * w, 11 + static_cast<std::uint32_t>(m), -5, 5));
+  for (std::size_t m = 0; m < cells; ++m)
+    values.push_back(randomSingles(h * w, 11 + static_cast<std::uint32_t>(m), -5, 5));
   return singleMapCells(1, cells, h, w, values);
 }
 
@@ -77,8 +78,8 @@ TEST(BestMatchEntry, DetectionsAreColumnsOfRowColTemplateScore) {
   EXPECT_EQ(singlesOf(r.results[4].get()),
             (std::vector<float>{1, 0, 0, 1, /**/ 0, 0, 1, 3, /**/ 1, 0, 1, 0}));
   // A -2.7 that wins is reported with score -2.
-  const CallResult n = bestMatch(lists(1, 1, {{}}), singleMapCells(1, 1, 1, 1, {{-2.7f}}), 0,
-                                 sizes({20}), 1);
+  const CallResult n =
+      bestMatch(lists(1, 1, {{}}), singleMapCells(1, 1, 1, 1, {{-2.7f}}), 0, sizes({20}), 1);
   ASSERT_TRUE(succeeded(n));
   EXPECT_EQ(singlesOf(n.results[4].get()), (std::vector<float>{0, 0, 0, -2}));
 }
@@ -97,7 +98,8 @@ TEST(BestMatchEntry, AnAnchorNoShiftReachedSaturatesItsScore) {
   // A NaN at the anchor with shiftRange 0: the value stays -1e10 and the
   // template still names itself there.
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const CallResult r = bestMatch(lists(1, 1, {{}}), singleMapCells(1, 1, 1, 1, {{nan}}), 0, sizes({5}), 1);
+  const CallResult r =
+      bestMatch(lists(1, 1, {{}}), singleMapCells(1, 1, 1, 1, {{nan}}), 0, sizes({5}), 1);
   ASSERT_TRUE(succeeded(r));
   EXPECT_EQ(singlesOf(r.results[4].get()), (std::vector<float>{0, 0, 0, -2147483648.0f}));
 }
@@ -150,20 +152,23 @@ TEST(BestMatchEntry, TwoFaultsAtOnceTheClassTestDecides) {
     return Array::cell(1, 2, std::move(c));
   };
   std::vector<Case> cases;
-  cases.push_back({"an empty cell before a double cell in argument 1", emptyThenDouble(), randomMaps(2, 2, 2),
-                   sizes({20, 20}), 1, kInt32Lists});
+  cases.push_back({"an empty cell before a double cell in argument 1", emptyThenDouble(),
+                   randomMaps(2, 2, 2), sizes({20, 20}), 1, kInt32Lists});
   cases.push_back({"argument 2 not a cell array, argument 4 double", lists(1, 2, {{1}, {0}}),
-                   Array::singles(2, 2, {1, 2, 3, 4}), Array::doubles(2, 1, {20, 20}), 1, kInt32Sizes});
-  cases.push_back({"argument 1 not a cell array, argument 4 double", Array::int32s(1, 1, {0}), randomMaps(1, 2, 2),
-                   Array::doubles(1, 1, {20}), 1, kInt32Sizes});
-  cases.push_back({"argument 2 with fewer cells than templates, argument 4 double", lists(1, 3, {{}, {}, {}}),
-                   randomMaps(2, 2, 2), Array::doubles(3, 1, {20, 20, 20}), 1, kInt32Sizes});
+                   Array::singles(2, 2, {1, 2, 3, 4}), Array::doubles(2, 1, {20, 20}), 1,
+                   kInt32Sizes});
+  cases.push_back({"argument 1 not a cell array, argument 4 double", Array::int32s(1, 1, {0}),
+                   randomMaps(1, 2, 2), Array::doubles(1, 1, {20}), 1, kInt32Sizes});
+  cases.push_back({"argument 2 with fewer cells than templates, argument 4 double",
+                   lists(1, 3, {{}, {}, {}}), randomMaps(2, 2, 2),
+                   Array::doubles(3, 1, {20, 20, 20}), 1, kInt32Sizes});
   cases.push_back({"neighbour out of range and subsample 0, argument 4 double", lists(1, 1, {{9}}),
                    randomMaps(1, 2, 2), Array::doubles(1, 1, {0}), 0, kInt32Sizes});
-  cases.push_back({"subsample beyond 32 bits, argument 4 double", lists(1, 1, {{0}}), randomMaps(1, 2, 2),
-                   Array::doubles(1, 1, {20}), 1e10, kInt32Sizes});
+  cases.push_back({"subsample beyond 32 bits, argument 4 double", lists(1, 1, {{0}}),
+                   randomMaps(1, 2, 2), Array::doubles(1, 1, {20}), 1e10, kInt32Sizes});
   for (const Case& c : cases) {
-    EXPECT_TRUE(failedWith(bestMatch(c.lists, c.maps, 0.1, c.sizes, c.subsample), c.message)) << c.what;
+    EXPECT_TRUE(failedWith(bestMatch(c.lists, c.maps, 0.1, c.sizes, c.subsample), c.message))
+        << c.what;
   }
 }
 
@@ -175,48 +180,105 @@ TEST(BestMatchEntry, SafetyErrorsNameArgumentExpectedAndFound) {
     std::vector<std::string> parts;
   };
   std::vector<Case> cases;
-  cases.push_back({"neighbour index nT", lists(1, 2, {{1}, {2}}), randomMaps(2, 3, 3), sizes({20, 20}), 0.1, 1,
-                   {"vx_BestMatch", "argument 1 (neighbourTemplates)", "from 0 to 1", "found 2 in cell 1, entry 0"}});
-  cases.push_back({"negative neighbour index", lists(1, 2, {{0, -1}, {}}), randomMaps(2, 3, 3), sizes({20, 20}), 0.1, 1,
+  cases.push_back({"neighbour index nT",
+                   lists(1, 2, {{1}, {2}}),
+                   randomMaps(2, 3, 3),
+                   sizes({20, 20}),
+                   0.1,
+                   1,
+                   {"vx_BestMatch", "argument 1 (neighbourTemplates)", "from 0 to 1",
+                    "found 2 in cell 1, entry 0"}});
+  cases.push_back({"negative neighbour index",
+                   lists(1, 2, {{0, -1}, {}}),
+                   randomMaps(2, 3, 3),
+                   sizes({20, 20}),
+                   0.1,
+                   1,
                    {"argument 1 (neighbourTemplates)", "found -1 in cell 0, entry 1"}});
   {
     std::vector<Array> c;
     c.push_back(Array::int32s(1, 1, {0}));
     c.emplace_back();
-    cases.push_back({"empty list cell", Array::cell(1, 2, std::move(c)), randomMaps(2, 3, 3), sizes({20, 20}), 0.1, 1,
+    cases.push_back({"empty list cell",
+                     Array::cell(1, 2, std::move(c)),
+                     randomMaps(2, 3, 3),
+                     sizes({20, 20}),
+                     0.1,
+                     1,
                      {"argument 1 (neighbourTemplates)", "cell 1", "an empty cell"}});
   }
-  cases.push_back({"too few maps", lists(1, 3, {{}, {}, {}}), randomMaps(2, 3, 3), sizes({20, 20, 20}), 0.1, 1,
+  cases.push_back({"too few maps",
+                   lists(1, 3, {{}, {}, {}}),
+                   randomMaps(2, 3, 3),
+                   sizes({20, 20, 20}),
+                   0.1,
+                   1,
                    {"argument 2 (sum2Maps)", "at least 3 cells", "found 2 cells"}});
   {
     std::vector<Array> c;
     c.emplace_back();
     c.push_back(Array::singles(1, 1, {1}));
-    cases.push_back({"empty map cell", lists(1, 2, {{}, {}}), Array::cell(1, 2, std::move(c)), sizes({20, 20}), 0.1, 1,
+    cases.push_back({"empty map cell",
+                     lists(1, 2, {{}, {}}),
+                     Array::cell(1, 2, std::move(c)),
+                     sizes({20, 20}),
+                     0.1,
+                     1,
                      {"argument 2 (sum2Maps)", "cell 0", "an empty cell"}});
   }
   {
     std::vector<Array> c;
     c.push_back(Array::singles(2, 1, {1, 2}));
     c.push_back(Array::singles(1, 2, {1, 2}));
-    cases.push_back({"unequal maps", lists(1, 2, {{}, {}}), Array::cell(1, 2, std::move(c)), sizes({20, 20}), 0.1, 1,
+    cases.push_back({"unequal maps",
+                     lists(1, 2, {{}, {}}),
+                     Array::cell(1, 2, std::move(c)),
+                     sizes({20, 20}),
+                     0.1,
+                     1,
                      {"argument 2 (sum2Maps)", "a 1 x 2 array in cell 0", "a 2 x 1 single array"}});
   }
-  cases.push_back({"short sizes", lists(1, 3, {{}, {}, {}}), randomMaps(3, 3, 3), sizes({20, 20}), 0.1, 1,
+  cases.push_back({"short sizes",
+                   lists(1, 3, {{}, {}, {}}),
+                   randomMaps(3, 3, 3),
+                   sizes({20, 20}),
+                   0.1,
+                   1,
                    {"argument 4 (sizeTemplates)", "at least 3 elements", "a 2 x 1 int32 array"}});
-  cases.push_back({"no sizes at all", lists(0, 0, {}), Array::cell(0, 0, {}), Array::int32s(0, 0, {}), 0.1, 1,
+  cases.push_back({"no sizes at all",
+                   lists(0, 0, {}),
+                   Array::cell(0, 0, {}),
+                   Array::int32s(0, 0, {}),
+                   0.1,
+                   1,
                    {"argument 4 (sizeTemplates)", "at least 1 elements"}});
-  cases.push_back({"size 0 first", lists(1, 2, {{}, {}}), randomMaps(2, 3, 3), sizes({0, 20}), 0.1, 1,
+  cases.push_back({"size 0 first",
+                   lists(1, 2, {{}, {}}),
+                   randomMaps(2, 3, 3),
+                   sizes({0, 20}),
+                   0.1,
+                   1,
                    {"argument 4 (sizeTemplates)", "at least 1", "found 0"}});
-  cases.push_back({"subsample 0.9", lists(1, 1, {{}}), randomMaps(1, 3, 3), sizes({20}), 0.1, 0.9,
+  cases.push_back({"subsample 0.9",
+                   lists(1, 1, {{}}),
+                   randomMaps(1, 3, 3),
+                   sizes({20}),
+                   0.1,
+                   0.9,
                    {"argument 5 (subsample)", "at least 1", "found 0"}});
-  cases.push_back({"huge window", lists(1, 1, {{}}), randomMaps(1, 3, 3), sizes({1}), 1e9, 1,
+  cases.push_back({"huge window",
+                   lists(1, 1, {{}}),
+                   randomMaps(1, 3, 3),
+                   sizes({1}),
+                   1e9,
+                   1,
                    {"argument 3 (shiftRange)", "at most 46340 shifts per axis"}});
   for (const Case& c : cases) {
     const CallResult r = bestMatch(c.lists, c.maps, c.shiftRange, c.sizes, c.subsample);
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_TRUE(r.results.empty()) << c.what;
-    for (const auto& part : c.parts) EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": " << r.error;
+    for (const auto& part : c.parts)
+      EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": " << r.error;
   }
 }
 
@@ -245,7 +307,8 @@ TEST(BestMatchEntry, ArgumentsAreNeverChangedAndFewerSlotsAreRespected) {
   const CallResult b = hostFor("edition32").call("vx_BestMatch", {&l, &maps, &rr, &s, &ss}, 5);
   ASSERT_TRUE(succeeded(a));
   ASSERT_TRUE(succeeded(b));
-  for (int slot = 0; slot < 5; ++slot) EXPECT_TRUE(sameContents(a.results[slot].get(), b.results[slot].get())) << slot;
+  for (int slot = 0; slot < 5; ++slot)
+    EXPECT_TRUE(sameContents(a.results[slot].get(), b.results[slot].get())) << slot;
 }
 
 }  // namespace

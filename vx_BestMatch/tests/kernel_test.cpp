@@ -35,15 +35,17 @@ struct Family {
     lists.resize(values.size());
   }
 
-  BestMatchResult run(float shiftRange, std::int32_t subsample, std::vector<Max2Detection>& out) const {
+  BestMatchResult run(float shiftRange, std::int32_t subsample,
+                      std::vector<Max2Detection>& out) const {
     ConstMapSet maps;
     std::vector<NeighbourList> neighbours;
     for (std::size_t t = 0; t < values.size(); ++t) {
       maps.emplace_back(values[t].data(), height, width);
       neighbours.push_back({lists[t].data(), static_cast<std::int32_t>(lists[t].size())});
     }
-    return findBestMatches(maps, height, width, neighbours, buildRelativeShifts(shiftRange, sizes[0]),
-                           sizes.data(), subsample, out, machineSettings());
+    return findBestMatches(maps, height, width, neighbours,
+                           buildRelativeShifts(shiftRange, sizes[0]), sizes.data(), subsample, out,
+                           machineSettings());
   }
 };
 
@@ -100,9 +102,14 @@ TEST(BestMatch, SizeSetsTheReachOfTheWindow) {
   // nearly cancels: single(-0.1) * 40 is -4.0000000596 in double, and at
   // anchor row 4 the sum -5.96e-8 is a single of its own that floors to -1.
   const std::int32_t h = 13;
-  for (const auto& [size, peakRow, reached] :
-       {std::tuple{20, 6, true}, {20, 7, false}, {20, 2, true}, {40, 8, true}, {40, 7, false},
-        {40, 1, false}, {40, 2, true}, {40, 0, false}}) {
+  for (const auto& [size, peakRow, reached] : {std::tuple{20, 6, true},
+                                               {20, 7, false},
+                                               {20, 2, true},
+                                               {40, 8, true},
+                                               {40, 7, false},
+                                               {40, 1, false},
+                                               {40, 2, true},
+                                               {40, 0, false}}) {
     std::vector<float> map(h, 0.0f);
     at(map, peakRow) = 5.0f;
     std::vector<Max2Detection> ds;
@@ -125,7 +132,8 @@ TEST(BestMatch, ZeroRangeSamplesTheMapAndReportsEveryAnchor) {
   EXPECT_EQ(r.max2Maps[0].values(), (std::vector<float>{map[0], map[2], map[10], map[12]}));
   EXPECT_EQ(r.argShift[0].values(), (std::vector<std::int32_t>{0, 0, 0, 0}));
   // Scores -7.7 -> -7, -5.7 -> -5, 2.3 -> 2, 4.3 -> 4.
-  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, -7}, {2, 0, 0, -5}, {0, 2, 0, 2}, {2, 2, 0, 4}}));
+  EXPECT_EQ(tuples(ds),
+            (std::vector<Det>{{0, 0, 0, -7}, {2, 0, 0, -5}, {0, 2, 0, 2}, {2, 2, 0, 4}}));
 }
 
 TEST(BestMatch, TiesGoToTheEarlierShift) {
@@ -191,18 +199,18 @@ TEST(BestMatch, SubCellShiftsBelongToTheAnchorsOwnCell) {
 
 TEST(BestMatch, NeighbourMergesInPlaceAndInOrder) {
   struct Case {
-    std::vector<float> values;     // phase-1 value of each template at a 1 x 1 map
+    std::vector<float> values;  // phase-1 value of each template at a 1 x 1 map
     std::vector<std::vector<std::int32_t>> lists;
-    std::vector<float> max2;       // after the merge
+    std::vector<float> max2;  // after the merge
     std::vector<std::int32_t> argTemplate;
   };
   const std::vector<Case> cases = {
-      {{1, 2, 3}, {{0}, {}, {}}, {1, 2, 3}, {0, 1, 2}},        // only itself: unchanged
-      {{1, 2, 3}, {{1}, {0}, {}}, {2, 2, 3}, {1, 1, 2}},       // 0 takes 1's value; 1 keeps its own
-      {{1, 2, 3}, {{2}, {0}, {}}, {3, 3, 3}, {2, 2, 2}},       // 1 sees 0 after 0's own merge
-      {{1, 2, 3}, {{1}, {2}, {}}, {2, 3, 3}, {1, 2, 2}},       // 0 sees 1 before 1's merge
-      {{1, 2, 3}, {{1, 2}, {}, {0}}, {3, 2, 3}, {2, 1, 2}},    // list order
-      {{2, 2, 1}, {{1}, {0}, {0, 1}}, {2, 2, 2}, {0, 1, 0}},   // equal values are not taken over
+      {{1, 2, 3}, {{0}, {}, {}}, {1, 2, 3}, {0, 1, 2}},       // only itself: unchanged
+      {{1, 2, 3}, {{1}, {0}, {}}, {2, 2, 3}, {1, 1, 2}},      // 0 takes 1's value; 1 keeps its own
+      {{1, 2, 3}, {{2}, {0}, {}}, {3, 3, 3}, {2, 2, 2}},      // 1 sees 0 after 0's own merge
+      {{1, 2, 3}, {{1}, {2}, {}}, {2, 3, 3}, {1, 2, 2}},      // 0 sees 1 before 1's merge
+      {{1, 2, 3}, {{1, 2}, {}, {0}}, {3, 2, 3}, {2, 1, 2}},   // list order
+      {{2, 2, 1}, {{1}, {0}, {0, 1}}, {2, 2, 2}, {0, 1, 0}},  // equal values are not taken over
   };
   for (const Case& c : cases) {
     std::vector<std::vector<float>> maps;
@@ -251,8 +259,9 @@ TEST(BestMatch, ArgMapsCarryOverFromTheLastImprovingAnchorAcrossTemplates) {
   EXPECT_EQ(r.max2Maps[1][2], kNoMatch);
   // The -1e10 anchors that still name their own template are detections
   // whose score saturates to the 32-bit minimum.
-  EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, kIntMin}, {1, 0, 0, 2}, {2, 0, 0, 4},
-                                          {1, 0, 1, 1}, {2, 0, 1, kIntMin}}));
+  EXPECT_EQ(tuples(ds),
+            (std::vector<Det>{
+                {0, 0, 0, kIntMin}, {1, 0, 0, 2}, {2, 0, 0, 4}, {1, 0, 1, 1}, {2, 0, 1, kIntMin}}));
 }
 
 TEST(BestMatch, AllNaNFamilyKeepsEachTemplatesOwnIndex) {
@@ -282,9 +291,15 @@ TEST(BestMatch, ListHoldsOnlyThisCallsDetections) {
 
 TEST(BestMatch, ScoreTruncatesTowardZeroAndSaturates) {
   const std::vector<std::pair<float, std::int32_t>> cases = {
-      {3.9f, 3}, {-2.7f, -2}, {-0.5f, 0}, {kNoMatch, kIntMin}, {3e9f, kIntMax},
-      {-std::numeric_limits<float>::infinity(), kIntMin}, {std::numeric_limits<float>::infinity(), kIntMax},
-      {2147483520.0f, 2147483520}, {-2147483648.0f, kIntMin}};
+      {3.9f, 3},
+      {-2.7f, -2},
+      {-0.5f, 0},
+      {kNoMatch, kIntMin},
+      {3e9f, kIntMax},
+      {-std::numeric_limits<float>::infinity(), kIntMin},
+      {std::numeric_limits<float>::infinity(), kIntMax},
+      {2147483520.0f, 2147483520},
+      {-2147483648.0f, kIntMin}};
   for (const auto& [value, score] : cases) EXPECT_EQ(truncatedScore(value), score) << value;
   std::vector<Max2Detection> ds;
   Family(2, 1, {{3.9f, -2.7f}}, {20}).run(0.0f, 1, ds);
@@ -310,10 +325,12 @@ struct LiteralForm {
   std::vector<Max2Detection> detections;
 };
 
-std::int64_t floorOf(float value) { return static_cast<std::int64_t>(std::floor(static_cast<double>(value))); }
+std::int64_t floorOf(float value) {
+  return static_cast<std::int64_t>(std::floor(static_cast<double>(value)));
+}
 
-LiteralForm literalBestMatches(const Family& f, const RelativeShifts& shifts, std::int32_t subsample,
-                               bool productInSingle = false) {
+LiteralForm literalBestMatches(const Family& f, const RelativeShifts& shifts,
+                               std::int32_t subsample, bool productInSingle = false) {
   const auto nT = static_cast<std::int32_t>(f.values.size());
   const std::int32_t shiftCount = shifts.shiftCount();
   LiteralForm out;
@@ -390,12 +407,14 @@ LiteralForm literalBestMatches(const Family& f, const RelativeShifts& shifts, st
         const float value = at(r.max2Maps, t)(y, x);
         const double whole = std::trunc(static_cast<double>(value));
         Max2Detection d;
-        d.row = static_cast<std::int32_t>(
-            floorOf(static_cast<float>(static_cast<double>(y * subsample) + static_cast<double>(rowShift) * size)));
-        d.col = static_cast<std::int32_t>(
-            floorOf(static_cast<float>(static_cast<double>(x * subsample) + static_cast<double>(colShift) * size)));
+        d.row = static_cast<std::int32_t>(floorOf(static_cast<float>(
+            static_cast<double>(y * subsample) + static_cast<double>(rowShift) * size)));
+        d.col = static_cast<std::int32_t>(floorOf(static_cast<float>(
+            static_cast<double>(x * subsample) + static_cast<double>(colShift) * size)));
         d.templ = t;
-        d.score = whole < kIntMin ? kIntMin : whole > kIntMax ? kIntMax : static_cast<std::int32_t>(whole);
+        d.score = whole < kIntMin   ? kIntMin
+                  : whole > kIntMax ? kIntMax
+                                    : static_cast<std::int32_t>(whole);
         out.detections.push_back(d);
       }
     }
@@ -408,18 +427,18 @@ bool sameBits(const std::vector<MapBuffer<T>>& a, const std::vector<MapBuffer<T>
   if (a.size() != b.size()) return false;
   for (std::size_t t = 0; t < a.size(); ++t) {
     if (a[t].count() != b[t].count() ||
-        (a[t].count() > 0 &&
-         std::memcmp(a[t].data(), b[t].data(), sizeof(T) * static_cast<std::size_t>(a[t].count())) != 0))
+        (a[t].count() > 0 && std::memcmp(a[t].data(), b[t].data(),
+                                         sizeof(T) * static_cast<std::size_t>(a[t].count())) != 0))
       return false;
   }
   return true;
 }
 
-bool sameResults(const BestMatchResult& a, const std::vector<Max2Detection>& aList, const BestMatchResult& b,
-                 const std::vector<Max2Detection>& bList) {
-  return a.max2Height == b.max2Height && a.max2Width == b.max2Width && sameBits(a.max2Maps, b.max2Maps) &&
-         sameBits(a.argShift, b.argShift) && sameBits(a.argTemplate, b.argTemplate) &&
-         tuples(aList) == tuples(bList);
+bool sameResults(const BestMatchResult& a, const std::vector<Max2Detection>& aList,
+                 const BestMatchResult& b, const std::vector<Max2Detection>& bList) {
+  return a.max2Height == b.max2Height && a.max2Width == b.max2Width &&
+         sameBits(a.max2Maps, b.max2Maps) && sameBits(a.argShift, b.argShift) &&
+         sameBits(a.argTemplate, b.argTemplate) && tuples(aList) == tuples(bList);
 }
 
 // A window read that lands a hair below a cell edge. shiftRange 0.15 with
@@ -474,7 +493,9 @@ TEST(BestMatch, FastReferenceAndLiteralFormsAgreeOnRandomFamilies) {
         at(values, t).push_back(p < 4 ? kNaN : p < 8 ? kNoMatch : static_cast<float>(level(gen)));
       }
       for (int e = count(gen) - 1; e > 0; --e) at(lists, t).push_back(pick(gen) % nT);
-      sizes.push_back(t == 0 ? 1 + pick(gen) % 30 : sizeChoices[static_cast<std::size_t>(pick(gen)) % sizeChoices.size()]);
+      sizes.push_back(t == 0
+                          ? 1 + pick(gen) % 30
+                          : sizeChoices[static_cast<std::size_t>(pick(gen)) % sizeChoices.size()]);
     }
     const Family f(h, w, values, sizes, lists);
     const float range = ranges[static_cast<std::size_t>(round) % ranges.size()];
@@ -487,12 +508,13 @@ TEST(BestMatch, FastReferenceAndLiteralFormsAgreeOnRandomFamilies) {
     }
     const RelativeShifts shifts = buildRelativeShifts(range, sizes[0]);
     std::vector<Max2Detection> fastList, plainList;
-    const BestMatchResult fast = findBestMatches(maps, h, w, neighbours, shifts, sizes.data(), subsample, fastList,
-                                                 machineSettings());
-    const BestMatchResult plain =
-        findBestMatchesReference(maps, h, w, neighbours, shifts, sizes.data(), subsample, plainList);
+    const BestMatchResult fast = findBestMatches(maps, h, w, neighbours, shifts, sizes.data(),
+                                                 subsample, fastList, machineSettings());
+    const BestMatchResult plain = findBestMatchesReference(maps, h, w, neighbours, shifts,
+                                                           sizes.data(), subsample, plainList);
     const LiteralForm literal = literalBestMatches(f, shifts, subsample);
-    EXPECT_TRUE(sameResults(fast, fastList, plain, plainList)) << "fast and reference, family " << round;
+    EXPECT_TRUE(sameResults(fast, fastList, plain, plainList))
+        << "fast and reference, family " << round;
     EXPECT_TRUE(sameResults(plain, plainList, literal.result, literal.detections))
         << "reference and literal, family " << round;
     if (sameResults(fast, fastList, plain, plainList) &&
@@ -505,8 +527,10 @@ TEST(BestMatch, FastReferenceAndLiteralFormsAgreeOnRandomFamilies) {
     }
     detections += fastList.size();
   }
-  std::printf("the three forms agree on %d of %d random families; rounding the product to single "
-              "first changes %d of them\n", agreeing, kFamilies, touchedByRoundedProduct);
+  std::printf(
+      "the three forms agree on %d of %d random families; rounding the product to single "
+      "first changes %d of them\n",
+      agreeing, kFamilies, touchedByRoundedProduct);
   EXPECT_EQ(agreeing, kFamilies);
   EXPECT_GT(touchedByRoundedProduct, kFamilies / 20);
   EXPECT_GT(detections, 1000u);
@@ -541,8 +565,9 @@ TEST(BestMatch, EveryThreadCountGivesTheReferenceBitForBit) {
         for (std::int32_t row = 0; row < k.h; ++row) {
           const int p = pick(gen);
           const bool quiet = col < vx::at(k.quietColumns, t);
-          at(values, t).push_back(quiet ? (p % 2 ? kNaN : kNoMatch)
-                                        : p < 3 ? kNaN : static_cast<float>(level(gen)));
+          at(values, t).push_back(quiet   ? (p % 2 ? kNaN : kNoMatch)
+                                  : p < 3 ? kNaN
+                                          : static_cast<float>(level(gen)));
         }
       at(lists, t).push_back((t + 1) % nT);
     }
@@ -555,12 +580,12 @@ TEST(BestMatch, EveryThreadCountGivesTheReferenceBitForBit) {
     }
     const RelativeShifts shifts = buildRelativeShifts(k.range, k.sizes[0]);
     std::vector<Max2Detection> plainList;
-    const BestMatchResult plain =
-        findBestMatchesReference(maps, k.h, k.w, neighbours, shifts, k.sizes.data(), k.subsample, plainList);
+    const BestMatchResult plain = findBestMatchesReference(maps, k.h, k.w, neighbours, shifts,
+                                                           k.sizes.data(), k.subsample, plainList);
     vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
       std::vector<Max2Detection> fastList;
-      const BestMatchResult fast =
-          findBestMatches(maps, k.h, k.w, neighbours, shifts, k.sizes.data(), k.subsample, fastList, run);
+      const BestMatchResult fast = findBestMatches(maps, k.h, k.w, neighbours, shifts,
+                                                   k.sizes.data(), k.subsample, fastList, run);
       EXPECT_TRUE(sameResults(fast, fastList, plain, plainList)) << setting << ", case " << c;
     });
   }

@@ -10,7 +10,8 @@ vx::fuzz::ModuleCall validCall() {
   using vx::Array;
   ModuleCall c;
   c.args = list(cells(1, 2, list(Array::int32s(1, 2, {0, 1}), Array::int32s(1, 2, {1, 0}))),
-                cells(1, 2, list(map(6, 6, 1), map(6, 6, 2))), s(0.5), Array::int32s(1, 2, {2, 2}), s(1));
+                cells(1, 2, list(map(6, 6, 1), map(6, 6, 2))), s(0.5), Array::int32s(1, 2, {2, 2}),
+                s(1));
   return c;
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -22,17 +22,17 @@ std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
 // The fast form against the plain loops, bit for bit, for every thread
 // count and instruction set (several threads on the larger cases): needed
 // rows and columns around the lane and group widths, factors whose taps
-// reach past the image, the chunking of wide images, runs of eight rows read where they lie (factors from 0.5
-// up), and an image holding an infinity and a NaN.
+// reach past the image, the chunking of wide images, runs of eight rows read where they lie
+// (factors from 0.5 up), and an image holding an infinity and a NaN.
 TEST(BlurResize, SameBitsAsThePlainLoops) {
   struct Case {
     std::int32_t height, width;
     double factor;
   };
   // The last three are large enough for several threads.
-  const Case cases[] = {{2, 2, 0.5},    {2, 2, 3.0},    {3, 50, 0.7},     {17, 9, 0.9},
-                        {40, 33, 0.13}, {61, 70, 0.31}, {30, 600, 0.05},  {64, 64, 1.0},
-                        {25, 31, 2.3},  {300, 7, 0.45}, {80, 30, 0.5},    {45, 26, 0.8},
+  const Case cases[] = {{2, 2, 0.5},      {2, 2, 3.0},     {3, 50, 0.7},    {17, 9, 0.9},
+                        {40, 33, 0.13},   {61, 70, 0.31},  {30, 600, 0.05}, {64, 64, 1.0},
+                        {25, 31, 2.3},    {300, 7, 0.45},  {80, 30, 0.5},   {45, 26, 0.8},
                         {200, 900, 0.05}, {500, 400, 0.5}, {700, 500, 1.5}};
   std::mt19937 random(27);
   std::uniform_real_distribution<double> u(0.0, 1.0);
@@ -69,7 +69,8 @@ TEST(BlurResize, WeightsAndRampWorkedByHand) {
   std::vector<double> out(16);
   blurResizeReference(ramp.data(), 2, 2, 2.0, 4, 4, out.data());
   // Columns at 0.75, 1.25, 1.75, 2.25 clamp to [1, 2]: 1, 1.25, 1.75, 2.
-  EXPECT_EQ(out, (std::vector<double>{0, 0, 0, 0, 0.25, 0.25, 0.25, 0.25, 0.75, 0.75, 0.75, 0.75, 1, 1, 1, 1}));
+  EXPECT_EQ(out, (std::vector<double>{0, 0, 0, 0, 0.25, 0.25, 0.25, 0.25, 0.75, 0.75, 0.75, 0.75, 1,
+                                      1, 1, 1}));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ constexpr const char* kModule = "vx_EnergyMaps";
 
 Array cellOfDoubles(std::vector<std::pair<std::size_t, std::vector<double>>> arrays) {
   std::vector<Array> cells;
-  for (auto& [rows, values] : arrays) cells.push_back(Array::doubles(rows, values.size() / rows, values));
+  for (auto& [rows, values] : arrays)
+    cells.push_back(Array::doubles(rows, values.size() / rows, values));
   const std::size_t count = cells.size();
   return Array::cell(1, count, std::move(cells));
 }

@@ -40,9 +40,9 @@ std::vector<std::uint32_t> bitsOf(const std::vector<std::vector<float>>& maps) {
 // and shorter than the filters, and an image holding an infinity and a NaN.
 TEST(EnergyMaps, SameBitsAsThePlainLoops) {
   // The last one is large enough for several threads.
-  const Case cases[] = {{1, 1, 1, 1},  {1, 1, 5, 2},   {15, 4, 3, 3},  {16, 3, 5, 2},
-                        {17, 9, 7, 4}, {33, 2, 5, 16}, {3, 40, 9, 2},  {70, 61, 5, 16},
-                        {210, 150, 5, 16}};
+  const Case cases[] = {{1, 1, 1, 1},  {1, 1, 5, 2},    {15, 4, 3, 3},
+                        {16, 3, 5, 2}, {17, 9, 7, 4},   {33, 2, 5, 16},
+                        {3, 40, 9, 2}, {70, 61, 5, 16}, {210, 150, 5, 16}};
   std::mt19937 random(27);
   for (const Case& c : cases) {
     std::vector<double> image = randomValues(std::size_t(c.height) * c.width, random, 1.0);
@@ -55,9 +55,11 @@ TEST(EnergyMaps, SameBitsAsThePlainLoops) {
     for (int f = 0; f < 2 * c.numOrient; ++f) {
       bank.push_back(randomValues(std::size_t(c.side) * c.side, random, 2.0));
     }
-    for (int o = 0; o < c.numOrient; ++o) filters.push_back({bank[2 * o].data(), bank[2 * o + 1].data()});
+    for (int o = 0; o < c.numOrient; ++o)
+      filters.push_back({bank[2 * o].data(), bank[2 * o + 1].data()});
     const auto run = [&](auto&& compute) {
-      std::vector<std::vector<float>> maps(c.numOrient, std::vector<float>(std::size_t(c.height) * c.width, -7.0f));
+      std::vector<std::vector<float>> maps(
+          c.numOrient, std::vector<float>(std::size_t(c.height) * c.width, -7.0f));
       MapSet views;
       for (auto& m : maps) views.emplace_back(m.data(), c.height, c.width);
       compute(views);
@@ -70,7 +72,8 @@ TEST(EnergyMaps, SameBitsAsThePlainLoops) {
       const auto got = run([&](const MapSet& m) {
         energyMaps(image.data(), c.height, c.width, filters, c.side, m, settings);
       });
-      EXPECT_EQ(got, expected) << c.height << " x " << c.width << ", side " << c.side << ", " << label;
+      EXPECT_EQ(got, expected) << c.height << " x " << c.width << ", side " << c.side << ", "
+                               << label;
     });
   }
 }

@@ -14,10 +14,36 @@ namespace {
 
 // Argument positions, as the caller writes them.
 enum {
-  kNumOrient = 1, kShiftReach, kIgnored, kSubsample, kNumElement, kNumSelected, kStopThreshold,
-  kNumImage, kMapHeight, kMapWidth, kSum1, kMax1, kTrace, kHalfSize, kInhibition, kSymbols,
-  kTableSize, kLambda, kMean, kLogZ, kOutOri, kOutRow, kOutCol, kOutLambda, kOutLogZ,
-  kTemplate, kDrawings, kShiftRow, kShiftCol, kShiftOri
+  kNumOrient = 1,
+  kShiftReach,
+  kIgnored,
+  kSubsample,
+  kNumElement,
+  kNumSelected,
+  kStopThreshold,
+  kNumImage,
+  kMapHeight,
+  kMapWidth,
+  kSum1,
+  kMax1,
+  kTrace,
+  kHalfSize,
+  kInhibition,
+  kSymbols,
+  kTableSize,
+  kLambda,
+  kMean,
+  kLogZ,
+  kOutOri,
+  kOutRow,
+  kOutCol,
+  kOutLambda,
+  kOutLogZ,
+  kTemplate,
+  kDrawings,
+  kShiftRow,
+  kShiftCol,
+  kShiftOri
 };
 
 Array filled(std::size_t rows, std::size_t cols, float value) {
@@ -61,7 +87,8 @@ struct Call {
       if (m == 3) v[2 + 3 * 6] = 2.0f;
       return Array::singles(6, 6, v);
     });
-    a[kTrace] = cells(2, 2, [](std::size_t) { return Array::int32s(6, 6, std::vector<std::int32_t>(36, 0)); });
+    a[kTrace] = cells(
+        2, 2, [](std::size_t) { return Array::int32s(6, 6, std::vector<std::int32_t>(36, 0)); });
     a[kHalfSize] = Array::scalar(1);
     a[kInhibition] = cells(2, 2, [](std::size_t) { return filled(5, 5, 0.0f); });
     a[kSymbols] = cells(1, 2, [](std::size_t) { return filled(3, 3, 1.0f); });
@@ -74,7 +101,8 @@ struct Call {
     a[kDrawings] = cells(1, 2, [](std::size_t) { return filled(12, 12, 7.0f); });
     a[kShiftRow] = cells(2, 1, [](std::size_t) { return Array::int32s(1, 1, {0}); });
     a[kShiftCol] = cells(2, 1, [](std::size_t) { return Array::int32s(1, 1, {0}); });
-    a[kShiftOri] = cells(2, 1, [](std::size_t o) { return Array::int32s(1, 1, {static_cast<std::int32_t>(o)}); });
+    a[kShiftOri] = cells(
+        2, 1, [](std::size_t o) { return Array::int32s(1, 1, {static_cast<std::int32_t>(o)}); });
   }
 
   std::vector<const mxArray*> list(int count = 30) const {
@@ -102,7 +130,8 @@ struct Call {
 float at(const Array& map, std::size_t row, std::size_t col, std::size_t height = 12) {
   return singlesOf(map.get())[(row - 1) + (col - 1) * height];
 }
-float cellAt(const Array& set, std::size_t cell, std::size_t row, std::size_t col, std::size_t height) {
+float cellAt(const Array& set, std::size_t cell, std::size_t row, std::size_t col,
+             std::size_t height) {
   return singlesOf(cellOf(set.get(), cell))[(row - 1) + (col - 1) * height];
 }
 
@@ -162,9 +191,9 @@ TEST(JointOutlineEntry, ClassTestsComeInArgumentOrderWithTheirOwnTexts) {
       {{{kShiftRow, 1}}, int32Precision},
       {{{kShiftCol, 0}}, int32Precision},
       {{{kShiftOri, 1}}, int32Precision},
-      {{{kTrace, 0}, {kSum1, 3}}, single},            // 11 before 13
-      {{{kInhibition, 0}, {kTrace, 3}}, int32Type},   // 13 before 15
-      {{{kShiftRow, 0}, {kDrawings, 1}}, single},     // 27 before 28
+      {{{kTrace, 0}, {kSum1, 3}}, single},           // 11 before 13
+      {{{kInhibition, 0}, {kTrace, 3}}, int32Type},  // 13 before 15
+      {{{kShiftRow, 0}, {kDrawings, 1}}, single},    // 27 before 28
   };
   for (const Case& c : cases) {
     Call call;
@@ -187,12 +216,15 @@ TEST(JointOutlineEntry, ClassTestsComeBeforeEverySafetyCheck) {
   };
   const std::vector<Case> cases = {
       {"a range error", [](Call& c) { c.a[kHalfSize] = Array::scalar(-3); }},
-      {"a class the contract does not test", [](Call& c) { c.a[kOutOri] = Array::int32s(1, 1, {0}); }},
+      {"a class the contract does not test",
+       [](Call& c) { c.a[kOutOri] = Array::int32s(1, 1, {0}); }},
       {"an empty cell", [](Call& c) { mxSetCell(c.a[kSum1].get(), 0, nullptr); }},
       {"a scalar beyond 32 bits", [](Call& c) { c.a[kMapHeight] = Array::scalar(1e12); }},
-      {"too few cells", [](Call& c) { c.a[kMax1] = cells(1, 1, [](std::size_t) { return filled(6, 6, 0); }); }},
+      {"too few cells",
+       [](Call& c) { c.a[kMax1] = cells(1, 1, [](std::size_t) { return filled(6, 6, 0); }); }},
       {"not a cell array", [](Call& c) { c.a[kInhibition] = filled(2, 2, 0); }},
-      {"all of these at once", [](Call& c) {
+      {"all of these at once",
+       [](Call& c) {
          c.a[kHalfSize] = Array::scalar(-3);
          c.a[kOutOri] = Array::int32s(1, 1, {0});
          mxSetCell(c.a[kSum1].get(), 0, nullptr);
@@ -225,7 +257,8 @@ TEST(JointOutlineEntry, ScalarsAreRoundedAndTheThresholdIsNot) {
     call.a[kShiftReach] = Array::scalar(-2.5);
     EXPECT_TRUE(failedMentioning(call.run(), {"argument 2 (shiftReach)", "found -2"}));
   }
-  for (const auto& [threshold, steps] : std::vector<std::pair<double, double>>{{0.25, 1}, {0.2, 2}}) {
+  for (const auto& [threshold, steps] :
+       std::vector<std::pair<double, double>>{{0.25, 1}, {0.2, 2}}) {
     // One image whose best MAX1 value is 0.25: the mean equals a threshold
     // of 0.25, which ends the selection; rounded it would be 0.
     Call call;
@@ -236,7 +269,8 @@ TEST(JointOutlineEntry, ScalarsAreRoundedAndTheThresholdIsNot) {
       if (m == 1) v[2 + 3 * 6] = 0.25f;
       return Array::singles(6, 6, v);
     });
-    call.a[kTrace] = cells(1, 2, [](std::size_t) { return Array::int32s(6, 6, std::vector<std::int32_t>(36, 0)); });
+    call.a[kTrace] = cells(
+        1, 2, [](std::size_t) { return Array::int32s(6, 6, std::vector<std::int32_t>(36, 0)); });
     call.a[kDrawings] = cells(1, 1, [](std::size_t) { return filled(12, 12, 0.0f); });
     call.a[kStopThreshold] = Array::scalar(threshold);
     ASSERT_TRUE(succeeded(call.run()));
@@ -267,9 +301,11 @@ TEST(JointOutlineEntry, NumshiftIsTheElementCountOfTheLastShiftRowCell) {
     // one-element cells of shiftCol do not hold.
     Call call;
     mxSetCell(call.a[kShiftRow].get(), 1, Array::int32s(3, 1, {0, 1, -1}).release());
-    EXPECT_TRUE(failedMentioning(call.run(), {"argument 28 (shiftRow)", "at least 3 elements", "cell 0"}));
+    EXPECT_TRUE(
+        failedMentioning(call.run(), {"argument 28 (shiftRow)", "at least 3 elements", "cell 0"}));
     mxSetCell(call.a[kShiftRow].get(), 0, Array::int32s(3, 1, {0, 1, -1}).release());
-    EXPECT_TRUE(failedMentioning(call.run(), {"argument 29 (shiftCol)", "at least 3 elements", "cell 0"}));
+    EXPECT_TRUE(
+        failedMentioning(call.run(), {"argument 29 (shiftCol)", "at least 3 elements", "cell 0"}));
   }
 }
 
@@ -290,32 +326,53 @@ TEST(JointOutlineEntry, SafetyErrorsEndTheCallWithNothingChanged) {
       {set(kNumOrient, 0.4), {"vx_JointOutline: argument 1 (numOrient)", "at least 1", "found 0"}},
       {set(kShiftReach, -1), {"argument 2 (shiftReach)", "at least 0", "found -1"}},
       {set(kSubsample, 0), {"argument 4 (subsample)", "at least 1", "found 0"}},
-      {[](Call& c) { c.a[kNumSelected] = filled(1, 1, 0); }, {"argument 6 (numSelected)", "a double array", "a 1 x 1 single array"}},
-      {[](Call& c) { c.a[kNumSelected] = Array::doubles(0, 0, {}); }, {"argument 6 (numSelected)", "at least 1 elements"}},
+      {[](Call& c) { c.a[kNumSelected] = filled(1, 1, 0); },
+       {"argument 6 (numSelected)", "a double array", "a 1 x 1 single array"}},
+      {[](Call& c) { c.a[kNumSelected] = Array::doubles(0, 0, {}); },
+       {"argument 6 (numSelected)", "at least 1 elements"}},
       {set(kNumImage, 0), {"argument 8 (numImage)", "at least 1"}},
       {set(kMapHeight, -1), {"argument 9 (mapHeight)", "at least 0"}},
       {set(kMapWidth, 13), {"argument 11 (sum1Maps)", "at least 156 elements", "cell 0"}},
-      {[](Call& c) { c.a[kSum1] = cells(2, 1, [](std::size_t) { return filled(12, 12, 0); }); }, {"argument 11 (sum1Maps)", "at least 4 cells", "found 2 cells"}},
+      {[](Call& c) { c.a[kSum1] = cells(2, 1, [](std::size_t) { return filled(12, 12, 0); }); },
+       {"argument 11 (sum1Maps)", "at least 4 cells", "found 2 cells"}},
       {setCell(kSum1, 1, Array()), {"argument 11 (sum1Maps)", "cell 1 (0-based)", "an empty cell"}},
-      {setCell(kSum1, 3, filled(12, 11, 0)), {"argument 11 (sum1Maps)", "at least 144 elements", "cell 3"}},
-      {setCell(kMax1, 2, filled(5, 6, 0)), {"argument 12 (max1Maps)", "at least 36 elements (max1Height x max1Width) in cell 2"}},
-      {setCell(kTrace, 1, Array::int32s(1, 1, {0})), {"argument 13 (max1Trace)", "at least 36 elements"}},
+      {setCell(kSum1, 3, filled(12, 11, 0)),
+       {"argument 11 (sum1Maps)", "at least 144 elements", "cell 3"}},
+      {setCell(kMax1, 2, filled(5, 6, 0)),
+       {"argument 12 (max1Maps)", "at least 36 elements (max1Height x max1Width) in cell 2"}},
+      {setCell(kTrace, 1, Array::int32s(1, 1, {0})),
+       {"argument 13 (max1Trace)", "at least 36 elements"}},
       {[](Call& c) { c.a[kSum1] = Array::scalar(1); }, {"argument 11 (sum1Maps)", "a cell array"}},
       {set(kHalfSize, -1), {"argument 14 (halfSize)", "at least 0", "found -1"}},
-      {setCell(kInhibition, 3, filled(4, 5, 0)), {"argument 15 (inhibitionMaps)", "at least 25 elements", "cell 3"}},
+      {setCell(kInhibition, 3, filled(4, 5, 0)),
+       {"argument 15 (inhibitionMaps)", "at least 25 elements", "cell 3"}},
       {set(kHalfSize, 2), {"argument 15 (inhibitionMaps)", "at least 81 elements"}},
-      {setCell(kSymbols, 1, filled(2, 3, 1)), {"argument 16 (symbolMaps)", "at least 9 elements", "cell 1"}},
+      {setCell(kSymbols, 1, filled(2, 3, 1)),
+       {"argument 16 (symbolMaps)", "at least 9 elements", "cell 1"}},
       {set(kTableSize, 0), {"argument 17 (tableSize)", "at least 1"}},
       {set(kTableSize, 3), {"argument 18 (lambdaTable)", "at least 3 elements"}},
-      {[](Call& c) { c.a[kMean] = Array::doubles(1, 2, {0, 1}); }, {"argument 19 (meanTable)", "a single array", "double"}},
+      {[](Call& c) {
+         c.a[kMean] = Array::doubles(1, 2, {0, 1});
+       },
+       {"argument 19 (meanTable)", "a single array", "double"}},
       {set(kNumElement, 4), {"argument 21 (outOri)", "at least 4 elements"}},
-      {[](Call& c) { c.a[kOutLogZ] = Array::int32s(1, 3, {0, 0, 0}); }, {"argument 25 (outLogZ)", "a single array"}},
-      {[](Call& c) { c.a[kTemplate] = filled(12, 11, 0); }, {"argument 26 (templateDrawing)", "at least 144 elements"}},
-      {[](Call& c) { c.a[kDrawings] = cells(1, 1, [](std::size_t) { return filled(12, 12, 0); }); }, {"argument 27 (instanceDrawings)", "at least 2 cells"}},
-      {setCell(kShiftCol, 1, Array::int32s(0, 0, {})), {"argument 29 (shiftCol)", "at least 1 elements", "cell 1"}},
-      {setCell(kShiftOri, 1, Array::int32s(1, 1, {2})), {"argument 30 (shiftOri)", "orientations 0 to 1", "found 2 at entry 0 of cell 1"}},
+      {[](Call& c) {
+         c.a[kOutLogZ] = Array::int32s(1, 3, {0, 0, 0});
+       },
+       {"argument 25 (outLogZ)", "a single array"}},
+      {[](Call& c) { c.a[kTemplate] = filled(12, 11, 0); },
+       {"argument 26 (templateDrawing)", "at least 144 elements"}},
+      {[](Call& c) { c.a[kDrawings] = cells(1, 1, [](std::size_t) { return filled(12, 12, 0); }); },
+       {"argument 27 (instanceDrawings)", "at least 2 cells"}},
+      {setCell(kShiftCol, 1, Array::int32s(0, 0, {})),
+       {"argument 29 (shiftCol)", "at least 1 elements", "cell 1"}},
+      {setCell(kShiftOri, 1, Array::int32s(1, 1, {2})),
+       {"argument 30 (shiftOri)", "orientations 0 to 1", "found 2 at entry 0 of cell 1"}},
       {setCell(kShiftOri, 0, Array::int32s(1, 1, {-1})), {"argument 30 (shiftOri)", "found -1"}},
-      {[](Call& c) { c.a[kShiftOri] = cells(1, 1, [](std::size_t) { return Array::int32s(1, 1, {0}); }); }, {"argument 30 (shiftOri)", "at least 2 cells"}},
+      {[](Call& c) {
+         c.a[kShiftOri] = cells(1, 1, [](std::size_t) { return Array::int32s(1, 1, {0}); });
+       },
+       {"argument 30 (shiftOri)", "at least 2 cells"}},
   };
   for (std::size_t n = 0; n < cases.size(); ++n) {
     Call call;
@@ -323,7 +380,8 @@ TEST(JointOutlineEntry, SafetyErrorsEndTheCallWithNothingChanged) {
     const auto before = call.snapshot();
     const CallResult r = call.run();
     ASSERT_FALSE(r.ok) << "case " << n;
-    for (const auto& part : cases[n].parts) EXPECT_NE(r.error.find(part), std::string::npos) << r.error;
+    for (const auto& part : cases[n].parts)
+      EXPECT_NE(r.error.find(part), std::string::npos) << r.error;
     EXPECT_TRUE(call.changedSince(before).empty()) << "case " << n;
   }
 }
@@ -331,7 +389,8 @@ TEST(JointOutlineEntry, SafetyErrorsEndTheCallWithNothingChanged) {
 TEST(JointOutlineEntry, TooFewArgumentsIsAnErrorNotACrash) {
   Call call;
   const auto before = call.snapshot();
-  EXPECT_TRUE(failedMentioning(call.run("edition64", 29), {"argument 30 (shiftOri)", "only 29 arguments"}));
+  EXPECT_TRUE(
+      failedMentioning(call.run("edition64", 29), {"argument 30 (shiftOri)", "only 29 arguments"}));
   EXPECT_TRUE(call.changedSince(before).empty());
 }
 
@@ -353,7 +412,8 @@ TEST(JointOutlineEntry, EachEditionRoundsTheInterpolationItsOwnWay) {
   // One image whose MAX1 value makes the mean 0x1.12a306p-3 between table
   // entries 0.1 and 0.7: the two editions' lambdas differ in the last bit.
   const float mean = 0x1.12a306p-3f;
-  const float t32 = static_cast<float>((static_cast<double>(mean) - 0.1f) / (static_cast<double>(0.7f) - 0.1f));
+  const float t32 =
+      static_cast<float>((static_cast<double>(mean) - 0.1f) / (static_cast<double>(0.7f) - 0.1f));
   const float lambda32 = static_cast<float>((static_cast<double>(1.9f) - 0.3f) * t32 + 0.3f);
   const float t64 = (mean - 0.1f) / (0.7f - 0.1f);
   const float step = 1.9f - 0.3f;
@@ -370,12 +430,14 @@ TEST(JointOutlineEntry, EachEditionRoundsTheInterpolationItsOwnWay) {
       if (m == 0) v[1 + 1 * 6] = mean;
       return Array::singles(6, 6, v);
     });
-    call.a[kTrace] = cells(1, 2, [](std::size_t) { return Array::int32s(6, 6, std::vector<std::int32_t>(36, 0)); });
+    call.a[kTrace] = cells(
+        1, 2, [](std::size_t) { return Array::int32s(6, 6, std::vector<std::int32_t>(36, 0)); });
     call.a[kDrawings] = cells(1, 1, [](std::size_t) { return filled(12, 12, 0.0f); });
     call.a[kMean] = Array::singles(1, 2, {0.1f, 0.7f});
     call.a[kLambda] = Array::singles(1, 2, {0.3f, 1.9f});
     ASSERT_TRUE(succeeded(call.run(edition)));
-    EXPECT_EQ(singlesOf(call.a[kOutLambda].get())[0], edition == "edition32" ? lambda32 : lambda64) << edition;
+    EXPECT_EQ(singlesOf(call.a[kOutLambda].get())[0], edition == "edition32" ? lambda32 : lambda64)
+        << edition;
   }
 }
 
@@ -449,7 +511,8 @@ TEST(JointOutlineEntry, ShiftTablesSharingATraceMapAreReadAsPassed) {
     ASSERT_TRUE(succeeded(separate.run(edition))) << edition;
     // Every array written in place holds what it holds with separate tables.
     for (int p = kNumSelected; p <= kDrawings; ++p) {
-      EXPECT_TRUE(sameContents(shared.a[p].get(), separate.a[p].get())) << edition << " argument " << p;
+      EXPECT_TRUE(sameContents(shared.a[p].get(), separate.a[p].get()))
+          << edition << " argument " << p;
     }
     EXPECT_EQ(doublesOf(shared.a[kNumSelected].get()), std::vector<double>{3});
     // The refresh did write shift indices into the trace, and the variable

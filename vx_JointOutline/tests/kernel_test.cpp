@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "vx/edition.hpp"
 #include "tests/support/run_settings.hpp"
+#include "vx/edition.hpp"
 #include "vx_JointOutline/kernel.hpp"
 
 namespace vx::learn {
@@ -31,8 +31,12 @@ struct Learning {
   std::string console;
 
   Learning(int numOrient_, int numImage_, int height, int width, int subsample, int h, int L)
-      : numOrient(numOrient_), numImage(numImage_), H(height), W(width),
-        mh(max1Extent(height, subsample)), mw(max1Extent(width, subsample)) {
+      : numOrient(numOrient_),
+        numImage(numImage_),
+        H(height),
+        W(width),
+        mh(max1Extent(height, subsample)),
+        mw(max1Extent(width, subsample)) {
     ctx.numOrient = numOrient;
     ctx.numImage = numImage;
     ctx.mapHeight = H;
@@ -46,11 +50,13 @@ struct Learning {
     sum1.assign(maps, std::vector<float>(static_cast<std::size_t>(H * W), 0.0f));
     max1.assign(maps, std::vector<float>(static_cast<std::size_t>(mh * mw), 0.0f));
     trace.assign(maps, std::vector<std::int32_t>(static_cast<std::size_t>(mh * mw), 0));
-    inhibition.assign(static_cast<std::size_t>(numOrient * numOrient),
-                      std::vector<float>(static_cast<std::size_t>((4 * h + 1) * (4 * h + 1)), 1.0f));
+    inhibition.assign(
+        static_cast<std::size_t>(numOrient * numOrient),
+        std::vector<float>(static_cast<std::size_t>((4 * h + 1) * (4 * h + 1)), 1.0f));
     symbols.assign(static_cast<std::size_t>(numOrient),
                    std::vector<float>(static_cast<std::size_t>((2 * h + 1) * (2 * h + 1)), 1.0f));
-    inst.assign(static_cast<std::size_t>(numImage), std::vector<float>(static_cast<std::size_t>(H * W), 0.0f));
+    inst.assign(static_cast<std::size_t>(numImage),
+                std::vector<float>(static_cast<std::size_t>(H * W), 0.0f));
     tmpl.assign(static_cast<std::size_t>(H * W), 0.0f);
     for (auto& out : outs) out.assign(8, 99.0f);
     for (int o = 0; o < numOrient; ++o) {
@@ -110,8 +116,12 @@ struct Learning {
   // 1-based pixel and cell access; map of image i, orientation o.
   std::size_t e(int i, int o) const { return static_cast<std::size_t>(i + numImage * o); }
   float& s1(int i, int o, Coord x, Coord y) { return sum1[e(i, o)][(x - 1) + (y - 1) * H]; }
-  float& m1(int i, int o, Coord row, Coord col) { return max1[e(i, o)][(row - 1) + (col - 1) * mh]; }
-  std::int32_t& tr(int i, int o, Coord row, Coord col) { return trace[e(i, o)][(row - 1) + (col - 1) * mh]; }
+  float& m1(int i, int o, Coord row, Coord col) {
+    return max1[e(i, o)][(row - 1) + (col - 1) * mh];
+  }
+  std::int32_t& tr(int i, int o, Coord row, Coord col) {
+    return trace[e(i, o)][(row - 1) + (col - 1) * mh];
+  }
   float sum(int o, Coord row, Coord col) const {
     return vx::at(ctx.sumMax1, o)[(row - 1) + (col - 1) * mh];
   }
@@ -130,12 +140,15 @@ float correction(float v, float old, float sum) {
 }
 
 TEST(LearnSetup, SizesAndCandidateRange) {
-  struct Case { int H, W, sub, h, L, mh, mw; Coord rowStart, rowEnd, colStart, colEnd; };
+  struct Case {
+    int H, W, sub, h, L, mh, mw;
+    Coord rowStart, rowEnd, colStart, colEnd;
+  };
   const std::vector<Case> cases = {
-      {40, 40, 2, 2, 1, 20, 20, 3, 17, 3, 17},   // the worked example
-      {31, 23, 3, 3, 0, 10, 7, 2, 8, 2, 5},      // floor((31-3)/3) - 1 = 8, floor(20/3) - 1 = 5
-      {7, 7, 1, 0, 0, 7, 7, 2, 6, 2, 6},         // h = 0: rowStart floor(1/1) + 1 = 2
-      {12, 12, 2, 4, 2, 6, 6, 5, 1, 5, 1},       // an empty range
+      {40, 40, 2, 2, 1, 20, 20, 3, 17, 3, 17},  // the worked example
+      {31, 23, 3, 3, 0, 10, 7, 2, 8, 2, 5},     // floor((31-3)/3) - 1 = 8, floor(20/3) - 1 = 5
+      {7, 7, 1, 0, 0, 7, 7, 2, 6, 2, 6},        // h = 0: rowStart floor(1/1) + 1 = 2
+      {12, 12, 2, 4, 2, 6, 6, 5, 1, 5, 1},      // an empty range
   };
   for (const Case& c : cases) {
     Learning l(1, 1, c.H, c.W, c.sub, c.h, c.L);
@@ -151,7 +164,7 @@ TEST(LearnSetup, SizesAndCandidateRange) {
 TEST(LearnSetup, GridQuotientIsFormedInSinglePrecision) {
   // 2^24 + 1 is not a single: it becomes 2^24 before dividing.
   EXPECT_EQ(max1Extent(16777217, 1), 16777216);
-  EXPECT_EQ(max1Extent(16777219, 2), 8388610);  // the true floor is 8388609
+  EXPECT_EQ(max1Extent(16777219, 2), 8388610);       // the true floor is 8388609
   EXPECT_EQ(max1Extent(2147483647, 1), 2147483647);  // 2^31 in single, held at the int32 limit
   EXPECT_EQ(max1Extent(0, 3), 0);
 }
@@ -246,11 +259,13 @@ TEST(LearnRefresh, WindowIsFloorLessReachPlusOneToFloorPlusReachClippedToTheCand
   // h = 2, subsample 2, L = 1, 40 x 40: candidates 3..17. Every cell's trace
   // names the shift that lands on (X, Y) itself, whose factor is 0, so a
   // cell is recomputed exactly when it lies in the clipped window.
-  struct Case { Coord X, Y, rowLow, rowHigh, colLow, colHigh; };
+  struct Case {
+    Coord X, Y, rowLow, rowHigh, colLow, colHigh;
+  };
   const std::vector<Case> cases = {
-      {20, 20, 8, 13, 8, 13},   // floor(16/2) - 1 + 1 = 8, floor(24/2) + 1 = 13
+      {20, 20, 8, 13, 8, 13},  // floor(16/2) - 1 + 1 = 8, floor(24/2) + 1 = 13
       {23, 20, 9, 14, 8, 13},
-      {4, 37, 3, 5, 16, 17},    // clipped to rowStart and to colEnd
+      {4, 37, 3, 5, 16, 17},  // clipped to rowStart and to colEnd
   };
   const int R = 12;
   for (const Case& c : cases) {
@@ -274,7 +289,8 @@ TEST(LearnRefresh, WindowIsFloorLessReachPlusOneToFloorPlusReachClippedToTheCand
     EXPECT_EQ(l.console, "");
     for (Coord col = 1; col <= 20; ++col)
       for (Coord row = 1; row <= 20; ++row) {
-        const bool inWindow = row >= c.rowLow && row <= c.rowHigh && col >= c.colLow && col <= c.colHigh;
+        const bool inWindow =
+            row >= c.rowLow && row <= c.rowHigh && col >= c.colLow && col <= c.colHigh;
         const float v = l.m1(0, 0, row, col);
         if (!inWindow) {
           EXPECT_EQ(v, 123.0f) << row << " " << col;
@@ -340,7 +356,7 @@ TEST(LearnRefresh, HalvedSupplyKeepsTheCellAndZeroedSupplyRecomputesIt) {
     EXPECT_EQ(l.s1(0, 0, 11, 10), 0.0f);
     EXPECT_EQ(l.m1(0, 0, 5, 5), 5.0f);  // shift 2, pixel (9, 10)
     EXPECT_EQ(l.tr(0, 0, 5, 5), 2);
-    EXPECT_EQ(l.sum(0, 5, 5), 5.0f);    // changed by 5 - 8
+    EXPECT_EQ(l.sum(0, 5, 5), 5.0f);  // changed by 5 - 8
   }
   {
     // A NaN factor wipes nothing out: the cell is kept.
@@ -466,7 +482,8 @@ TEST(LearnDraw, PaintsTheScaledSymbolByMaximumInsideTheMap) {
   l.drawn(l.tmpl, 1, 2) = 20.0f;  // larger than anything painted there
   l.drawn(l.tmpl, 2, 2) = -1.0f;
   drawElement(ctx, drawing, 1, 1, 1, 2.0f);  // a corner: only 2 x 2 of 3 x 3 inside
-  // symbol (a, b) at pixel (a, b) offset from (0, 0): pixel (x, y) takes (x - 1 + 1) + (y - 1 + 1) * 3
+  // symbol (a, b) at pixel (a, b) offset from (0, 0): pixel (x, y) takes (x - 1 + 1) + (y - 1 + 1)
+  // * 3
   EXPECT_EQ(l.drawn(l.tmpl, 1, 1), 2.0f * 5);
   EXPECT_EQ(l.drawn(l.tmpl, 2, 1), 2.0f * 6);
   EXPECT_EQ(l.drawn(l.tmpl, 1, 2), 20.0f);
@@ -488,16 +505,18 @@ TEST(LearnLookup, TableCases) {
   l.lambdas = {10.0f, 20.0f, 30.0f, 40.0f};
   l.logZs = {-1.0f, -2.0f, -3.0f, -4.0f};
   const LearnContext& ctx = l.bind();
-  struct Case { float mean, lambda, logZ; };
+  struct Case {
+    float mean, lambda, logZ;
+  };
   const std::vector<Case> cases = {
-      {2.0f, 40.0f, -4.0f},   // on the last entry
-      {7.5f, 40.0f, -4.0f},   // above the table: no extrapolation
-      {0.0f, 10.0f, -1.0f},   // on an entry: t = 0
-      {1.0f, 30.0f, -3.0f},   // equal entries: the higher index, t = 0
-      {0.25f, 12.5f, -1.25f}, // between entries 0 and 1
-      {1.5f, 35.0f, -3.5f},   // between entries 2 and 3
-      {-0.5f, 10.0f, -1.0f},  // below the table: entry 0
-      {nan, 40.0f, -4.0f},    // a NaN mean stops the search at once
+      {2.0f, 40.0f, -4.0f},    // on the last entry
+      {7.5f, 40.0f, -4.0f},    // above the table: no extrapolation
+      {0.0f, 10.0f, -1.0f},    // on an entry: t = 0
+      {1.0f, 30.0f, -3.0f},    // equal entries: the higher index, t = 0
+      {0.25f, 12.5f, -1.25f},  // between entries 0 and 1
+      {1.5f, 35.0f, -3.5f},    // between entries 2 and 3
+      {-0.5f, 10.0f, -1.0f},   // below the table: entry 0
+      {nan, 40.0f, -4.0f},     // a NaN mean stops the search at once
   };
   for (const Case& c : cases) {
     const Lookup r = lookupTables(ctx, c.mean);
@@ -520,7 +539,8 @@ TEST(LearnLookup, InterpolationRoundsAsEachEditionDoes) {
   l.lambdas = {0.3f, 1.9f};
   l.logZs = {0.3f, 1.9f};
   const float mean = 0x1.12a306p-3f;
-  const float t32 = static_cast<float>((static_cast<double>(mean) - 0.1f) / (static_cast<double>(0.7f) - 0.1f));
+  const float t32 =
+      static_cast<float>((static_cast<double>(mean) - 0.1f) / (static_cast<double>(0.7f) - 0.1f));
   const float t64 = (mean - 0.1f) / (0.7f - 0.1f);
   const float lambda32 = static_cast<float>((static_cast<double>(1.9f) - 0.3f) * t32 + 0.3f);
   const float step = 1.9f - 0.3f;
@@ -556,7 +576,8 @@ TEST(LearnSelect, MemoryOrderArgMaxEqualsTheReference) {
   std::mt19937 gen(11);
   std::uniform_int_distribution<std::size_t> pick(0, palette.size() - 1);
   for (int trial = 0; trial < 200; ++trial) {
-    Learning l(1 + trial % 5, 1, 14 + trial % 7, 11 + trial % 9, 1 + trial % 3, trial % 3, trial % 2);
+    Learning l(1 + trial % 5, 1, 14 + trial % 7, 11 + trial % 9, 1 + trial % 3, trial % 3,
+               trial % 2);
     LearnContext& ctx = l.prepare();
     for (auto& map : ctx.sumMax1)
       for (std::ptrdiff_t q = 0; q < map.count(); ++q) map[q] = palette[pick(gen)];
@@ -567,7 +588,8 @@ TEST(LearnSelect, MemoryOrderArgMaxEqualsTheReference) {
     const Candidate ref = bestCandidateReference(ctx);
     ASSERT_EQ(fast.found, ref.found) << trial;
     EXPECT_EQ(std::memcmp(&fast.best, &ref.best, sizeof(float)), 0) << trial;
-    EXPECT_EQ(std::make_tuple(fast.ori, fast.row, fast.col), std::make_tuple(ref.ori, ref.row, ref.col))
+    EXPECT_EQ(std::make_tuple(fast.ori, fast.row, fast.col),
+              std::make_tuple(ref.ori, ref.row, ref.col))
         << trial;
   }
 }
@@ -586,7 +608,8 @@ TEST(LearnSelect, AtLeastOneStepWhateverTheElementCount) {
 }
 
 TEST(LearnSelect, MeanAtTheThresholdIsRecordedAndStops) {
-  for (const auto& [threshold, steps] : std::vector<std::pair<double, double>>{{0.5, 1}, {0.4999, 3}}) {
+  for (const auto& [threshold, steps] :
+       std::vector<std::pair<double, double>>{{0.5, 1}, {0.4999, 3}}) {
     Learning l(1, 2, 16, 16, 2, 1, 0);
     l.fillMax1(0.5f);  // every candidate sums to 1, mean 0.5
     l.ctx.numElement = 3;
@@ -627,12 +650,15 @@ TEST(LearnSelect, StepsRecordDrawAndInhibitEachImageAtItsShiftedPlace) {
   l.ctx.numElement = 2;
   const LearnContext& ctx = l.select();
   ASSERT_EQ(ctx.numSelected, 2.0);
-  EXPECT_EQ(std::vector<float>(l.outs[0].begin(), l.outs[0].begin() + 2), (std::vector<float>{1, 0}));
-  EXPECT_EQ(std::vector<float>(l.outs[1].begin(), l.outs[1].begin() + 2), (std::vector<float>{4, 7}));
-  EXPECT_EQ(std::vector<float>(l.outs[2].begin(), l.outs[2].begin() + 2), (std::vector<float>{6, 3}));
-  EXPECT_EQ(l.outs[3][0], 3.25f);     // mean 6.5: 4 * 6.5 / 8
+  EXPECT_EQ(std::vector<float>(l.outs[0].begin(), l.outs[0].begin() + 2),
+            (std::vector<float>{1, 0}));
+  EXPECT_EQ(std::vector<float>(l.outs[1].begin(), l.outs[1].begin() + 2),
+            (std::vector<float>{4, 7}));
+  EXPECT_EQ(std::vector<float>(l.outs[2].begin(), l.outs[2].begin() + 2),
+            (std::vector<float>{6, 3}));
+  EXPECT_EQ(l.outs[3][0], 3.25f);  // mean 6.5: 4 * 6.5 / 8
   EXPECT_EQ(l.outs[4][0], 2.625f);
-  EXPECT_EQ(l.outs[3][1], 0.5f);      // mean 1
+  EXPECT_EQ(l.outs[3][1], 0.5f);  // mean 1
   // Template: horizontal bar of sqrt(6.5) at (8, 12), vertical bar of 1 at (14, 6).
   EXPECT_EQ(l.drawn(l.tmpl, 8, 11), std::sqrt(6.5f));
   EXPECT_EQ(l.drawn(l.tmpl, 8, 13), std::sqrt(6.5f));
@@ -809,17 +835,24 @@ struct Outcome {
   double numSelected;
   std::string console;
   explicit Outcome(const Learning& l)
-      : sum1(l.sum1), max1(l.max1), inst(l.inst), trace(l.trace), tmpl(l.tmpl),
-        numSelected(l.ctx.numSelected), console(l.console) {
+      : sum1(l.sum1),
+        max1(l.max1),
+        inst(l.inst),
+        trace(l.trace),
+        tmpl(l.tmpl),
+        numSelected(l.ctx.numSelected),
+        console(l.console) {
     for (const auto& out : l.outs) outs.insert(outs.end(), out.begin(), out.end());
     for (const auto& map : l.ctx.sumMax1) sums.emplace_back(map.data(), map.data() + map.count());
   }
   // Bit for bit: every float compared through its bytes (NaN included).
   bool operator==(const Outcome& o) const {
-    const auto same = [](const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+    const auto same = [](const std::vector<std::vector<float>>& a,
+                         const std::vector<std::vector<float>>& b) {
       if (a.size() != b.size()) return false;
       for (std::size_t m = 0; m < a.size(); ++m) {
-        if (a[m].size() != b[m].size() || std::memcmp(a[m].data(), b[m].data(), a[m].size() * sizeof(float)) != 0)
+        if (a[m].size() != b[m].size() ||
+            std::memcmp(a[m].data(), b[m].data(), a[m].size() * sizeof(float)) != 0)
           return false;
       }
       return true;

@@ -60,9 +60,11 @@ TEST_P(DetectionRoad, FromMax1MapsToDetections) {
   lists.push_back(Array::int32s(1, 1, {1}));
   lists.push_back(Array::int32s(1, 1, {0}));
   const Array neighbours = Array::cell(1, 2, std::move(lists));
-  const Array range = Array::scalar(0.1), sizes = Array::int32s(2, 1, {20, 20}), subsample = Array::scalar(1);
+  const Array range = Array::scalar(0.1), sizes = Array::int32s(2, 1, {20, 20}),
+              subsample = Array::scalar(1);
   const Array sum2Arg(Array::sharing(sum2.results[0]));
-  const CallResult best = host.call("vx_BestMatch", {&neighbours, &sum2Arg, &range, &sizes, &subsample}, 5);
+  const CallResult best =
+      host.call("vx_BestMatch", {&neighbours, &sum2Arg, &range, &sizes, &subsample}, 5);
   ASSERT_TRUE(succeeded(best));
   // Each stroke scores exactly 3 at its own anchor; anchors that overlap a
   // stroke in part score less and have it within their window, so the only
@@ -70,7 +72,9 @@ TEST_P(DetectionRoad, FromMax1MapsToDetections) {
   const std::vector<float> d = singlesOf(best.results[4].get());
   std::vector<float> strong;
   for (std::size_t k = 0; k + 3 < d.size(); k += 4) {
-    if (d[k + 3] >= 2) strong.insert(strong.end(), d.begin() + static_cast<std::ptrdiff_t>(k), d.begin() + static_cast<std::ptrdiff_t>(k) + 4);
+    if (d[k + 3] >= 2)
+      strong.insert(strong.end(), d.begin() + static_cast<std::ptrdiff_t>(k),
+                    d.begin() + static_cast<std::ptrdiff_t>(k) + 4);
   }
   EXPECT_EQ(strong, (std::vector<float>{10, 8, 0, 3, /**/ 4, 15, 1, 3}));
   // Template 0 took template 1's stroke over, with template 1's index.
@@ -84,13 +88,16 @@ TEST_P(DetectionRoad, FromMax1MapsToDetections) {
   ASSERT_TRUE(succeeded(coarse));
   std::vector<Array> cells;
   for (const mxArray* set : {coarse.results[0].get(), sum2.results[0].get()}) {
-    for (std::size_t t = 0; t < 2; ++t) cells.push_back(Array::singles(rowsOf(cellOf(set, t)), colsOf(cellOf(set, t)), singlesOf(cellOf(set, t))));
+    for (std::size_t t = 0; t < 2; ++t)
+      cells.push_back(Array::singles(rowsOf(cellOf(set, t)), colsOf(cellOf(set, t)),
+                                     singlesOf(cellOf(set, t))));
   }
   const Array pyramid = Array::cell(2, 2, std::move(cells));
   const Array radius = Array::scalar(2), threshold = Array::scalar(2.5);
   const CallResult peaks = host.call("vx_MatchPeaks", {&pyramid, &radius, &threshold}, 1);
   ASSERT_TRUE(succeeded(peaks));
-  EXPECT_EQ(singlesOf(peaks.results[0].get()), (std::vector<float>{10, 8, 1, 0, 3, /**/ 4, 15, 1, 1, 3}));
+  EXPECT_EQ(singlesOf(peaks.results[0].get()),
+            (std::vector<float>{10, 8, 1, 0, 3, /**/ 4, 15, 1, 1, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, DetectionRoad, ::testing::Values("edition64", "edition32"));

@@ -7,22 +7,25 @@ namespace {
 
 const std::string kSingle = "warning !! single precision required.";
 
-CallResult matchPeaks(const Array& maps, double radius, double threshold, const std::string& edition = "edition64") {
+CallResult matchPeaks(const Array& maps, double radius, double threshold,
+                      const std::string& edition = "edition64") {
   const Array r = Array::scalar(radius), t = Array::scalar(threshold);
   return hostFor(edition).call("vx_MatchPeaks", {&maps, &r, &t}, 1);
 }
 
 // A cell array of templates x resolutions whose column iR holds maps of
 // heights[iR] x widths[iR], filled from `values` when given, else with `fill`.
-Array scene(std::size_t nT, const std::vector<std::size_t>& heights, const std::vector<std::size_t>& widths,
-            float fill, std::vector<std::vector<float>> values = {}) {
+Array scene(std::size_t nT, const std::vector<std::size_t>& heights,
+            const std::vector<std::size_t>& widths, float fill,
+            std::vector<std::vector<float>> values = {}) {
   std::vector<Array> cells;
   for (std::size_t iR = 0; iR < heights.size(); ++iR) {
     for (std::size_t iT = 0; iT < nT; ++iT) {
       const std::size_t m = iR * nT + iT;
       cells.push_back(Array::singles(heights[iR], widths[iR],
-                                     m < values.size() && !values[m].empty() ? values[m]
-                                                       : std::vector<float>(heights[iR] * widths[iR], fill)));
+                                     m < values.size() && !values[m].empty()
+                                         ? values[m]
+                                         : std::vector<float>(heights[iR] * widths[iR], fill)));
     }
   }
   return Array::cell(nT, heights.size(), std::move(cells));
@@ -89,7 +92,7 @@ TEST(MatchPeaksEntry, LargeValuesPrintTheirLines) {
 TEST(MatchPeaksEntry, EmptyCellPrintsItsPlaceAndEndsTheCall) {
   std::vector<Array> cells;
   cells.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
-  cells.emplace_back();                          // template 1, resolution 0
+  cells.emplace_back();                                 // template 1, resolution 0
   cells.push_back(Array::doubles(2, 2, {1, 2, 3, 4}));  // later in column-major order
   cells.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
   const CallResult r = matchPeaks(Array::cell(2, 2, std::move(cells)), 1, 0);
@@ -121,10 +124,22 @@ TEST(MatchPeaksEntry, TwoFaultsAtOnceTheContractsTestsDecide) {
   const std::string kFetch = "error fetching SUM2 map\n";
   const std::vector<Case> cases = {
       {"a double cell before an empty one", {kGood, kDouble, kEmpty, kGood}, 1, kSingle, ""},
-      {"an empty cell before a double one", {kGood, kEmpty, kDouble, kGood}, 1, kFetch, "iRes=0, iTemplate=1\n"},
-      {"a double cell and a radius beyond 32 bits", {kGood, kGood, kGood, kDouble}, 1e10, kSingle, ""},
+      {"an empty cell before a double one",
+       {kGood, kEmpty, kDouble, kGood},
+       1,
+       kFetch,
+       "iRes=0, iTemplate=1\n"},
+      {"a double cell and a radius beyond 32 bits",
+       {kGood, kGood, kGood, kDouble},
+       1e10,
+       kSingle,
+       ""},
       {"a double cell and maps of unequal size", {kWide, kGood, kDouble, kGood}, 1, kSingle, ""},
-      {"an empty cell and radius 0", {kGood, kGood, kEmpty, kGood}, 0, kFetch, "iRes=1, iTemplate=0\n"},
+      {"an empty cell and radius 0",
+       {kGood, kGood, kEmpty, kGood},
+       0,
+       kFetch,
+       "iRes=1, iTemplate=0\n"},
   };
   for (const Case& c : cases) {
     std::vector<Array> cells;
@@ -148,26 +163,40 @@ TEST(MatchPeaksEntry, SafetyErrorsNameArgumentExpectedAndFound) {
     std::vector<std::string> parts;
   };
   std::vector<Case> cases;
-  cases.push_back({"radius 0.5", scene(1, {2}, {2}, 1), 0.5,
+  cases.push_back({"radius 0.5",
+                   scene(1, {2}, {2}, 1),
+                   0.5,
                    {"vx_MatchPeaks", "argument 2 (suppressRadius)", "at least 1", "found 0"}});
-  cases.push_back({"negative radius", scene(1, {2}, {2}, 1), -3, {"argument 2 (suppressRadius)", "found -3"}});
-  cases.push_back({"no rows", Array::cell(0, 2, {}), 1,
-                   {"argument 1 (sum2Maps)", "at least one row (templates) and one column", "a 0 x 2 cell array"}});
-  cases.push_back({"no columns", Array::cell(3, 0, {}), 1, {"argument 1 (sum2Maps)", "a 3 x 0 cell array"}});
+  cases.push_back(
+      {"negative radius", scene(1, {2}, {2}, 1), -3, {"argument 2 (suppressRadius)", "found -3"}});
+  cases.push_back({"no rows",
+                   Array::cell(0, 2, {}),
+                   1,
+                   {"argument 1 (sum2Maps)", "at least one row (templates) and one column",
+                    "a 0 x 2 cell array"}});
+  cases.push_back(
+      {"no columns", Array::cell(3, 0, {}), 1, {"argument 1 (sum2Maps)", "a 3 x 0 cell array"}});
   {
     std::vector<Array> cells;
     cells.push_back(Array::singles(2, 3, std::vector<float>(6, 1)));
     cells.push_back(Array::singles(3, 2, std::vector<float>(6, 1)));
-    cases.push_back({"unequal maps", Array::cell(2, 1, std::move(cells)), 1,
-                     {"argument 1 (sum2Maps)", "a 3 x 2 array in row 0, column 0", "a 2 x 3 single array"}});
+    cases.push_back(
+        {"unequal maps",
+         Array::cell(2, 1, std::move(cells)),
+         1,
+         {"argument 1 (sum2Maps)", "a 3 x 2 array in row 0, column 0", "a 2 x 3 single array"}});
   }
-  cases.push_back({"map without rows", scene(2, {3, 0}, {3, 4}, 1), 1,
-                   {"argument 1 (sum2Maps)", "at least one row and one column in column 1", "a 0 x 4 single array"}});
+  cases.push_back({"map without rows",
+                   scene(2, {3, 0}, {3, 4}, 1),
+                   1,
+                   {"argument 1 (sum2Maps)", "at least one row and one column in column 1",
+                    "a 0 x 4 single array"}});
   for (const Case& c : cases) {
     const CallResult r = matchPeaks(c.maps, c.radius, 0);
     EXPECT_FALSE(r.ok) << c.what;
     EXPECT_TRUE(r.results.empty()) << c.what;
-    for (const auto& part : c.parts) EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": " << r.error;
+    for (const auto& part : c.parts)
+      EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": " << r.error;
   }
 }
 
@@ -187,7 +216,9 @@ TEST(MatchPeaksEntry, BothEditionsGiveTheSameDetections) {
   std::vector<std::vector<float>> values;
   const std::vector<std::size_t> h = {7, 13, 20}, w = {9, 15, 24};
   for (std::size_t iR = 0; iR < 3; ++iR)
-    for (std::uint32_t iT = 0; iT < 3; ++iT) values.push_back(randomSingles(h[iR] * w[iR], 40 + iT + 3 * static_cast<std::uint32_t>(iR), -3, 3));
+    for (std::uint32_t iT = 0; iT < 3; ++iT)
+      values.push_back(
+          randomSingles(h[iR] * w[iR], 40 + iT + 3 * static_cast<std::uint32_t>(iR), -3, 3));
   const Array maps = scene(3, h, w, 0, values);
   const CallResult a = matchPeaks(maps, 2, -1, "edition64");
   const CallResult b = matchPeaks(maps, 2, -1, "edition32");

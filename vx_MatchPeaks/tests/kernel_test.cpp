@@ -23,7 +23,8 @@ struct Scene {
   std::vector<std::int32_t> heights, widths;
   std::vector<std::vector<float>> values;
 
-  Scene(std::int32_t templates, std::vector<std::int32_t> h, std::vector<std::int32_t> w, float fill = 0.0f)
+  Scene(std::int32_t templates, std::vector<std::int32_t> h, std::vector<std::int32_t> w,
+        float fill = 0.0f)
       : nT(templates), heights(std::move(h)), widths(std::move(w)) {
     for (std::size_t iR = 0; iR < heights.size(); ++iR)
       for (std::int32_t iT = 0; iT < nT; ++iT)
@@ -31,8 +32,7 @@ struct Scene {
   }
   std::int32_t nR() const { return static_cast<std::int32_t>(heights.size()); }
   float& at(std::int32_t iT, std::int32_t iR, std::int32_t row, std::int32_t col) {
-    return vx::at(values, iR * nT + iT)
-                 [static_cast<std::size_t>(row + col * vx::at(heights, iR))];
+    return vx::at(values, iR * nT + iT)[static_cast<std::size_t>(row + col * vx::at(heights, iR))];
   }
   ConstMapSet maps() const {
     ConstMapSet out;
@@ -42,14 +42,21 @@ struct Scene {
     }
     return out;
   }
-  ReferenceGrid grid(std::vector<std::string>* lines = nullptr, const RunSettings& run = machineSettings()) const {
-    const Console console = [lines](const std::string& s) { if (lines) lines->push_back(s); };
+  ReferenceGrid grid(std::vector<std::string>* lines = nullptr,
+                     const RunSettings& run = machineSettings()) const {
+    const Console console = [lines](const std::string& s) {
+      if (lines) lines->push_back(s);
+    };
     return collapseOntoReference(maps(), nT, nR(), heights, widths, console, run);
   }
-  std::vector<PeakDetection> find(std::int32_t radius, float threshold, std::vector<std::string>* lines = nullptr) const {
+  std::vector<PeakDetection> find(std::int32_t radius, float threshold,
+                                  std::vector<std::string>* lines = nullptr) const {
     std::vector<PeakDetection> out;
-    const Console console = [lines](const std::string& s) { if (lines) lines->push_back(s); };
-    findDetections(maps(), nT, nR(), heights, widths, radius, threshold, console, out, machineSettings());
+    const Console console = [lines](const std::string& s) {
+      if (lines) lines->push_back(s);
+    };
+    findDetections(maps(), nT, nR(), heights, widths, radius, threshold, console, out,
+                   machineSettings());
     return out;
   }
 };
@@ -62,7 +69,8 @@ std::vector<Det> tuples(const std::vector<PeakDetection>& ds) {
 }
 
 bool sameBits(const std::vector<PeakDetection>& a, const std::vector<PeakDetection>& b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PeakDetection)) == 0);
+  return a.size() == b.size() &&
+         (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(PeakDetection)) == 0);
 }
 
 TEST(MatchPeaksCollapse, OneCellAboveTheThreshold) {
@@ -120,8 +128,9 @@ TEST(MatchPeaksConsole, ValuesAboveOneThousandPrintTwoLinesAndStillCount) {
   s.at(1, 1, 3, 183) = -2.5f;
   std::vector<std::string> lines;
   const std::vector<PeakDetection> ds = s.find(1, 1001.0f, &lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"iR=1,iT=1,i=3 (4 170) of 1:(190 5), 1500.250, nT=2, nR=2\n",
-                                             "S2=-2.500\n"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"iR=1,iT=1,i=3 (4 170) of 1:(190 5), 1500.250, nT=2, nR=2\n",
+                                      "S2=-2.500\n"}));
   EXPECT_EQ(tuples(ds), (std::vector<Det>{{4, 170, 1, 1, 1500.25f}}));
 
   // A map without a cell at row 3, column 183 prints the placeholder.
@@ -129,16 +138,19 @@ TEST(MatchPeaksConsole, ValuesAboveOneThousandPrintTwoLinesAndStillCount) {
   small.at(0, 0, 1, 2) = std::nextafter(1000.0f, 2000.0f);
   lines.clear();
   small.grid(&lines);
-  EXPECT_EQ(lines, (std::vector<std::string>{"iR=0,iT=0,i=0 (1 2) of 0:(200 3), 1000.000, nT=1, nR=1\n",
-                                             "S2=(outside the map)\n"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"iR=0,iT=0,i=0 (1 2) of 0:(200 3), 1000.000, nT=1, nR=1\n",
+                                      "S2=(outside the map)\n"}));
 }
 
 TEST(MatchPeaksSearch, RadiusOneAtScaleOneSuppressesOnlyTheCellItself) {
   Scene s(1, {7}, {7}, 0.0f);
   s.at(0, 0, 3, 3) = 10.0f;
   for (auto [r, c] : {std::pair{2, 3}, {4, 3}, {3, 2}, {3, 4}}) s.at(0, 0, r, c) = 9.0f;
-  EXPECT_EQ(tuples(s.find(1, 5.0f)),
-            (std::vector<Det>{{3, 3, 0, 0, 10}, {3, 2, 0, 0, 9}, {2, 3, 0, 0, 9}, {4, 3, 0, 0, 9}, {3, 4, 0, 0, 9}}));
+  EXPECT_EQ(
+      tuples(s.find(1, 5.0f)),
+      (std::vector<Det>{
+          {3, 3, 0, 0, 10}, {3, 2, 0, 0, 9}, {2, 3, 0, 0, 9}, {4, 3, 0, 0, 9}, {3, 4, 0, 0, 9}}));
 }
 
 TEST(MatchPeaksSearch, RadiusTwoAtScaleOneSuppressesTheThreeByThreeBlock) {
@@ -147,8 +159,10 @@ TEST(MatchPeaksSearch, RadiusTwoAtScaleOneSuppressesTheThreeByThreeBlock) {
     for (int dc = -1; dc <= 1; ++dc) s.at(0, 0, 4 + dr, 4 + dc) = 9.0f;
   s.at(0, 0, 4, 4) = 10.0f;
   for (auto [r, c] : {std::pair{2, 4}, {6, 4}, {4, 2}, {4, 6}}) s.at(0, 0, r, c) = 8.0f;
-  EXPECT_EQ(tuples(s.find(2, 5.0f)),
-            (std::vector<Det>{{4, 4, 0, 0, 10}, {4, 2, 0, 0, 8}, {2, 4, 0, 0, 8}, {6, 4, 0, 0, 8}, {4, 6, 0, 0, 8}}));
+  EXPECT_EQ(
+      tuples(s.find(2, 5.0f)),
+      (std::vector<Det>{
+          {4, 4, 0, 0, 10}, {4, 2, 0, 0, 8}, {2, 4, 0, 0, 8}, {6, 4, 0, 0, 8}, {4, 6, 0, 0, 8}}));
 }
 
 TEST(MatchPeaksSearch, RadiusThreeAtHalfScaleSuppressesWithinSixReferenceCells) {
@@ -161,15 +175,16 @@ TEST(MatchPeaksSearch, RadiusThreeAtHalfScaleSuppressesWithinSixReferenceCells) 
   s.at(0, 1, 10, 4) = 49.0f;   // 36: stays
   s.at(0, 1, 16, 11) = 48.0f;  // 36 + 1 = 37: stays
   EXPECT_EQ(tuples(s.find(3, 10.0f)),
-            (std::vector<Det>{{5, 5, 0, 0, 100}, {10, 16, 1, 0, 50}, {10, 4, 1, 0, 49}, {16, 11, 1, 0, 48}}));
+            (std::vector<Det>{
+                {5, 5, 0, 0, 100}, {10, 16, 1, 0, 50}, {10, 4, 1, 0, 49}, {16, 11, 1, 0, 48}}));
 }
 
 TEST(MatchPeaksSearch, PositionsRoundToTheNearestCellOfTheResolution) {
   // A detection at reference row 5 of a half-scale resolution is reported at
   // row floor(2.5 + 0.5) = 3, though step 1 read that resolution at row 2.
   Scene s(1, {10, 20}, {10, 20}, 0.0f);
-  s.at(0, 0, 2, 2) = 100.0f;   // reference rows 4 and 5, columns 4 and 5
-  s.at(0, 1, 4, 4) = 150.0f;   // taken first, at scale 1 (suppresses itself only)
+  s.at(0, 0, 2, 2) = 100.0f;  // reference rows 4 and 5, columns 4 and 5
+  s.at(0, 1, 4, 4) = 150.0f;  // taken first, at scale 1 (suppresses itself only)
   EXPECT_EQ(tuples(s.find(1, 10.0f)), (std::vector<Det>{{4, 4, 1, 0, 150}, {3, 2, 0, 0, 100}}));
 }
 
@@ -193,10 +208,12 @@ TEST(MatchPeaksSearch, HugeRadiusEndsAtOnce) {
 TEST(MatchPeaksSearch, ListHoldsOnlyThisCallsDetections) {
   std::vector<PeakDetection> ds;
   Scene many(1, {3}, {3}, 1.0f);
-  findDetections(many.maps(), 1, 1, many.heights, many.widths, 1, 0.0f, nullptr, ds, machineSettings());
+  findDetections(many.maps(), 1, 1, many.heights, many.widths, 1, 0.0f, nullptr, ds,
+                 machineSettings());
   ASSERT_EQ(ds.size(), 9u);
   Scene one(1, {1}, {1}, 2.0f);
-  findDetections(one.maps(), 1, 1, one.heights, one.widths, 1, 0.0f, nullptr, ds, machineSettings());
+  findDetections(one.maps(), 1, 1, one.heights, one.widths, 1, 0.0f, nullptr, ds,
+                 machineSettings());
   EXPECT_EQ(tuples(ds), (std::vector<Det>{{0, 0, 0, 0, 2}}));
 }
 
@@ -227,7 +244,8 @@ TEST(MatchPeaksSearch, FastSearchGivesTheRescansDetections) {
     std::vector<PeakDetection> fast, plain;
     searchDetections(grid, s.heights, radius, threshold, fast, machineSettings());
     searchDetectionsReference(grid, s.heights, radius, threshold, plain);
-    ASSERT_TRUE(sameBits(fast, plain)) << "round " << round << ": " << fast.size() << " vs " << plain.size();
+    ASSERT_TRUE(sameBits(fast, plain))
+        << "round " << round << ": " << fast.size() << " vs " << plain.size();
     total += fast.size();
   }
   EXPECT_GT(total, 5000u);  // the cases do find many detections
@@ -248,7 +266,8 @@ void fillRandom(Scene& s, std::uint32_t seed) {
 bool sameGrid(const ReferenceGrid& a, const ReferenceGrid& b) {
   return a.height == b.height && a.width == b.width && a.bestTemplate == b.bestTemplate &&
          a.bestResolution == b.bestResolution && a.bestScore.size() == b.bestScore.size() &&
-         std::memcmp(a.bestScore.data(), b.bestScore.data(), a.bestScore.size() * sizeof(float)) == 0;
+         std::memcmp(a.bestScore.data(), b.bestScore.data(), a.bestScore.size() * sizeof(float)) ==
+             0;
 }
 
 // Reference grids of heights off the vector widths, coarser and finer
@@ -269,7 +288,8 @@ TEST(MatchPeaksCollapse, EveryThreadCountAndInstructionSetGivesTheCellByCellGrid
   for (std::size_t c = 0; c < cases.size(); ++c) {
     Scene s(cases[c].nT, cases[c].h, cases[c].w);
     fillRandom(s, static_cast<std::uint32_t>(c));
-    const ReferenceGrid plain = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths, nullptr);
+    const ReferenceGrid plain =
+        collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths, nullptr);
     vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
       ASSERT_TRUE(sameGrid(s.grid(nullptr, run), plain)) << setting << ", case " << c;
     });
@@ -285,8 +305,9 @@ TEST(MatchPeaksConsole, LinesOfALargeCallComeInMapOrder) {
   s.at(0, 1, 3, 183) = 2000.0f;
   s.at(0, 1, 90, 5) = 1e6f;
   std::vector<std::string> expected;
-  const ReferenceGrid plain = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths,
-                                                 [&](const std::string& line) { expected.push_back(line); });
+  const ReferenceGrid plain =
+      collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths,
+                         [&](const std::string& line) { expected.push_back(line); });
   ASSERT_GE(expected.size(), 6u);
   vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
     std::vector<std::string> lines;
@@ -303,11 +324,13 @@ TEST(MatchPeaksConsole, LinesOfALargeCallComeInMapOrder) {
 TEST(MatchPeaksSearch, EveryThreadCountGivesTheSameOrderOfDetections) {
   Scene s(3, {97}, {2400});
   fillRandom(s, 11);
-  const ReferenceGrid grid = collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths, nullptr);
+  const ReferenceGrid grid =
+      collapseCellByCell(s.maps(), s.nT, s.nR(), s.heights, s.widths, nullptr);
   for (const float threshold : {-3.0f, 4.0f, kNaN}) {
     std::vector<std::ptrdiff_t> cells;
     for (std::size_t k = 0; k < grid.bestScore.size(); ++k) {
-      if (grid.bestScore[k] > kNoScore && !(grid.bestScore[k] < threshold)) cells.push_back(static_cast<std::ptrdiff_t>(k));
+      if (grid.bestScore[k] > kNoScore && !(grid.bestScore[k] < threshold))
+        cells.push_back(static_cast<std::ptrdiff_t>(k));
     }
     std::stable_sort(cells.begin(), cells.end(), [&](std::ptrdiff_t a, std::ptrdiff_t b) {
       return vx::at(grid.bestScore, a) > vx::at(grid.bestScore, b);
@@ -321,12 +344,15 @@ TEST(MatchPeaksSearch, EveryThreadCountGivesTheSameOrderOfDetections) {
       ASSERT_EQ(every.size(), cells.size()) << setting;
       for (std::size_t p = 0; p < cells.size(); ++p) {
         const auto k = static_cast<std::int32_t>(cells[p]);
-        ASSERT_EQ(every[p].row, static_cast<float>(k % grid.height)) << setting << ", detection " << p;
-        ASSERT_EQ(every[p].col, static_cast<float>(k / grid.height)) << setting << ", detection " << p;
+        ASSERT_EQ(every[p].row, static_cast<float>(k % grid.height))
+            << setting << ", detection " << p;
+        ASSERT_EQ(every[p].col, static_cast<float>(k / grid.height))
+            << setting << ", detection " << p;
       }
       std::vector<PeakDetection> apart;
       searchDetections(grid, s.heights, 12, threshold, apart, run);
-      ASSERT_TRUE(sameBits(apart, rescan)) << setting << ": " << apart.size() << " vs " << rescan.size();
+      ASSERT_TRUE(sameBits(apart, rescan))
+          << setting << ": " << apart.size() << " vs " << rescan.size();
     });
   }
 }

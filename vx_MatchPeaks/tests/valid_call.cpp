@@ -9,7 +9,8 @@ vx::fuzz::ModuleCall validCall() {
   using namespace vx::fuzz;
   using vx::Array;
   ModuleCall c;
-  c.args = list(cells(2, 2, list(map(4, 4, 1), map(4, 4, 2), map(6, 6, 3), map(6, 6, 4))), s(2), s(0.1));
+  c.args =
+      list(cells(2, 2, list(map(4, 4, 1), map(4, 4, 2), map(6, 6, 3), map(6, 6, 4))), s(2), s(0.1));
   return c;
 }
 

@@ -28,7 +28,8 @@ CallResult score(const Array& numOrient, const Array& maps, const Array& templat
 
 Array max1(std::size_t cells, std::size_t h, std::size_t w) {
   std::vector<std::vector<float>> values;
-  for (std::size_t m = 0; m < cells; ++m) values.push_back(randomSingles(h * w, 5 + static_cast<std::uint32_t>(m), 0, 1));
+  for (std::size_t m = 0; m < cells; ++m)
+    values.push_back(randomSingles(h * w, 5 + static_cast<std::uint32_t>(m), 0, 1));
   return singleMapCells(cells, 1, h, w, values);
 }
 
@@ -79,11 +80,13 @@ TEST(MatchScoreEntry, MapIndexBeyond32BitsInItsPartsStillNamesItsMap) {
 TEST(MatchScoreEntry, EmptySelectedRowMeansNoElementsWhateverTheOtherFields) {
   std::vector<std::pair<std::string, Array>> fields;
   fields.emplace_back("selectedRow", Array::doubles(0, 0, {}));
-  for (const char* name : {"selectedCol", "selectedOri", "selectedScale", "selectedLambda", "selectedLogZ"})
+  for (const char* name :
+       {"selectedCol", "selectedOri", "selectedScale", "selectedLambda", "selectedLogZ"})
     fields.emplace_back(name, Array::doubles(1, 1, {99}));
   std::vector<Array> one;
   one.push_back(Array::structure(std::move(fields)));
-  const CallResult r = score(Array::scalar(1), max1(1, 3, 3), Array::cell(1, 1, std::move(one)), 1, 0);
+  const CallResult r =
+      score(Array::scalar(1), max1(1, 3, 3), Array::cell(1, 1, std::move(one)), 1, 0);
   ASSERT_TRUE(succeeded(r));
   EXPECT_EQ(singlesOf(cellOf(r.results[0].get(), 0)), std::vector<float>(9, 0.0f));
 }
@@ -95,8 +98,9 @@ TEST(MatchScoreEntry, GuardPrintsItsLineAndEndsTheCall) {
   const Array maps = singleMapCells(1, 1, 2, 1, {{3.0f, 10000.5f}});
   const CallResult r = score(Array::scalar(1), maps, templates, 1, 0);
   EXPECT_TRUE(failedWith(r, "for debugging: stop now"));
-  EXPECT_EQ(r.console,
-            "s2value=20000.00, iOri=0,iScale=0,iRow=1,iCol=0,lambda=2.00, logZ=1.00, m1value=10000.50\n");
+  EXPECT_EQ(
+      r.console,
+      "s2value=20000.00, iOri=0,iScale=0,iRow=1,iCol=0,lambda=2.00, logZ=1.00, m1value=10000.50\n");
 }
 
 TEST(MatchScoreEntry, DoubleMapCellEndsTheCall) {
@@ -151,37 +155,74 @@ TEST(MatchScoreEntry, SafetyErrorsBeforeAnyResult) {
     v.push_back(std::move(a));
     return Array::cell(1, 1, std::move(v));
   };
-  struct Case { std::string what; Array templates; double numOrient, sub; std::vector<std::string> parts; };
+  struct Case {
+    std::string what;
+    Array templates;
+    double numOrient, sub;
+    std::vector<std::string> parts;
+  };
   std::vector<Case> cases;
-  cases.push_back({"not a struct", cellOfOne(Array::scalar(1)), 2, 1, {"argument 3 (templates)", "a struct in cell 0"}});
-  cases.push_back({"empty cell", Array::cell(1, 1, [] { std::vector<Array> v(1); return v; }()), 2, 1, {"an empty cell"}});
+  cases.push_back({"not a struct",
+                   cellOfOne(Array::scalar(1)),
+                   2,
+                   1,
+                   {"argument 3 (templates)", "a struct in cell 0"}});
+  cases.push_back({"empty cell",
+                   Array::cell(1, 1,
+                               [] {
+                                 std::vector<Array> v(1);
+                                 return v;
+                               }()),
+                   2,
+                   1,
+                   {"an empty cell"}});
   {
     std::vector<std::pair<std::string, Array>> fields;
     fields.emplace_back("selectedRow", Array::singles(1, 1, {0}));
-    cases.push_back({"missing field", cellOfOne(Array::structure(std::move(fields))), 2, 1, {"selectedCol", "no such field"}});
+    cases.push_back({"missing field",
+                     cellOfOne(Array::structure(std::move(fields))),
+                     2,
+                     1,
+                     {"selectedCol", "no such field"}});
   }
-  cases.push_back({"double field", cellOfOne([] {
+  cases.push_back({"double field",
+                   cellOfOne([] {
                      std::vector<std::pair<std::string, Array>> f;
-                     for (const char* n : {"selectedRow", "selectedCol", "selectedOri", "selectedScale", "selectedLambda"})
+                     for (const char* n : {"selectedRow", "selectedCol", "selectedOri",
+                                           "selectedScale", "selectedLambda"})
                        f.emplace_back(n, Array::singles(1, 1, {0}));
                      f.emplace_back("selectedLogZ", Array::doubles(1, 1, {0}));
                      return Array::structure(std::move(f));
-                   }()), 2, 1, {"a single field selectedLogZ", "double"}});
-  cases.push_back({"short field", cellOfOne(record({0, 1}, {0, 1}, {0}, {0, 0}, {1, 1}, {0, 0})), 2, 1,
+                   }()),
+                   2,
+                   1,
+                   {"a single field selectedLogZ", "double"}});
+  cases.push_back({"short field",
+                   cellOfOne(record({0, 1}, {0, 1}, {0}, {0, 0}, {1, 1}, {0, 0})),
+                   2,
+                   1,
                    {"selectedOri", "at least 2 elements"}});
-  cases.push_back({"no such map", cellOfOne(record({0}, {0}, {0}, {1}, {1}, {0})), 2, 1, {"to name a map", "0..1"}});
-  cases.push_back({"numOrient 0", cellOfOne(unitRecord()), 0.5, 1, {"argument 1 (numOrient)", "at least 1"}});
-  cases.push_back({"subsample 0", cellOfOne(unitRecord()), 2, 0, {"argument 4 (subsample)", "at least 1"}});
+  cases.push_back({"no such map",
+                   cellOfOne(record({0}, {0}, {0}, {1}, {1}, {0})),
+                   2,
+                   1,
+                   {"to name a map", "0..1"}});
+  cases.push_back(
+      {"numOrient 0", cellOfOne(unitRecord()), 0.5, 1, {"argument 1 (numOrient)", "at least 1"}});
+  cases.push_back(
+      {"subsample 0", cellOfOne(unitRecord()), 2, 0, {"argument 4 (subsample)", "at least 1"}});
   for (const Case& c : cases) {
     const CallResult r = score(Array::scalar(c.numOrient), maps, c.templates, c.sub, 0);
     ASSERT_FALSE(r.ok) << c.what;
-    for (const auto& part : c.parts) EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": " << r.error;
+    for (const auto& part : c.parts)
+      EXPECT_NE(r.error.find(part), std::string::npos) << c.what << ": " << r.error;
   }
   std::vector<Array> unequal;
   unequal.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
   unequal.push_back(Array::singles(1, 1, {1}));
-  EXPECT_TRUE(failedMentioning(score(Array::scalar(1), Array::cell(1, 2, std::move(unequal)), cellOfOne(unitRecord()), 1, 0),
-                               {"argument 2 (max1Maps)", "a 1 x 1 array in cell 0"}));
+  EXPECT_TRUE(failedMentioning(
+      score(Array::scalar(1), Array::cell(1, 2, std::move(unequal)), cellOfOne(unitRecord()), 1, 0),
+      {"argument 2 (max1Maps)", "a 1 x 1 array in cell 0"}));
 }
 
 TEST(MatchScoreEntry, ArgumentsAreNotChanged) {

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "vx/edition.hpp"
 #include "tests/support/run_settings.hpp"
+#include "vx/edition.hpp"
 #include "vx_MatchScore/kernel.hpp"
 
 namespace vx::score {
@@ -32,36 +32,42 @@ TemplateElement element(float row, float col, float ori, float scale, float lamb
 
 TEST(ScoreTemplates, SingleUnitElementReproducesItsMax1Map) {
   const Max1Fixture f(4, 6, 5);  // two orientations, two scales
-  const ScoreResult r = scoreTemplates(f.maps, 2, 6, 5, {{element(0, 0, 1, 1, 1, 0)}}, 1, 0.0f, machineSettings());
+  const ScoreResult r =
+      scoreTemplates(f.maps, 2, 6, 5, {{element(0, 0, 1, 1, 1, 0)}}, 1, 0.0f, machineSettings());
   ASSERT_FALSE(r.guard);
   EXPECT_EQ(r.sum2Maps[0].values(), f.values[3]);
 }
 
 TEST(ScoreTemplates, OutsideElementsPayThePenaltyWithoutTheOffset) {
   const Max1Fixture f(1, 4, 4);
-  const ScoreResult r = scoreTemplates(f.maps, 1, 4, 4, {{element(4, 0, 0, 0, 2.5f, 0.75f)}}, 1, 100.0f, machineSettings());
+  const ScoreResult r = scoreTemplates(f.maps, 1, 4, 4, {{element(4, 0, 0, 0, 2.5f, 0.75f)}}, 1,
+                                       100.0f, machineSettings());
   for (float v : r.sum2Maps[0].values()) EXPECT_EQ(v, -(2.5f * 10.0f + 0.75f));
 }
 
 TEST(ScoreTemplates, OffsetsTruncateTowardZero) {
   const Max1Fixture f(1, 3, 1);
   // Row -0.5 at anchor row 0 reads MAX1 row 0; row -1 is outside.
-  const ScoreResult half = scoreTemplates(f.maps, 1, 3, 1, {{element(-0.5f, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings());
+  const ScoreResult half = scoreTemplates(f.maps, 1, 3, 1, {{element(-0.5f, 0, 0, 0, 1, 0)}}, 1,
+                                          0.0f, machineSettings());
   EXPECT_EQ(half.sum2Maps[0](0, 0), f.values[0][0]);
   EXPECT_EQ(half.sum2Maps[0](1, 0), f.values[0][0]);  // 1 - 0.5 truncates to 0
-  const ScoreResult whole = scoreTemplates(f.maps, 1, 3, 1, {{element(-1, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings());
+  const ScoreResult whole =
+      scoreTemplates(f.maps, 1, 3, 1, {{element(-1, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings());
   EXPECT_EQ(whole.sum2Maps[0](0, 0), -10.0f);
   EXPECT_EQ(whole.sum2Maps[0](1, 0), f.values[0][0]);
 }
 
 TEST(ScoreTemplates, AnchorGridAndEmptyTemplates) {
   const Max1Fixture f(1, 10, 4);
-  const ScoreResult r = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}, {}}, 3, 0.0f, machineSettings());
+  const ScoreResult r = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}, {}}, 3, 0.0f,
+                                       machineSettings());
   ASSERT_EQ(r.sum2Height, 3);
   ASSERT_EQ(r.sum2Width, 1);
   for (int l = 0; l < 3; ++l) EXPECT_EQ(r.sum2Maps[0](l, 0), f.values[0][3 * l]);
   for (float v : r.sum2Maps[1].values()) EXPECT_EQ(v, 0.0f);
-  const ScoreResult none = scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}}, 11, 0.0f, machineSettings());
+  const ScoreResult none =
+      scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}}, 11, 0.0f, machineSettings());
   EXPECT_EQ(none.sum2Height, 0);
   EXPECT_EQ(none.sum2Maps[0].count(), 0);
 }
@@ -71,12 +77,15 @@ TEST(ScoreTemplates, GuardFiresAboveTenThousandOnly) {
   ConstMapSet maps = {ConstFloatMap(values.data(), 2, 2)};
   std::vector<float> atLimit = {10000.0f, 10000.0f, 10000.0f, 10000.0f};
   ConstMapSet limitMaps = {ConstFloatMap(atLimit.data(), 2, 2)};
-  EXPECT_FALSE(scoreTemplates(limitMaps, 1, 2, 2, {{element(0, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings()).guard);
+  EXPECT_FALSE(
+      scoreTemplates(limitMaps, 1, 2, 2, {{element(0, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings())
+          .guard);
 
   // Two elements: the first adds 1 everywhere; the second meets 10000.001 at
   // anchor (1, 1), the last in scan order.
-  const ScoreResult r = scoreTemplates(
-      maps, 1, 2, 2, {{element(5, 5, 0, 0, 0, -1), element(0, 0, 0, 0, 1, 0.5f)}}, 1, 0.0f, machineSettings());
+  const ScoreResult r =
+      scoreTemplates(maps, 1, 2, 2, {{element(5, 5, 0, 0, 0, -1), element(0, 0, 0, 0, 1, 0.5f)}}, 1,
+                     0.0f, machineSettings());
   ASSERT_TRUE(r.guard);
   EXPECT_TRUE(r.sum2Maps.empty());
   EXPECT_EQ(r.guard->iRow, 1);
@@ -109,7 +118,8 @@ TEST(ScoreTemplates, EachEditionKeepsItsOwnRounding) {
   std::vector<float> ramp(20);
   for (int i = 0; i < 20; ++i) ramp[i] = static_cast<float>(i);
   ConstMapSet rampMaps = {ConstFloatMap(ramp.data(), 20, 1)};
-  const ScoreResult p = scoreTemplates(rampMaps, 1, 20, 1, {{element(0.99999994f, 0, 0, 0, 1, 0)}}, 1, 0.0f, machineSettings());
+  const ScoreResult p = scoreTemplates(rampMaps, 1, 20, 1, {{element(0.99999994f, 0, 0, 0, 1, 0)}},
+                                       1, 0.0f, machineSettings());
   EXPECT_EQ(p.sum2Maps[0](16, 0), kEdition32 ? 16.0f : 17.0f);
 }
 
@@ -129,12 +139,16 @@ TEST(ScoreTemplates, MapIndexOfTruncatesAndRejectsHugeValues) {
 // NaN, so its penalty is NaN too.
 TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
   std::mt19937 gen(21);
-  std::uniform_real_distribution<float> offset(-12.0f, 12.0f), weight(-2.0f, 3.0f), response(-1.0f, 50.0f);
+  std::uniform_real_distribution<float> offset(-12.0f, 12.0f), weight(-2.0f, 3.0f),
+      response(-1.0f, 50.0f);
   std::uniform_int_distribution<int> ori(0, 7), coin(0, 3);
-  struct Case { int h, w, sub; };
+  struct Case {
+    int h, w, sub;
+  };
   for (const Case c : {Case{23, 17, 1}, Case{30, 31, 3}, Case{9, 40, 2}, Case{5, 5, 7},
                        Case{21, 300, 1}, Case{70, 200, 2}, Case{200, 30, 1}, Case{4200, 3, 1}}) {
-    std::vector<std::vector<float>> values(16, std::vector<float>(static_cast<std::size_t>(c.h * c.w)));
+    std::vector<std::vector<float>> values(16,
+                                           std::vector<float>(static_cast<std::size_t>(c.h * c.w)));
     ConstMapSet maps;
     for (auto& m : values) {
       for (float& v : m) v = response(gen);
@@ -147,8 +161,8 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
         float row = offset(gen), col = offset(gen);
         if (coin(gen) == 0) row = std::round(row);
         if (coin(gen) == 0) col = std::round(col) - 0.5f;
-        t.push_back({row, col, static_cast<float>(ori(gen)) + 0.7f, static_cast<float>(coin(gen) % 2),
-                     weight(gen), weight(gen)});
+        t.push_back({row, col, static_cast<float>(ori(gen)) + 0.7f,
+                     static_cast<float>(coin(gen) % 2), weight(gen), weight(gen)});
       }
     }
     templates.push_back(templates[0]);
@@ -162,7 +176,8 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
       for (std::size_t t = 0; t < ref.sum2Maps.size(); ++t) {
         if (ref.sum2Maps[t].count() == 0) continue;
         ASSERT_EQ(std::memcmp(fast.sum2Maps[t].data(), ref.sum2Maps[t].data(),
-                              sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count())), 0)
+                              sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count())),
+                  0)
             << setting << ": template " << t;
       }
     });
@@ -175,7 +190,8 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
       const ScoreResult refGuard = scoreTemplatesReference(maps, 8, c.h, c.w, templates, 1, 0.3f);
       vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
         const ScoreResult fastGuard = scoreTemplates(maps, 8, c.h, c.w, templates, 1, 0.3f, run);
-        ASSERT_EQ(fastGuard.guard.has_value(), refGuard.guard.has_value()) << setting << ": value at " << at;
+        ASSERT_EQ(fastGuard.guard.has_value(), refGuard.guard.has_value())
+            << setting << ": value at " << at;
         if (refGuard.guard) {
           EXPECT_EQ(fastGuard.guard->iRow, refGuard.guard->iRow) << setting;
           EXPECT_EQ(fastGuard.guard->iCol, refGuard.guard->iCol) << setting;

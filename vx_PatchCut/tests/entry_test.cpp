@@ -20,8 +20,8 @@ CallResult cut(const Array& maps, const CutArgs& a, const Array& rowTable, const
               mi = Array::scalar(a.mirror), no = Array::scalar(a.numOrient),
               ns = Array::scalar(a.numScale), pr = Array::scalar(a.patchRows),
               pc = Array::scalar(a.patchCols);
-  return hostFor(edition).call("vx_PatchCut",
-                               {&maps, &rc, &cc, &os, &ss, &mi, &rowTable, &colTable, &no, &ns, &pr, &pc}, 1);
+  return hostFor(edition).call(
+      "vx_PatchCut", {&maps, &rc, &cc, &os, &ss, &mi, &rowTable, &colTable, &no, &ns, &pr, &pc}, 1);
 }
 
 // Cells of h x w single maps, map m holding 100 m + 10 r + c + 1 at (r, c).
@@ -29,7 +29,8 @@ Array sourceCells(std::size_t cellRows, std::size_t cellCols, std::size_t h, std
   std::vector<std::vector<float>> values(cellRows * cellCols, std::vector<float>(h * w));
   for (std::size_t m = 0; m < values.size(); ++m)
     for (std::size_t c = 0; c < w; ++c)
-      for (std::size_t r = 0; r < h; ++r) values[m][r + c * h] = static_cast<float>(100 * m + 10 * r + c + 1);
+      for (std::size_t r = 0; r < h; ++r)
+        values[m][r + c * h] = static_cast<float>(100 * m + 10 * r + c + 1);
   return singleMapCells(cellRows, cellCols, h, w, values);
 }
 
@@ -139,7 +140,8 @@ TEST(PatchCutEntry, DoubleCellAnywhereEndsTheCallBeforeTheSafetyChecks) {
   for (std::size_t bad : {0u, 1u, 3u}) {  // cell 3 lies beyond the two maps cut
     std::vector<Array> cells;
     for (std::size_t m = 0; m < 4; ++m)
-      cells.push_back(m == bad ? Array::doubles(2, 2, {1, 2, 3, 4}) : Array::singles(2, 2, {1, 2, 3, 4}));
+      cells.push_back(m == bad ? Array::doubles(2, 2, {1, 2, 3, 4})
+                               : Array::singles(2, 2, {1, 2, 3, 4}));
     CutArgs a;
     a.patchRows = -1;  // a safety error too, but the class test comes first
     EXPECT_TRUE(failedWith(cut(Array::cell(1, 4, std::move(cells)), a, t, Array::scalar(0)), kSrc))
@@ -171,15 +173,17 @@ TEST(PatchCutEntry, TwoFaultsAtOnceTheClassTestDecides) {
   with("patchCols beyond 32 bits", [](CutArgs& a) { a.patchCols = 1e12; });
   with("more patches than maps", [](CutArgs& a) { a.numOrient = 9; });
   with("oriShift infinite in single", [](CutArgs& a) { a.oriShift = 1e39; });
-  with("an empty cell first", [](CutArgs&) {}, true);
+  with(
+      "an empty cell first", [](CutArgs&) {}, true);
   for (const Case& c : cases) {
     std::vector<Array> cells;
     if (c.emptyFirst) cells.emplace_back();
     cells.push_back(Array::singles(1, 1, {1}));
     cells.push_back(Array::doubles(1, 1, {1}));
     const std::size_t count = cells.size();
-    EXPECT_TRUE(failedWith(cut(Array::cell(1, count, std::move(cells)), c.args, table({0}), table({0})),
-                           "warning !! single precision required. src"))
+    EXPECT_TRUE(
+        failedWith(cut(Array::cell(1, count, std::move(cells)), c.args, table({0}), table({0})),
+                   "warning !! single precision required. src"))
         << c.what;
   }
 }
@@ -187,7 +191,12 @@ TEST(PatchCutEntry, TwoFaultsAtOnceTheClassTestDecides) {
 TEST(PatchCutEntry, SafetyErrorsNameArgumentExpectedAndFound) {
   const Array maps = sourceCells(1, 3, 2, 2);
   const Array one = table({0}), four = table({0, 0, 1, 1});
-  struct Case { CutArgs args; const Array* rows; const Array* cols; std::vector<std::string> parts; };
+  struct Case {
+    CutArgs args;
+    const Array* rows;
+    const Array* cols;
+    std::vector<std::string> parts;
+  };
   CutArgs tooMany, negOrient, negScale, negRows, negCols, big, nanShift, infShift;
   tooMany.numScale = 2;  // 4 maps from 3 cells
   negOrient.numOrient = -1;
@@ -200,7 +209,10 @@ TEST(PatchCutEntry, SafetyErrorsNameArgumentExpectedAndFound) {
   infShift.oriShift = 1e39;  // infinite in single
   const Array doubles = Array::doubles(4, 1, {0, 0, 0, 0});
   const std::vector<Case> cases = {
-      {tooMany, &one, &one, {"vx_PatchCut", "argument 1 (maps)", "at least 4 maps", "found 3 cells"}},
+      {tooMany,
+       &one,
+       &one,
+       {"vx_PatchCut", "argument 1 (maps)", "at least 4 maps", "found 3 cells"}},
       {negOrient, &one, &one, {"argument 9 (numOrient)", "at least 0", "found -1"}},
       {negScale, &one, &one, {"argument 10 (numScale)", "at least 0", "found -1"}},
       {negRows, &one, &one, {"argument 11 (patchRows)", "at least 0", "found -1"}},
@@ -234,9 +246,11 @@ TEST(PatchCutEntry, EmptyAndUnequalCellsAreRejected) {
   unequal.push_back(Array::singles(3, 2, {1, 2, 3, 4, 5, 6}));
   unequal.push_back(Array::singles(3, 2, {1, 2, 3, 4, 5, 6}));
   unequal.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
-  EXPECT_TRUE(failedMentioning(cut(Array::cell(3, 1, std::move(unequal)), {}, t, t),
-                               {"argument 1 (maps)", "a 2 x 2 array in cell 0", "a 3 x 2 single array"}));
-  EXPECT_TRUE(failedMentioning(cut(Array::scalar(1), {}, t, t), {"argument 1 (maps)", "a cell array"}));
+  EXPECT_TRUE(
+      failedMentioning(cut(Array::cell(3, 1, std::move(unequal)), {}, t, t),
+                       {"argument 1 (maps)", "a 2 x 2 array in cell 0", "a 3 x 2 single array"}));
+  EXPECT_TRUE(
+      failedMentioning(cut(Array::scalar(1), {}, t, t), {"argument 1 (maps)", "a cell array"}));
 }
 
 TEST(PatchCutEntry, UnreadTablesAreNotChecked) {

@@ -20,10 +20,12 @@ struct Source {
   std::vector<std::vector<float>> values;
   ConstMapSet maps;
   Source(int count, int h, int w) {
-    values.assign(static_cast<std::size_t>(count), std::vector<float>(static_cast<std::size_t>(h * w)));
+    values.assign(static_cast<std::size_t>(count),
+                  std::vector<float>(static_cast<std::size_t>(h * w)));
     for (int m = 0; m < count; ++m) {
       for (int c = 0; c < w; ++c)
-        for (int r = 0; r < h; ++r) values[m][r + c * h] = static_cast<float>(100 * m + 10 * r + c + 1);
+        for (int r = 0; r < h; ++r)
+          values[m][r + c * h] = static_cast<float>(100 * m + 10 * r + c + 1);
       maps.emplace_back(values[m].data(), h, w);
     }
   }
@@ -40,18 +42,18 @@ CutParameters params(std::int32_t numOrient, std::int32_t numScale, std::int32_t
 }
 
 TEST(SourceLine, TableEntryTruncatedBeforeTheCentre) {
-  struct Case { float entry, centre; std::int32_t expected; };
+  struct Case {
+    float entry, centre;
+    std::int32_t expected;
+  };
   const Case cases[] = {
-      {0, -0.5f, 0},     // trunc(-0.5) is 0: row 0
-      {-1, 0, -1},       // -1 is outside
-      {-1.7f, 3, 2},     // -1.7 counts as -1 (not 1.3 -> 1)
-      {2.7f, 0.5f, 2},   // 2.7 counts as 2 (not 3.2 -> 3)
-      {3.9f, 0, 3},
-      {4, 0, -1},        // the extent itself is outside
-      {0.5f, -0.9f, 0},  // 0 + -0.9 truncates to 0
-      {kNaN, 1, -1},
-      {kInf, -kInf, -1},
-      {1, kNaN, -1},
+      {0, -0.5f, 0},                 // trunc(-0.5) is 0: row 0
+      {-1, 0, -1},                   // -1 is outside
+      {-1.7f, 3, 2},                 // -1.7 counts as -1 (not 1.3 -> 1)
+      {2.7f, 0.5f, 2},               // 2.7 counts as 2 (not 3.2 -> 3)
+      {3.9f, 0, 3},     {4, 0, -1},  // the extent itself is outside
+      {0.5f, -0.9f, 0},              // 0 + -0.9 truncates to 0
+      {kNaN, 1, -1},    {kInf, -kInf, -1}, {1, kNaN, -1},
       {3e9f, -3e9f, 0},  // a whole-number entry beyond the 32-bit range stays whole
   };
   for (const Case& c : cases) {
@@ -60,15 +62,14 @@ TEST(SourceLine, TableEntryTruncatedBeforeTheCentre) {
 }
 
 TEST(SourceScale, ShiftWithoutWrap) {
-  struct Case { float shift; std::vector<std::int32_t> expected; };
+  struct Case {
+    float shift;
+    std::vector<std::int32_t> expected;
+  };
   const Case cases[] = {
-      {0, {0, 1, 2}},
-      {1, {1, 2, -1}},      // the last scale has no source
-      {-0.5f, {0, 0, 1}},   // trunc(-0.5) = trunc(0.5) = 0
-      {-1, {-1, 0, 1}},
-      {2.9f, {2, -1, -1}},
-      {kNaN, {-1, -1, -1}},
-      {-kInf, {-1, -1, -1}},
+      {0, {0, 1, 2}},     {1, {1, 2, -1}},  // the last scale has no source
+      {-0.5f, {0, 0, 1}},                   // trunc(-0.5) = trunc(0.5) = 0
+      {-1, {-1, 0, 1}},   {2.9f, {2, -1, -1}}, {kNaN, {-1, -1, -1}}, {-kInf, {-1, -1, -1}},
   };
   for (const Case& c : cases) {
     std::vector<std::int32_t> got;
@@ -78,18 +79,19 @@ TEST(SourceScale, ShiftWithoutWrap) {
 }
 
 TEST(SourceOrientation, ShiftWrapsAndReflectionFollows) {
-  struct Case { float shift, mirror; std::vector<std::int32_t> expected; };  // o = 0, 1, 8, 15
+  struct Case {
+    float shift, mirror;
+    std::vector<std::int32_t> expected;
+  };  // o = 0, 1, 8, 15
   const Case cases[] = {
-      {0, 0, {0, 1, 8, 15}},
-      {-1, 0, {15, 0, 7, 14}},
-      {0, -1, {0, 15, 8, 1}},
-      {1, -1, {15, 14, 7, 0}},      // shift first, then reflect
-      {17.5f, 0, {1, 2, 9, 0}},     // 17.5 -> 17 -> 1
-      {-33, 0, {15, 0, 7, 14}},     // three additions of 16
-      {-0.5f, 0, {0, 0, 7, 14}},    // trunc(-0.5) = 0, trunc(0.5) = 0
-      {0, kNaN, {0, 1, 8, 15}},     // NaN does not reflect
-      {0, -0.0f, {0, 1, 8, 15}},    // nor does -0
-      {1e20f, 0, {0, 0, 0, 0}},     // the shift swamps o; 1e20 is a multiple of 16
+      {0, 0, {0, 1, 8, 15}},     {-1, 0, {15, 0, 7, 14}},
+      {0, -1, {0, 15, 8, 1}},    {1, -1, {15, 14, 7, 0}},  // shift first, then reflect
+      {17.5f, 0, {1, 2, 9, 0}},                            // 17.5 -> 17 -> 1
+      {-33, 0, {15, 0, 7, 14}},                            // three additions of 16
+      {-0.5f, 0, {0, 0, 7, 14}},                           // trunc(-0.5) = 0, trunc(0.5) = 0
+      {0, kNaN, {0, 1, 8, 15}},                            // NaN does not reflect
+      {0, -0.0f, {0, 1, 8, 15}},                           // nor does -0
+      {1e20f, 0, {0, 0, 0, 0}},  // the shift swamps o; 1e20 is a multiple of 16
   };
   for (const Case& c : cases) {
     std::vector<std::int32_t> got;

@@ -14,8 +14,9 @@ vx::fuzz::ModuleCall validCall() {
     rows[k] = static_cast<float>(k % 3 - 1);
     cols[k] = static_cast<float>(k / 3 - 1);
   }
-  c.args = list(cells(1, 4, list(map(8, 8, 1), map(8, 8, 2), map(8, 8, 3), map(8, 8, 4))), s(3), s(3), s(0.5),
-                s(0), s(1), Array::singles(9, 1, rows), Array::singles(9, 1, cols), s(2), s(2), s(3), s(3));
+  c.args = list(cells(1, 4, list(map(8, 8, 1), map(8, 8, 2), map(8, 8, 3), map(8, 8, 4))), s(3),
+                s(3), s(0.5), s(0), s(1), Array::singles(9, 1, rows), Array::singles(9, 1, cols),
+                s(2), s(2), s(3), s(3));
   return c;
 }
 

@@ -13,7 +13,8 @@ CallResult pool(const Array& numOrient, const Array& maps, double along, double 
 
 Array maps(std::size_t cells, std::size_t h, std::size_t w, std::uint32_t seed = 1) {
   std::vector<std::vector<float>> values;
-  for (std::size_t m = 0; m < cells; ++m) values.push_back(randomSingles(h * w, seed + static_cast<std::uint32_t>(m), 0, 1));
+  for (std::size_t m = 0; m < cells; ++m)
+    values.push_back(randomSingles(h * w, seed + static_cast<std::uint32_t>(m), 0, 1));
   return singleMapCells(1, cells, h, w, values);
 }
 
@@ -45,7 +46,8 @@ TEST(PeakPoolEntry, ResultShapesAndClasses) {
 
 TEST(PeakPoolEntry, MapsOfNoElementsWithAHugeSidePoolAtOnce) {
   // A 2147483647 x 0 map: the row bound of the backward shift is 2^31.
-  for (const auto& [rows, cols] : {std::pair<std::size_t, std::size_t>{2147483647, 0}, {0, 2147483647}}) {
+  for (const auto& [rows, cols] :
+       {std::pair<std::size_t, std::size_t>{2147483647, 0}, {0, 2147483647}}) {
     std::vector<Array> one;
     one.push_back(Array::zeros(mxSINGLE_CLASS, rows, cols));
     const Array sum1 = Array::cell(1, 1, std::move(one));
@@ -79,7 +81,8 @@ TEST(PeakPoolEntry, ScalarsAreTruncated) {
   const CallResult b = pool(Array::scalar(2.9), sum1, 1.9, 0.7, 1);
   ASSERT_TRUE(succeeded(a));
   ASSERT_TRUE(succeeded(b));
-  for (int slot = 0; slot < 5; ++slot) EXPECT_TRUE(sameContents(a.results[slot].get(), b.results[slot].get()));
+  for (int slot = 0; slot < 5; ++slot)
+    EXPECT_TRUE(sameContents(a.results[slot].get(), b.results[slot].get()));
 }
 
 TEST(PeakPoolEntry, MoreOrientationsThanCellsGivesEmptyCellArrays) {
@@ -95,9 +98,11 @@ TEST(PeakPoolEntry, DoubleCellAnywhereEndsTheCallBeforeAnyResult) {
   for (std::size_t bad : {0u, 2u, 4u}) {  // cell 4 lies beyond the pooled cells
     std::vector<Array> cells;
     for (std::size_t m = 0; m < 5; ++m)
-      cells.push_back(m == bad ? Array::doubles(2, 2, {1, 2, 3, 4}) : Array::singles(2, 2, {1, 2, 3, 4}));
+      cells.push_back(m == bad ? Array::doubles(2, 2, {1, 2, 3, 4})
+                               : Array::singles(2, 2, {1, 2, 3, 4}));
     const Array sum1 = Array::cell(1, 5, std::move(cells));
-    EXPECT_TRUE(failedWith(pool(Array::scalar(2), sum1, 1, 0, 1), "warning !! single precision required."))
+    EXPECT_TRUE(
+        failedWith(pool(Array::scalar(2), sum1, 1, 0, 1), "warning !! single precision required."))
         << "bad cell " << bad;
   }
 }
@@ -126,14 +131,18 @@ TEST(PeakPoolEntry, TwoFaultsAtOnceTheClassTestDecides) {
       {"subsample 0", 1, 1, 0, 0, false},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(failedWith(pool(Array::scalar(c.numOrient), withDouble(c.emptyFirst), c.along, c.ori, c.sub),
-                           "warning !! single precision required."))
+    EXPECT_TRUE(failedWith(
+        pool(Array::scalar(c.numOrient), withDouble(c.emptyFirst), c.along, c.ori, c.sub),
+        "warning !! single precision required."))
         << c.what;
   }
 }
 
 TEST(PeakPoolEntry, SafetyErrorsNameArgumentExpectedAndFound) {
-  struct Case { double numOrient, along, ori, sub; std::vector<std::string> parts; };
+  struct Case {
+    double numOrient, along, ori, sub;
+    std::vector<std::string> parts;
+  };
   const std::vector<Case> cases = {
       {0.5, 1, 0, 1, {"vx_PeakPool", "argument 1 (numOrient)", "at least 1", "found 0"}},
       {2, -1, 0, 1, {"argument 3 (alongSpan)", "at least 0", "found -1"}},
@@ -155,13 +164,15 @@ TEST(PeakPoolEntry, EmptyAndUnequalCellsAreRejected) {
   withHole.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
   withHole.emplace_back();
   withHole.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
-  EXPECT_TRUE(failedMentioning(pool(Array::scalar(1), Array::cell(1, 3, std::move(withHole)), 0, 0, 1),
-                               {"argument 2 (sum1Maps)", "cell 1", "an empty cell"}));
+  EXPECT_TRUE(
+      failedMentioning(pool(Array::scalar(1), Array::cell(1, 3, std::move(withHole)), 0, 0, 1),
+                       {"argument 2 (sum1Maps)", "cell 1", "an empty cell"}));
   std::vector<Array> unequal;
   unequal.push_back(Array::singles(3, 1, {1, 2, 3}));
   unequal.push_back(Array::singles(2, 2, {1, 2, 3, 4}));
-  EXPECT_TRUE(failedMentioning(pool(Array::scalar(1), Array::cell(1, 2, std::move(unequal)), 0, 0, 1),
-                               {"argument 2 (sum1Maps)", "a 2 x 2 array", "a 3 x 1 single array"}));
+  EXPECT_TRUE(
+      failedMentioning(pool(Array::scalar(1), Array::cell(1, 2, std::move(unequal)), 0, 0, 1),
+                       {"argument 2 (sum1Maps)", "a 2 x 2 array", "a 3 x 1 single array"}));
   EXPECT_TRUE(failedMentioning(pool(Array::scalar(1), Array::scalar(3), 0, 0, 1),
                                {"argument 2 (sum1Maps)", "a cell array"}));
 }

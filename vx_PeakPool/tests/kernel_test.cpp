@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "vx/edition.hpp"
 #include "tests/support/run_settings.hpp"
+#include "vx/edition.hpp"
 #include "vx_PeakPool/kernel.hpp"
 
 namespace vx::pool {
@@ -18,7 +18,8 @@ using Entry3 = std::tuple<int, int, int>;
 
 std::vector<Entry3> entriesOf(const ShiftTable& t) {
   std::vector<Entry3> out;
-  for (std::size_t k = 0; k < t.shiftRow.size(); ++k) out.emplace_back(t.shiftRow[k], t.shiftCol[k], t.shiftOri[k]);
+  for (std::size_t k = 0; k < t.shiftRow.size(); ++k)
+    out.emplace_back(t.shiftRow[k], t.shiftCol[k], t.shiftOri[k]);
   return out;
 }
 
@@ -26,7 +27,8 @@ std::vector<Entry3> entriesOf(const ShiftTable& t) {
 std::vector<std::pair<int, int>> slotOffsets(const ShiftTable& t, int oriSpan) {
   std::vector<std::pair<int, int>> out;
   const std::size_t perSlot = static_cast<std::size_t>(2 * oriSpan + 1);
-  for (std::size_t k = 0; k < t.shiftRow.size(); k += perSlot) out.emplace_back(t.shiftRow[k], t.shiftCol[k]);
+  for (std::size_t k = 0; k < t.shiftRow.size(); k += perSlot)
+    out.emplace_back(t.shiftRow[k], t.shiftCol[k]);
   return out;
 }
 
@@ -35,9 +37,10 @@ TEST(ShiftTable, AngleConstantIsOneStepBelowSinglePi) {
 }
 
 TEST(ShiftTable, OrientationZeroOfSixteenWithSpansTwoAndOne) {
-  const std::vector<Entry3> expected = {{0, 0, 0},  {0, 0, 15},  {0, 0, 1},  {-1, 0, 0}, {-1, 0, 15},
-                                        {-1, 0, 1}, {1, 0, 0},   {1, 0, 15}, {1, 0, 1},  {-2, 0, 0},
-                                        {-2, 0, 15}, {-2, 0, 1}, {2, 0, 0},  {2, 0, 15}, {2, 0, 1}};
+  const std::vector<Entry3> expected = {{0, 0, 0},   {0, 0, 15}, {0, 0, 1},   {-1, 0, 0},
+                                        {-1, 0, 15}, {-1, 0, 1}, {1, 0, 0},   {1, 0, 15},
+                                        {1, 0, 1},   {-2, 0, 0}, {-2, 0, 15}, {-2, 0, 1},
+                                        {2, 0, 0},   {2, 0, 15}, {2, 0, 1}};
   EXPECT_EQ(entriesOf(buildShiftTable(0, 16, 2, 1)), expected);
 }
 
@@ -73,8 +76,8 @@ TEST(ShiftTable, NineOrientationsThirdOfAHalfTurnDependsOnEdition) {
   }
   const float singleProduct = 3.0f * kAngleConstant;
   const float expected = kEdition32
-      ? static_cast<float>(3.0 * static_cast<double>(kAngleConstant) / 9.0)
-      : singleProduct / 9.0f;
+                             ? static_cast<float>(3.0 * static_cast<double>(kAngleConstant) / 9.0)
+                             : singleProduct / 9.0f;
   EXPECT_EQ(shiftAngle(3, 9), expected);
 }
 
@@ -83,7 +86,8 @@ std::vector<std::vector<float>> makeMaps(int count, int h, int w, std::uint32_t 
   std::mt19937 gen(seed);
   std::uniform_int_distribution<int> small(0, 3);
   std::uniform_real_distribution<float> real(-1.0f, 1.0f);
-  std::vector<std::vector<float>> maps(static_cast<std::size_t>(count), std::vector<float>(static_cast<std::size_t>(h * w)));
+  std::vector<std::vector<float>> maps(static_cast<std::size_t>(count),
+                                       std::vector<float>(static_cast<std::size_t>(h * w)));
   for (auto& m : maps)
     for (float& v : m) v = coarse ? static_cast<float>(small(gen)) : real(gen);
   return maps;
@@ -141,21 +145,26 @@ TEST(Pooling, NaNAndVeryLowResponsesAreNeverSelected) {
 // width, long enough for every block size of steps 1, 2 and 3; NaN among
 // the responses.
 TEST(Pooling, FastFormMatchesTheReferenceBitForBit) {
-  struct Case { int numOrient, numScale, h, w, along, ori, sub; bool coarse; };
-  const std::vector<Case> cases = {{16, 1, 33, 29, 3, 1, 2, true},  {8, 2, 20, 17, 2, 2, 3, false},
-                                   {9, 1, 11, 40, 4, 0, 1, true},   {4, 1, 5, 5, 6, 4, 2, true},
-                                   {3, 2, 9, 2, 1, 1, 5, false},    {16, 1, 64, 64, 3, 1, 2, false},
-                                   {1, 1, 43, 700, 2, 0, 1, true},  {2, 1, 300, 90, 3, 1, 1, false},
-                                   {16, 1, 90, 24, 3, 1, 2, true},  {3, 1, 77, 30, 2, 1, 2, false},
+  struct Case {
+    int numOrient, numScale, h, w, along, ori, sub;
+    bool coarse;
+  };
+  const std::vector<Case> cases = {{16, 1, 33, 29, 3, 1, 2, true}, {8, 2, 20, 17, 2, 2, 3, false},
+                                   {9, 1, 11, 40, 4, 0, 1, true},  {4, 1, 5, 5, 6, 4, 2, true},
+                                   {3, 2, 9, 2, 1, 1, 5, false},   {16, 1, 64, 64, 3, 1, 2, false},
+                                   {1, 1, 43, 700, 2, 0, 1, true}, {2, 1, 300, 90, 3, 1, 1, false},
+                                   {16, 1, 90, 24, 3, 1, 2, true}, {3, 1, 77, 30, 2, 1, 2, false},
                                    {4, 1, 150, 12, 3, 1, 3, true}};
   std::uint32_t seed = 10;
   for (const Case& c : cases) {
     auto maps = makeMaps(c.numOrient * c.numScale, c.h, c.w, seed++, c.coarse);
     maps[0][3] = std::numeric_limits<float>::quiet_NaN();
     const ConstMapSet set = viewsOf(maps, c.h, c.w);
-    const PoolResult ref = poolMax1MapsReference(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub);
+    const PoolResult ref =
+        poolMax1MapsReference(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub);
     vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
-      const PoolResult fast = poolMax1Maps(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub, run);
+      const PoolResult fast =
+          poolMax1Maps(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub, run);
       ASSERT_EQ(fast.max1Maps.size(), ref.max1Maps.size());
       for (std::size_t m = 0; m < ref.max1Maps.size(); ++m) {
         const auto& a = fast.max1Maps[m].values();
@@ -165,7 +174,8 @@ TEST(Pooling, FastFormMatchesTheReferenceBitForBit) {
           ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0)
               << setting << ": map " << m << " element " << i;
         }
-        ASSERT_EQ(fast.max1Trace[m].values(), ref.max1Trace[m].values()) << setting << ": map " << m;
+        ASSERT_EQ(fast.max1Trace[m].values(), ref.max1Trace[m].values())
+            << setting << ": map " << m;
       }
     });
   }

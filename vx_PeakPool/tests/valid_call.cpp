@@ -9,8 +9,8 @@ vx::fuzz::ModuleCall validCall() {
   using namespace vx::fuzz;
   using vx::Array;
   ModuleCall c;
-  c.args = list(s(2), cells(1, 4, list(map(6, 6, 1), map(6, 6, 2), map(6, 6, 3), map(6, 6, 4))), s(1), s(1),
-                s(2));
+  c.args = list(s(2), cells(1, 4, list(map(6, 6, 1), map(6, 6, 2), map(6, 6, 3), map(6, 6, 4))),
+                s(1), s(1), s(2));
   return c;
 }
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "vx/edition.hpp"
 #include "tests/support/run_settings.hpp"
+#include "vx/edition.hpp"
 #include "vx_RegionBalance/kernel.hpp"
 
 namespace vx::balance {
@@ -71,15 +71,17 @@ Expected byWindows(const std::vector<Values>& maps, int h, int w, int margin, in
 }
 
 TEST(DivideByLocalMean, MatchesDirectWindowSumsOnIntegerMaps) {
-  struct Case { int h, w, numMaps, margin, hr, hc; double floorRatio; };
+  struct Case {
+    int h, w, numMaps, margin, hr, hc;
+    double floorRatio;
+  };
   const std::vector<Case> cases = {
       {10, 8, 1, 1, 1, 1, 0.0},  // the 10 x 8 example
       {6, 5, 1, 1, 0, 0, 0.5},   // own value as mean; floor on the small ones
-      {9, 11, 3, 2, 1, 2, 0.3},
-      {12, 7, 2, 1, 3, 0, 0.8},
-      {7, 6, 2, 0, 1, 2, 0.0},   // margin 0: the window reaches row and column 0
-      {5, 5, 1, 0, 0, 0, 0.0},   // margin 0, the whole map is interior
-      {8, 9, 4, 1, 1, 1, 1.0},   // floor ratio 1: one constant divisor
+      {9, 11, 3, 2, 1, 2, 0.3}, {12, 7, 2, 1, 3, 0, 0.8},
+      {7, 6, 2, 0, 1, 2, 0.0},  // margin 0: the window reaches row and column 0
+      {5, 5, 1, 0, 0, 0, 0.0},  // margin 0, the whole map is interior
+      {8, 9, 4, 1, 1, 1, 1.0},  // floor ratio 1: one constant divisor
   };
   std::uint32_t seed = 1;
   for (const Case& c : cases) {
@@ -88,7 +90,8 @@ TEST(DivideByLocalMean, MatchesDirectWindowSumsOnIntegerMaps) {
     for (auto& m : maps) m[0] += 1.0f;  // no all-zero window at the corner
     const std::vector<Values> before = maps;
     const Expected e = byWindows(before, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio);
-    divideByLocalMean(viewsOf(maps, c.h, c.w), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio, machineSettings());
+    divideByLocalMean(viewsOf(maps, c.h, c.w), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc,
+                      c.floorRatio, machineSettings());
     // Bit for bit: an all-zero window gives 0 / 0, NaN in both.
     for (int k = 0; k < c.numMaps; ++k) {
       Values expected(before[k].size());
@@ -118,7 +121,7 @@ TEST(DivideByLocalMean, TenByEightBorrowsTheNearestInteriorMean) {
 
 TEST(DivideByLocalMean, OwnValueMeansGiveOneAboveTheFloor) {
   // h = w = 0, margin 1: interior elements above floorRatio * maxMean become 1.
-  std::vector<Values> maps = {{1, 2, 3, 4,  5, 8, 1, 6,  7, 2, 9, 3,  4, 4, 4, 4}};
+  std::vector<Values> maps = {{1, 2, 3, 4, 5, 8, 1, 6, 7, 2, 9, 3, 4, 4, 4, 4}};
   const Values before = maps[0];
   divideByLocalMean(viewsOf(maps, 4, 4), 1, 4, 4, 1, 0, 0, 0.5, machineSettings());
   // Interior (1..2, 1..2) holds 8, 1, 2, 9; maxMean 9, floor 4.5.
@@ -148,15 +151,20 @@ TEST(DivideByLocalMean, FloorRatioAtOrAboveOneDividesByOneConstant) {
 }
 
 TEST(DivideByLocalMean, EmptyInteriorLeavesTheMapsUnchanged) {
-  struct Case { int h, w, margin, hr, hc; };
+  struct Case {
+    int h, w, margin, hr, hc;
+  };
   const int big = std::numeric_limits<std::int32_t>::max();
   const std::vector<Case> cases = {{6, 9, 1, 2, 1},  // rows: 6 <= 2 * (1 + 2)
                                    {9, 4, 1, 0, 1},  // columns: 4 <= 2 * (1 + 1)
-                                   {5, 5, big, 0, 0}, {5, 5, 1, big, big}, {0, 0, 0, 0, 0}};
+                                   {5, 5, big, 0, 0},
+                                   {5, 5, 1, big, big},
+                                   {0, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     std::vector<Values> maps = {smallIntegers(c.h * c.w, 3, 5)};
     const Values before = maps[0];
-    divideByLocalMean(viewsOf(maps, c.h, c.w), 1, c.h, c.w, c.margin, c.hr, c.hc, 0.1, machineSettings());
+    divideByLocalMean(viewsOf(maps, c.h, c.w), 1, c.h, c.w, c.margin, c.hr, c.hc, 0.1,
+                      machineSettings());
     EXPECT_TRUE(sameBits(maps[0], before)) << c.h << " x " << c.w;
   }
 }
@@ -240,17 +248,22 @@ TEST(DivideByLocalMean, EachEditionFollowsItsOwnRoundingWhereTheyDifferInTheLast
 // off the vector widths, repeated cells, and maps large enough to be split
 // among workers; values of mixed signs and one NaN.
 TEST(DivideByLocalMean, FastFormMatchesTheReferenceBitForBit) {
-  struct Case { int h, w, numMaps, margin, hr, hc; double floorRatio; bool repeat; };
+  struct Case {
+    int h, w, numMaps, margin, hr, hc;
+    double floorRatio;
+    bool repeat;
+  };
   const std::vector<Case> cases = {
-      {33, 29, 4, 1, 2, 3, 0.2, false}, {16, 40, 3, 0, 1, 1, 0.0, false},
-      {20, 17, 2, 3, 0, 5, 0.9, true},  {64, 64, 16, 3, 5, 5, 0.1, false},
-      {7, 50, 1, 0, 3, 0, 1.5, false},  {9, 9, 5, 2, 1, 1, -0.5, true},
+      {33, 29, 4, 1, 2, 3, 0.2, false},  {16, 40, 3, 0, 1, 1, 0.0, false},
+      {20, 17, 2, 3, 0, 5, 0.9, true},   {64, 64, 16, 3, 5, 5, 0.1, false},
+      {7, 50, 1, 0, 3, 0, 1.5, false},   {9, 9, 5, 2, 1, 1, -0.5, true},
       {301, 263, 5, 3, 5, 5, 0.1, true}, {45, 2000, 3, 0, 2, 7, 0.3, false},
   };
   std::mt19937 gen(11);
   std::uniform_real_distribution<float> u(-0.5f, 4.0f);
   for (const Case& c : cases) {
-    std::vector<Values> original(static_cast<std::size_t>(c.numMaps), Values(static_cast<std::size_t>(c.h * c.w)));
+    std::vector<Values> original(static_cast<std::size_t>(c.numMaps),
+                                 Values(static_cast<std::size_t>(c.h * c.w)));
     for (auto& m : original)
       for (float& v : m) v = u(gen) * u(gen) * 1000.0f;
     original[0][5] = std::numeric_limits<float>::quiet_NaN();
@@ -265,7 +278,8 @@ TEST(DivideByLocalMean, FastFormMatchesTheReferenceBitForBit) {
       std::vector<Values> fast = original;
       divideByLocalMean(setOf(fast), c.numMaps, c.h, c.w, c.margin, c.hr, c.hc, c.floorRatio, run);
       for (int k = 0; k < c.numMaps; ++k) {
-        ASSERT_TRUE(sameBits(fast[k], ref[k])) << setting << ", case " << c.h << "x" << c.w << " map " << k;
+        ASSERT_TRUE(sameBits(fast[k], ref[k]))
+            << setting << ", case " << c.h << "x" << c.w << " map " << k;
         // The data of a repeated cell's own map is not among the maps.
         if (!(c.repeat && k == 1)) {
           ASSERT_FALSE(sameBits(fast[k], original[k])) << setting;
@@ -282,21 +296,24 @@ TEST(DivideByLocalMean, FastFormMatchesTheReferenceBitForBit) {
 TEST(DivideByLocalMean, ALargestMeanOfZeroKeepsTheSignOfTheFirstInMemoryOrder) {
   const int h = 150, w = 1000, numMaps = 4;
   const float tiniest = std::numeric_limits<float>::denorm_min();
-  std::vector<Values> original(numMaps, Values(static_cast<std::size_t>(h * w), -tiniest));  // means -tiniest
+  std::vector<Values> original(
+      numMaps, Values(static_cast<std::size_t>(h * w), -tiniest));  // means -tiniest
   const auto setMean = [&](int r, int q, int negatives) {
-    for (int k = 0; k < numMaps; ++k) original[k][static_cast<std::size_t>(r + q * h)] = k < negatives ? -tiniest : 0.0f;
+    for (int k = 0; k < numMaps; ++k)
+      original[k][static_cast<std::size_t>(r + q * h)] = k < negatives ? -tiniest : 0.0f;
   };
-  setMean(h - 3, 1, 0);      // +0: the first zero column by column
-  setMean(h - 2, 1, 1);      // -0 later in the same column
-  setMean(1, 2, 1);          // -0: the first zero row by row
-  setMean(1, w / 2, 1);      // -0 in later columns, at the start of each
+  setMean(h - 3, 1, 0);  // +0: the first zero column by column
+  setMean(h - 2, 1, 1);  // -0 later in the same column
+  setMean(1, 2, 1);      // -0: the first zero row by row
+  setMean(1, w / 2, 1);  // -0 in later columns, at the start of each
   setMean(1, w - 2, 1);
   vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
     std::vector<Values> maps = original;
     divideByLocalMean(viewsOf(maps, h, w), numMaps, h, w, 1, 0, 0, 0.5, run);
     for (std::size_t i = 0; i < maps[0].size(); ++i) {
       if (original[0][i] == 0.0f) continue;
-      ASSERT_EQ(maps[0][i], -std::numeric_limits<float>::infinity()) << setting << ", element " << i;
+      ASSERT_EQ(maps[0][i], -std::numeric_limits<float>::infinity())
+          << setting << ", element " << i;
     }
   });
 }

@@ -9,7 +9,8 @@ vx::fuzz::ModuleCall validCall() {
   using namespace vx::fuzz;
   using vx::Array;
   ModuleCall c;
-  c.args = list(s(4), s(4), s(2), s(1), s(1), s(1), cells(1, 2, list(map(4, 4, 1), map(4, 4, 2))), s(0.01));
+  c.args = list(s(4), s(4), s(2), s(1), s(1), s(1), cells(1, 2, list(map(4, 4, 1), map(4, 4, 2))),
+                s(0.01));
   return c;
 }
 

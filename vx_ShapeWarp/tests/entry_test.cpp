@@ -15,7 +15,8 @@ CallResult warp(const WarpArgs& a, const Array& row, const Array& col, const Arr
   const Array s = Array::scalar(a.scaleShift), rs = Array::scalar(a.rowStretch),
               cs = Array::scalar(a.colStretch), r = Array::scalar(a.rotation),
               n = Array::scalar(a.numOrient);
-  return hostFor(edition).call("vx_ShapeWarp", {&s, &rs, &cs, &r, &row, &col, &ori, &scale, &n}, nout);
+  return hostFor(edition).call("vx_ShapeWarp", {&s, &rs, &cs, &r, &row, &col, &ori, &scale, &n},
+                               nout);
 }
 
 Array row1(const std::vector<float>& v) { return Array::singles(1, v.size(), v); }
@@ -24,7 +25,8 @@ TEST(ShapeWarpEntry, RowOfElementsGivesFourColumnResults) {
   WarpArgs a;
   a.rotation = 8;  // a right angle of 16
   a.scaleShift = 2;
-  const Array row = row1({0, 1, 2}), col = row1({1, 0, -1}), ori = row1({0, 9, 15}), scale = row1({0, 1, 2});
+  const Array row = row1({0, 1, 2}), col = row1({1, 0, -1}), ori = row1({0, 9, 15}),
+              scale = row1({0, 1, 2});
   const CallResult r = warp(a, row, col, ori, scale);
   ASSERT_TRUE(succeeded(r));
   ASSERT_EQ(r.results.size(), 4u);
@@ -88,7 +90,8 @@ TEST(ShapeWarpEntry, EachEditionRoundsItsOwnNearHalf) {
 TEST(ShapeWarpEntry, AnyDoubleElementArrayEndsTheCall) {
   for (int bad = 0; bad < 4; ++bad) {
     std::vector<Array> arrays;
-    for (int k = 0; k < 4; ++k) arrays.push_back(k == bad ? Array::doubles(1, 2, {1, 2}) : row1({1, 2}));
+    for (int k = 0; k < 4; ++k)
+      arrays.push_back(k == bad ? Array::doubles(1, 2, {1, 2}) : row1({1, 2}));
     WarpArgs a;
     a.numOrient = 0;  // also a safety error, but the class test comes first
     EXPECT_TRUE(failedWith(warp(a, arrays[0], arrays[1], arrays[2], arrays[3]),
@@ -115,7 +118,9 @@ TEST(ShapeWarpEntry, TwoFaultsAtOnceTheClassTestDecides) {
     a.numOrient = c.numOrient;
     std::vector<Array> arrays;
     for (std::size_t k = 0; k < 4; ++k) {
-      arrays.push_back(k == 2 ? Array::doubles(1, 2, {1, 2}) : k == c.shortArray ? row1({1}) : row1({1, 2}));
+      arrays.push_back(k == 2              ? Array::doubles(1, 2, {1, 2})
+                       : k == c.shortArray ? row1({1})
+                                           : row1({1, 2}));
     }
     EXPECT_TRUE(failedWith(warp(a, arrays[0], arrays[1], arrays[2], arrays[3]),
                            "warning !! single precision required."))
@@ -127,14 +132,19 @@ TEST(ShapeWarpEntry, SafetyErrorsNameArgumentExpectedAndFound) {
   const Array three = row1({0, 1, 2}), two = row1({0, 1});
   WarpArgs low;
   low.numOrient = 0.9;
-  EXPECT_TRUE(failedMentioning(warp(low, three, three, three, three),
-                               {"vx_ShapeWarp", "argument 9 (numOrient)", "at least 1", "found 0"}));
-  EXPECT_TRUE(failedMentioning(warp({}, three, two, three, three),
-                               {"argument 6 (elemCol)", "at least 3 elements", "a 1 x 2 single array"}));
-  EXPECT_TRUE(failedMentioning(warp({}, three, three, two, three), {"argument 7 (elemOri)", "at least 3"}));
-  EXPECT_TRUE(failedMentioning(warp({}, three, three, three, two), {"argument 8 (elemScale)", "at least 3"}));
-  EXPECT_TRUE(failedMentioning(warp({}, three, three, row1({1, 1e30f, 2}), three),
-                               {"argument 7 (elemOri)", "[0, numOrient)", "1e+30", "element 1 (0-based)"}));
+  EXPECT_TRUE(
+      failedMentioning(warp(low, three, three, three, three),
+                       {"vx_ShapeWarp", "argument 9 (numOrient)", "at least 1", "found 0"}));
+  EXPECT_TRUE(
+      failedMentioning(warp({}, three, two, three, three),
+                       {"argument 6 (elemCol)", "at least 3 elements", "a 1 x 2 single array"}));
+  EXPECT_TRUE(
+      failedMentioning(warp({}, three, three, two, three), {"argument 7 (elemOri)", "at least 3"}));
+  EXPECT_TRUE(failedMentioning(warp({}, three, three, three, two),
+                               {"argument 8 (elemScale)", "at least 3"}));
+  EXPECT_TRUE(
+      failedMentioning(warp({}, three, three, row1({1, 1e30f, 2}), three),
+                       {"argument 7 (elemOri)", "[0, numOrient)", "1e+30", "element 1 (0-based)"}));
   WarpArgs infinite;
   infinite.rotation = -1e300;  // -inf in single
   EXPECT_TRUE(failedMentioning(warp(infinite, three, three, three, three),
@@ -142,7 +152,8 @@ TEST(ShapeWarpEntry, SafetyErrorsNameArgumentExpectedAndFound) {
 }
 
 TEST(ShapeWarpEntry, LongerArraysAreReadOnlyUpToTheRowCount) {
-  const Array row = row1({1, 2}), col = row1({0, 0, 7, 7}), ori = row1({1, 2, 3}), scale = row1({0, 0, 9});
+  const Array row = row1({1, 2}), col = row1({0, 0, 7, 7}), ori = row1({1, 2, 3}),
+              scale = row1({0, 0, 9});
   const Array before = col.clone();
   const CallResult r = warp({}, row, col, ori, scale, 1);
   ASSERT_TRUE(succeeded(r));

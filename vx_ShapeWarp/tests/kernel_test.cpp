@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <utility>
-#include <limits>
 #include <vector>
 
 #include "vx/edition.hpp"
@@ -30,14 +30,14 @@ Warped warp(const WarpParameters& p, const std::vector<float>& row, const std::v
   out.col.assign(n, -99.0f);
   out.ori.assign(n, -99.0f);
   out.scale.assign(n, -99.0f);
-  out.report = warpTemplateElements({row.data(), col.data(), ori.data(), scale.data(),
-                                     static_cast<std::ptrdiff_t>(n)},
-                                    p, {out.row.data(), out.col.data(), out.ori.data(), out.scale.data()});
+  out.report = warpTemplateElements(
+      {row.data(), col.data(), ori.data(), scale.data(), static_cast<std::ptrdiff_t>(n)}, p,
+      {out.row.data(), out.col.data(), out.ori.data(), out.scale.data()});
   return out;
 }
 
-WarpParameters params(float scaleShift, float rotation, std::int32_t numOrient, float rowStretch = 1.0f,
-                      float colStretch = 1.0f) {
+WarpParameters params(float scaleShift, float rotation, std::int32_t numOrient,
+                      float rowStretch = 1.0f, float colStretch = 1.0f) {
   WarpParameters p;
   p.scaleShift = scaleShift;
   p.rotation = rotation;
@@ -117,13 +117,15 @@ TEST(Warp, NoTransformRoundsHalvesUpwardAndWrapsOrientations) {
 }
 
 TEST(Warp, OrientationWrapsBySixteen) {
-  struct Case { float rotation, ori, expected; };
+  struct Case {
+    float rotation, ori, expected;
+  };
   const Case cases[] = {
-      {0, -1, 15}, {0, 16, 0}, {0, 33, 1},  // 33 needs two subtractions
-      {13, 3.5f, 0.5f},                     // 16.5 - 16
-      {0, -1e-9f, 0},                       // 16 + (-1e-9) rounds to 16, which wraps to 0
-      {0, -40.25f, 7.75f},                  // three additions
-      {0, 1048576.5f, 0.5f},                // 2^20 + 0.5: 65536 exact subtractions
+      {0, -1, 15},           {0, 16, 0}, {0, 33, 1},  // 33 needs two subtractions
+      {13, 3.5f, 0.5f},                               // 16.5 - 16
+      {0, -1e-9f, 0},                                 // 16 + (-1e-9) rounds to 16, which wraps to 0
+      {0, -40.25f, 7.75f},                            // three additions
+      {0, 1048576.5f, 0.5f},                          // 2^20 + 0.5: 65536 exact subtractions
   };
   for (const Case& c : cases) {
     const Warped w = warp(params(0, c.rotation, 16), {0}, {0}, {c.ori});
@@ -157,8 +159,8 @@ TEST(Warp, FullRotationStepsNegatePositionsAndKeepOrientations) {
 TEST(Warp, ScaleShiftTwoDoublesPositionsBeforeTheStretches) {
   const Warped w = warp(params(2, 0, 16, 1.5f, 0.25f), {1, -3, 2}, {4, 2, -6}, {}, {0, 1, 2.5f});
   ASSERT_TRUE(w.report.ok());
-  EXPECT_EQ(w.row, (std::vector<float>{3, -9, 6}));   // row * 2 * 1.5
-  EXPECT_EQ(w.col, (std::vector<float>{2, 1, -3}));   // col * 2 * 0.25, 1 stays 1 (0.5 + 0.5)
+  EXPECT_EQ(w.row, (std::vector<float>{3, -9, 6}));  // row * 2 * 1.5
+  EXPECT_EQ(w.col, (std::vector<float>{2, 1, -3}));  // col * 2 * 0.25, 1 stays 1 (0.5 + 0.5)
   EXPECT_EQ(w.scale, (std::vector<float>{2, 3, 4.5f}));
 }
 
@@ -180,7 +182,11 @@ TEST(Warp, RoundedPositionNearAHalfIsTheEditionsOwn) {
 }
 
 TEST(WrapOrientation, StopsWhereAStepCannotChangeTheValue) {
-  struct Case { float o; bool ends; float after; };
+  struct Case {
+    float o;
+    bool ends;
+    float after;
+  };
   const float inf = std::numeric_limits<float>::infinity();
   const Case cases[] = {
       {1e30f, false, 1e30f},
@@ -206,7 +212,8 @@ TEST(WrapOrientation, StopsWhereAStepCannotChangeTheValue) {
 TEST(WrapOrientation, JumpsGiveTheStepByStepResult) {
   std::mt19937 random(11);
   std::vector<std::pair<float, float>> cases;  // (o, numOrient)
-  const float numOrients[] = {1, 2, 3, 5, 6, 7, 8, 12, 16, 17, 48, 96, 100, 1000, 65535, 0x1p24f, 0x1p31f};
+  const float numOrients[] = {1,  2,  3,  5,   6,    7,     8,       12,     16,
+                              17, 48, 96, 100, 1000, 65535, 0x1p24f, 0x1p31f};
   for (int n = 0; n < 20000; ++n) {
     const float numOrient = numOrients[random() % std::size(numOrients)];
     // |o| / numOrient log-uniform up to 2^14, a fraction of the cases up to 2^25.

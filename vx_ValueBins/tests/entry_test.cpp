@@ -16,8 +16,9 @@ struct Args {
 
 CallResult bins(const Args& a, const Array& maps, const Array& histogram,
                 const std::string& edition = "edition64") {
-  const Array cr = Array::scalar(a.cellRows), cc = Array::scalar(a.cellCols), b = Array::scalar(a.border),
-              h = Array::scalar(a.mapHeight), w = Array::scalar(a.mapWidth), bw = Array::scalar(a.binWidth),
+  const Array cr = Array::scalar(a.cellRows), cc = Array::scalar(a.cellCols),
+              b = Array::scalar(a.border), h = Array::scalar(a.mapHeight),
+              w = Array::scalar(a.mapWidth), bw = Array::scalar(a.binWidth),
               n = Array::scalar(a.numBins), s = Array::scalar(a.saturation);
   return hostFor(edition).call(kModule, {&cr, &cc, &maps, &b, &h, &w, &bw, &n, &histogram, &s}, 0);
 }
@@ -27,7 +28,7 @@ Array oneMap(std::vector<float> values, std::size_t rows = 3, std::size_t cols =
 }
 
 // 3 x 3, border 0: (0,0), (1,0), (0,1), (1,1) are counted.
-const std::vector<float> kMap = {0, 100, 70,  0.5f, -100, 70,  70, 70, 70};
+const std::vector<float> kMap = {0, 100, 70, 0.5f, -100, 70, 70, 70, 70};
 
 TEST(ValueBinsEntry, SaturatesTheMapsAndFillsTheHistogramWhereTheyLie) {
   const Array a = Array::singles(3, 3, kMap);
@@ -42,10 +43,10 @@ TEST(ValueBinsEntry, SaturatesTheMapsAndFillsTheHistogramWhereTheyLie) {
   EXPECT_FALSE(r.results[0]);
   const std::vector<float> m = singlesOf(aliasMap.get());
   EXPECT_EQ(m[0], 0.0f);
-  EXPECT_EQ(m[1], 1.0f);    // far above S: exactly S
-  EXPECT_EQ(m[4], -1.0f);   // far below: exactly -S
+  EXPECT_EQ(m[1], 1.0f);   // far above S: exactly S
+  EXPECT_EQ(m[4], -1.0f);  // far below: exactly -S
   EXPECT_NEAR(m[3], std::tanh(0.5), 1e-7);
-  EXPECT_EQ(m[8], 1.0f);    // saturated though not counted
+  EXPECT_EQ(m[8], 1.0f);  // saturated though not counted
   // 0 -> bin 0, S -> bin floor(1 / 0.25) = 4, 0.462 -> 1, -S -> bin 0.
   EXPECT_EQ(singlesOf(aliasHist.get()), (std::vector<float>{2.0f, 1.0f, 0, 0, 1.0f}));
   EXPECT_TRUE(sameContents(cellOf(maps.get(), 0), a.get()));
@@ -53,7 +54,8 @@ TEST(ValueBinsEntry, SaturatesTheMapsAndFillsTheHistogramWhereTheyLie) {
 
 TEST(ValueBinsEntry, ScalarsAreReadRoundedOrThroughSingle) {
   // Map values 0 and 100, saturated to 0 and exactly S.
-  const std::vector<float> values = {100, 0, 100, 100,  0, 100, 0, 0,  100, 100, 100, 100,  0, 0, 0, 0};
+  const std::vector<float> values = {100, 0,   100, 100, 0, 100, 0, 0,
+                                     100, 100, 100, 100, 0, 0,   0, 0};
   const auto run = [&](const Args& a) {
     const Array maps = oneMap(values, 4, 4);
     const Array hist = Array::zeros(mxSINGLE_CLASS, 1, 8);
@@ -66,12 +68,18 @@ TEST(ValueBinsEntry, ScalarsAreReadRoundedOrThroughSingle) {
   Args base;
   base.mapHeight = 4;
   base.mapWidth = 4;
-  struct Case { double Args::*field; double given, readAs, wrong; };
+  struct Case {
+    double Args::*field;
+    double given, readAs, wrong;
+  };
   const std::vector<Case> cases = {
       // 1 / (0.25 + 1e-12) would floor to 3; in single the width is 0.25.
       {&Args::binWidth, 0.25 + 1e-12, 0.25, 0.25 + 1e-7},
-      {&Args::numBins, 2.5, 3, 2},    {&Args::border, 0.5, 1, 0},     {&Args::border, -0.5, 0, 1},
-      {&Args::mapHeight, 3.5, 4, 3},  {&Args::numBins, 4.49, 4, 5},
+      {&Args::numBins, 2.5, 3, 2},
+      {&Args::border, 0.5, 1, 0},
+      {&Args::border, -0.5, 0, 1},
+      {&Args::mapHeight, 3.5, 4, 3},
+      {&Args::numBins, 4.49, 4, 5},
       // 1 + 1e-12 is 1 in single: 100 saturates to exactly 1.
       {&Args::saturation, 1 + 1e-12, 1, 1 + 1e-6},
   };
@@ -102,8 +110,10 @@ TEST(ValueBinsEntry, CellsAreTakenInLinearOrderAndLaterCellsAreLeftAlone) {
   a.mapWidth = 2;
   ASSERT_TRUE(succeeded(bins(a, maps, hist)));
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(singlesOf(cellOf(maps.get(), i))[0], 1.0f);
-  for (std::size_t i = 2; i < 4; ++i) EXPECT_TRUE(sameContents(cellOf(maps.get(), i), cellOf(before.get(), i)));
-  EXPECT_EQ(singlesOf(hist.get()), (std::vector<float>{0, 0, 0, 0, 4.0f}));  // two values of S, 2 / (2 * 0.25)
+  for (std::size_t i = 2; i < 4; ++i)
+    EXPECT_TRUE(sameContents(cellOf(maps.get(), i), cellOf(before.get(), i)));
+  EXPECT_EQ(singlesOf(hist.get()),
+            (std::vector<float>{0, 0, 0, 0, 4.0f}));  // two values of S, 2 / (2 * 0.25)
 }
 
 TEST(ValueBinsEntry, SharedCellsAreSaturatedAndCountedOncePerCell) {
@@ -138,7 +148,7 @@ TEST(ValueBinsEntry, ASecondCallSaturatesAgainAndAddsToTheDensity) {
 
 TEST(ValueBinsEntry, EachEditionNormalisesInItsOwnPrecision) {
   // Six values counted, w = 0.11: the editions differ in the last bit.
-  const std::vector<float> values = {0.05f, 0.02f, 0.15f, 9,  0.01f, 0.03f, 0.04f, 9,  9, 9, 9, 9};
+  const std::vector<float> values = {0.05f, 0.02f, 0.15f, 9, 0.01f, 0.03f, 0.04f, 9, 9, 9, 9, 9};
   Args a;
   a.mapHeight = 4;
   a.mapWidth = 3;
@@ -175,29 +185,50 @@ TEST(ValueBinsEntry, TwoFaultsAtOnceAFaultOfReadingDecides) {
   wideBins.numBins = 1e10;
   both.cellCols = -3e9;
   const std::vector<Case> cases = {
-      {"cellRows -1, maps not a cell array", negativeRows, &notCells, "argument 3 (maps): expected a cell array"},
-      {"border -1, numBins beyond 32 bits", wideBins, &maps, "argument 8 (numBins): expected a number that rounds"},
-      {"cellCols beyond 32 bits, maps not a cell array", both, &notCells, "argument 2 (cellCols): expected a number that rounds"},
+      {"cellRows -1, maps not a cell array", negativeRows, &notCells,
+       "argument 3 (maps): expected a cell array"},
+      {"border -1, numBins beyond 32 bits", wideBins, &maps,
+       "argument 8 (numBins): expected a number that rounds"},
+      {"cellCols beyond 32 bits, maps not a cell array", both, &notCells,
+       "argument 2 (cellCols): expected a number that rounds"},
   };
-  for (const Case& c : cases) EXPECT_TRUE(failedMentioning(bins(c.args, *c.maps, histogram), {c.part})) << c.what;
+  for (const Case& c : cases)
+    EXPECT_TRUE(failedMentioning(bins(c.args, *c.maps, histogram), {c.part})) << c.what;
 }
 
 TEST(ValueBinsEntry, SafetyErrorsComeBeforeAnyArrayIsChanged) {
-  struct Case { Args args; std::string mentions, alsoMentions; };  // alsoMentions may be empty
-  const auto with = [](double Args::*field, double v) { Args a; a.*field = v; return a; };
+  struct Case {
+    Args args;
+    std::string mentions, alsoMentions;
+  };  // alsoMentions may be empty
+  const auto with = [](double Args::*field, double v) {
+    Args a;
+    a.*field = v;
+    return a;
+  };
   const std::vector<Case> cases = {
-      {with(&Args::cellRows, -1), "vx_ValueBins: argument 1 (cellRows): expected at least 0, found -1.", ""},
+      {with(&Args::cellRows, -1),
+       "vx_ValueBins: argument 1 (cellRows): expected at least 0, found -1.", ""},
       {with(&Args::cellCols, -1), "argument 2 (cellCols): expected at least 0", ""},
       {with(&Args::border, -1), "argument 4 (border): expected at least 0, found -1", ""},
       {with(&Args::mapHeight, -3), "argument 5 (mapHeight): expected at least 0, found -3", ""},
       {with(&Args::mapWidth, -0.6), "argument 6 (mapWidth): expected at least 0, found -1", ""},
       {with(&Args::numBins, 0.4), "argument 8 (numBins): expected at least 1, found 0", ""},
       {with(&Args::cellCols, 3), "argument 3 (maps): expected at least 3 cells, found 2 cells", ""},
-      {with(&Args::mapWidth, 4), "argument 3 (maps): expected at least 12 elements (mapHeight x mapWidth) in cell 0",
-                                  "found a 3 x 3 single array"},
-      {with(&Args::numBins, 6), "argument 9 (histogram): expected at least 6 elements (numBins), found a 1 x 5 single array.", ""},
+      {with(&Args::mapWidth, 4),
+       "argument 3 (maps): expected at least 12 elements (mapHeight x mapWidth) in cell 0",
+       "found a 3 x 3 single array"},
+      {with(&Args::numBins, 6),
+       "argument 9 (histogram): expected at least 6 elements (numBins), found a 1 x 5 single "
+       "array.",
+       ""},
       {with(&Args::cellRows, 1e10), "argument 1 (cellRows)", "32-bit range"},
-      {[] { Args a; a.cellRows = 50000; a.cellCols = 50000; return a; }(),
+      {[] {
+         Args a;
+         a.cellRows = 50000;
+         a.cellCols = 50000;
+         return a;
+       }(),
        "argument 3 (maps): expected at most 2147483647 cells", ""},
   };
   std::vector<Array> cells;
@@ -214,25 +245,41 @@ TEST(ValueBinsEntry, SafetyErrorsComeBeforeAnyArrayIsChanged) {
 }
 
 TEST(ValueBinsEntry, BadCellsOrHistogramEndTheCallWithNothingChanged) {
-  struct Case { Array second; Array hist; std::string text; };
+  struct Case {
+    Array second;
+    Array hist;
+    std::string text;
+  };
   std::vector<Case> cases;
   const auto good = [] { return Array::singles(3, 3, kMap); };
   const auto zeros = [] { return Array::zeros(mxSINGLE_CLASS, 1, 5); };
-  cases.push_back({Array::doubles(3, 3, std::vector<double>(9, 1)), zeros(), "warning !! single precision required."});
-  cases.push_back({Array(), zeros(), "vx_ValueBins: argument 3 (maps): expected an array in cell 1 (0-based), found an empty cell."});
+  cases.push_back({Array::doubles(3, 3, std::vector<double>(9, 1)), zeros(),
+                   "warning !! single precision required."});
+  cases.push_back({Array(), zeros(),
+                   "vx_ValueBins: argument 3 (maps): expected an array in cell 1 (0-based), found "
+                   "an empty cell."});
   cases.push_back({Array::singles(2, 4, std::vector<float>(8, 1)), zeros(),
-                   "vx_ValueBins: argument 3 (maps): expected at least 9 elements (mapHeight x mapWidth) in cell 1, "
+                   "vx_ValueBins: argument 3 (maps): expected at least 9 elements (mapHeight x "
+                   "mapWidth) in cell 1, "
                    "found a 2 x 4 single array."});
   cases.push_back({good(), Array::doubles(1, 5, std::vector<double>(5, 0)),
-                   "vx_ValueBins: argument 9 (histogram): expected a single array, found a 1 x 5 double array."});
-  cases.push_back({good(), [] { std::vector<Array> v; v.emplace_back(); return Array::cell(1, 1, std::move(v)); }(), ""});
+                   "vx_ValueBins: argument 9 (histogram): expected a single array, found a 1 x 5 "
+                   "double array."});
+  cases.push_back({good(),
+                   [] {
+                     std::vector<Array> v;
+                     v.emplace_back();
+                     return Array::cell(1, 1, std::move(v));
+                   }(),
+                   ""});
   {
     // The histogram is the second map's variable: counting would read bins as values.
     Array hist = Array::singles(3, 3, kMap);
     Array second = Array::sharing(hist);
-    cases.push_back({std::move(second), std::move(hist),
-                     "vx_ValueBins: argument 9 (histogram): expected an array whose data no map shares, "
-                     "found the data of maps cell 1."});
+    cases.push_back(
+        {std::move(second), std::move(hist),
+         "vx_ValueBins: argument 9 (histogram): expected an array whose data no map shares, "
+         "found the data of maps cell 1."});
   }
   for (Case& c : cases) {
     std::vector<Array> cells;
@@ -245,7 +292,8 @@ TEST(ValueBinsEntry, BadCellsOrHistogramEndTheCallWithNothingChanged) {
     a.cellCols = 2;
     const CallResult r = bins(a, maps, c.hist);
     if (c.text.empty()) {
-      EXPECT_TRUE(failedMentioning(r, {"argument 9 (histogram): expected a single array, found a 1 x 1 cell array"}));
+      EXPECT_TRUE(failedMentioning(
+          r, {"argument 9 (histogram): expected a single array, found a 1 x 1 cell array"}));
     } else {
       EXPECT_TRUE(failedWith(r, c.text));
     }

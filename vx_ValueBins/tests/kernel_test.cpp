@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "vx/edition.hpp"
 #include "tests/support/run_settings.hpp"
+#include "vx/edition.hpp"
 #include "vx_ValueBins/kernel.hpp"
 
 namespace vx::bins {
@@ -58,7 +58,8 @@ TEST(SaturateMaps, FollowsTanhAndIsOdd) {
 }
 
 TEST(SaturateMaps, EveryElementOfEveryMapAndSharedDataTwice) {
-  std::vector<Values> maps = {{0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f}, {-1.0f, -3.0f, 0.25f, 9.0f, 0.0f, 7.0f}};
+  std::vector<Values> maps = {{0.5f, 1.0f, 2.0f, 4.0f, 8.0f, 16.0f},
+                              {-1.0f, -3.0f, 0.25f, 9.0f, 0.0f, 7.0f}};
   const std::vector<Values> before = maps;
   saturateMaps(viewsOf(maps, 2, 3), 2, 3, 4.0f, machineSettings());
   for (std::size_t k = 0; k < 2; ++k)
@@ -67,7 +68,8 @@ TEST(SaturateMaps, EveryElementOfEveryMapAndSharedDataTwice) {
   Values data = before[0];
   const MapSet shared = {FloatMap(data.data(), 2, 3), FloatMap(data.data(), 2, 3)};
   saturateMaps(shared, 2, 3, 4.0f, machineSettings());
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(data[i], saturatedOne(saturatedOne(before[0][i], 4.0f), 4.0f));
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(data[i], saturatedOne(saturatedOne(before[0][i], 4.0f), 4.0f));
   EXPECT_LT(data[5], maps[0][5]);  // twice squashed is lower
 }
 
@@ -79,16 +81,26 @@ TEST(SaturateMaps, OnlyTheFirstHeightTimesWidthElements) {
 }
 
 TEST(BinOf, FloorsClampsTheTopAndSendsNegativesToBinZero) {
-  struct Case { float v, w; int numBins, bin; };
+  struct Case {
+    float v, w;
+    int numBins, bin;
+  };
   const std::vector<Case> cases = {
-      {0.0f, 0.1f, 10, 0},    {0.75f, 0.25f, 10, 3},  // on an edge: k * w goes to bin k
-      {0.5f, 0.25f, 10, 2},   {0.7499f, 0.25f, 10, 2},
-      {1.0f, 0.1f, 20, 10},   // 1 / 0.1f is exactly 10 in single
-      {1.0f, 0.1f, 5, 4},     // at or above the last bin
-      {1e30f, 0.1f, 5, 4},    {kNaN, 0.1f, 5, 4},
-      {-0.01f, 0.1f, 5, 0},   {-1e30f, 0.1f, 5, 0},
-      {3.0f, 1.0f, 1, 0},     // one bin takes everything
-      {1.0f, 0.0f, 4, 3},     {-1.0f, 0.0f, 4, 0},    {0.0f, 0.0f, 4, 3},  // w = 0: inf, -inf, NaN
+      {0.0f, 0.1f, 10, 0},
+      {0.75f, 0.25f, 10, 3},  // on an edge: k * w goes to bin k
+      {0.5f, 0.25f, 10, 2},
+      {0.7499f, 0.25f, 10, 2},
+      {1.0f, 0.1f, 20, 10},  // 1 / 0.1f is exactly
+                             // 10 in single
+      {1.0f, 0.1f, 5, 4},    // at or above the last bin
+      {1e30f, 0.1f, 5, 4},
+      {kNaN, 0.1f, 5, 4},
+      {-0.01f, 0.1f, 5, 0},
+      {-1e30f, 0.1f, 5, 0},
+      {3.0f, 1.0f, 1, 0},  // one bin takes everything
+      {1.0f, 0.0f, 4, 3},
+      {-1.0f, 0.0f, 4, 0},
+      {0.0f, 0.0f, 4, 3},  // w = 0: inf, -inf, NaN
   };
   for (const Case& c : cases) EXPECT_EQ(binOf(c.v, c.w, c.numBins), c.bin) << c.v << " / " << c.w;
   // With more than 2^24 bins the single last index 2^24 + 3 rounds up to
@@ -105,18 +117,21 @@ TEST(BinOf, MatchesTheFloorOfTheSingleQuotient) {
     const float kept = b < last ? b : last;
     return kept < 0.0f ? 0 : static_cast<int>(kept);
   };
-  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 8388607.5f, 8388608.0f,
-                               -8388607.5f, 16777217.0f, 3e9f, -3e9f, 1e-45f, -1e-45f, kNaN,
-                               std::numeric_limits<float>::infinity()};
+  std::vector<float> values = {
+      0.0f,        -0.0f,       0.5f,       -0.5f,
+      1.0f,        -1.0f,       8388607.5f, 8388608.0f,
+      -8388607.5f, 16777217.0f, 3e9f,       -3e9f,
+      1e-45f,      -1e-45f,     kNaN,       std::numeric_limits<float>::infinity()};
   for (float v = -100.0f; v < 100.0f; v += 0.0137f) values.push_back(v);
   for (float w : {0.02f, 0.1f, 1.0f, 3.0f, 1e-6f})
     for (float v : values)
-      for (int numBins : {1, 7, 50, 1000000}) ASSERT_EQ(binOf(v, w, numBins), plain(v, w, numBins)) << v << " / " << w;
+      for (int numBins : {1, 7, 50, 1000000})
+        ASSERT_EQ(binOf(v, w, numBins), plain(v, w, numBins)) << v << " / " << w;
 }
 
 TEST(AccumulateHistogram, ThreeByThreeWithBorderZeroCountsTheTopLeftBlock) {
   // Rows 0-1 and columns 0-1 are counted; the last row and column are not.
-  std::vector<Values> maps = {{0.1f, 1.1f, 2.9f,  1.2f, 0.2f, 2.8f,  2.7f, 2.6f, 2.5f}};
+  std::vector<Values> maps = {{0.1f, 1.1f, 2.9f, 1.2f, 0.2f, 2.8f, 2.7f, 2.6f, 2.5f}};
   Values hist(4, 0.0f);
   accumulateHistogram(viewsOf(maps, 3, 3), 3, 3, 0, 1.0f, 3, hist.data(), machineSettings());
   EXPECT_EQ(hist, (Values{0.5f, 0.5f, 0.0f, 0.0f}));  // 2 / 4 each; the fourth value untouched
@@ -136,7 +151,8 @@ TEST(AccumulateHistogram, FrameIsOneWiderAtTheHighEnd) {
 TEST(AccumulateHistogram, PrefilledBinsNaNAndNegatives) {
   // 5 x 3, border 0: rows 0..3 of columns 0 and 1 are counted, eight values.
   const float x = 9.9f;  // left out: row 4 and column 2
-  std::vector<Values> maps = {{0.1f, 0.6f, kNaN, -0.2f, x,  0.4f, 1.0f, 1.2f, 3.3f, x,  x, x, x, x, x}};
+  std::vector<Values> maps = {
+      {0.1f, 0.6f, kNaN, -0.2f, x, 0.4f, 1.0f, 1.2f, 3.3f, x, x, x, x, x, x}};
   // w = 0.5, four bins: 0.1, -0.2 (negative: bin 0), 0.4 -> 0; 0.6 -> 1;
   // 1.0 (on the edge), 1.2 -> 2; NaN, 3.3 (above the top) -> 3.
   Values hist = {0.0f, 0.0f, 4.0f, 0.0f};
@@ -146,7 +162,8 @@ TEST(AccumulateHistogram, PrefilledBinsNaNAndNegatives) {
 }
 
 TEST(AccumulateHistogram, ZeroHistogramBecomesADensity) {
-  std::vector<Values> maps = {{0.05f, 0.3f, 0.31f, 0.7f, -0.4f, 0.99f, 0.2f, 0.5f, 0.1f, 0.9f, 0.45f, 0.0f}};
+  std::vector<Values> maps = {
+      {0.05f, 0.3f, 0.31f, 0.7f, -0.4f, 0.99f, 0.2f, 0.5f, 0.1f, 0.9f, 0.45f, 0.0f}};
   Values hist(7, 0.0f);
   accumulateHistogram(viewsOf(maps, 4, 3), 4, 3, 0, 0.2f, 7, hist.data(), machineSettings());
   double total = 0;
@@ -157,7 +174,8 @@ TEST(AccumulateHistogram, ZeroHistogramBecomesADensity) {
 TEST(AccumulateHistogram, EmptyInteriorOrNoMapsDividesEveryBinByZero) {
   std::vector<Values> maps = {Values(9, 0.5f)};
   Values hist = {0.0f, 2.0f};
-  accumulateHistogram(viewsOf(maps, 3, 3), 3, 3, 1, 1.0f, 2, hist.data(), machineSettings());  // 3 <= 2 * 1 + 1
+  accumulateHistogram(viewsOf(maps, 3, 3), 3, 3, 1, 1.0f, 2, hist.data(),
+                      machineSettings());  // 3 <= 2 * 1 + 1
   EXPECT_TRUE(std::isnan(hist[0]));
   EXPECT_EQ(hist[1], std::numeric_limits<float>::infinity());
   Values none = {0.0f, 2.0f};
@@ -214,12 +232,14 @@ TEST(AccumulateHistogram, MoreBinsThanSingleCountsStayInsideTheHistogram) {
 TEST(AccumulateHistogram, EachEditionFollowsItsOwnNormalisation) {
   // Six values, w = 0.11: 6 * 0.11 rounded to single, then divided, lands
   // one unit away from the quotient by the unrounded product.
-  std::vector<Values> maps = {{0.05f, 0.02f, 0.15f, 0.5f,  0.01f, 0.03f, 0.04f, 0.5f,  0.5f, 0.5f, 0.5f, 0.5f}};
+  std::vector<Values> maps = {
+      {0.05f, 0.02f, 0.15f, 0.5f, 0.01f, 0.03f, 0.04f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}};
   Values hist(3, 0.0f);
   const float w = 0.11f;
   accumulateHistogram(viewsOf(maps, 4, 3), 4, 3, 0, w, 3, hist.data(), machineSettings());
   const auto bin = [&](float count, bool edition32) {
-    return edition32 ? static_cast<float>(count / (6.0 * static_cast<double>(w))) : count / (6.0f * w);
+    return edition32 ? static_cast<float>(count / (6.0 * static_cast<double>(w)))
+                     : count / (6.0f * w);
   };
   EXPECT_NE(bin(1.0f, false), bin(1.0f, true));
   EXPECT_EQ(hist, (Values{bin(5.0f, kEdition32), bin(1.0f, kEdition32), 0.0f}));
@@ -239,7 +259,8 @@ TEST(SaturateAndHistogram, EveryThreadCountGivesThePlainLoopsBits) {
     for (float& v : m) v = value(gen);
   }
   data[2][500] = kNaN;
-  const Values start = {0.0f, 3.0f, 0.25f, 16777200.0f, kNaN, -2.0f, 1e-3f, 7.0f, 0.0f, 5.5f, 0.0f, 1.0f};
+  const Values start = {0.0f,  3.0f, 0.25f, 16777200.0f, kNaN, -2.0f,
+                        1e-3f, 7.0f, 0.0f,  5.5f,        0.0f, 1.0f};
 
   // The plain loops: every map in order, every interior value into its bin.
   const auto plain = [&](std::vector<Values> maps, bool share) {
@@ -275,7 +296,9 @@ TEST(SaturateAndHistogram, EveryThreadCountGivesThePlainLoopsBits) {
       ASSERT_EQ(std::memcmp(hist.data(), expected.second.data(), sizeof(float) * hist.size()), 0)
           << setting << (share ? ", shared maps" : "");
       for (int m = 0; m < numMaps; ++m) {
-        ASSERT_EQ(std::memcmp(maps[m].data(), expected.first[m].data(), sizeof(float) * maps[m].size()), 0)
+        ASSERT_EQ(
+            std::memcmp(maps[m].data(), expected.first[m].data(), sizeof(float) * maps[m].size()),
+            0)
             << setting << ": map " << m << (share ? ", shared maps" : "");
       }
     });

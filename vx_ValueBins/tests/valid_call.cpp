@@ -9,8 +9,8 @@ vx::fuzz::ModuleCall validCall() {
   using namespace vx::fuzz;
   using vx::Array;
   ModuleCall c;
-  c.args = list(s(1), s(2), cells(1, 2, list(map(3, 3, 1, 3), map(3, 3, 2, 3))), s(0), s(3), s(3), s(0.25),
-                s(5), Array::zeros(mxSINGLE_CLASS, 1, 5), s(1));
+  c.args = list(s(1), s(2), cells(1, 2, list(map(3, 3, 1, 3), map(3, 3, 2, 3))), s(0), s(3), s(3),
+                s(0.25), s(5), Array::zeros(mxSINGLE_CLASS, 1, 5), s(1));
   return c;
 }
 

@@ -123,10 +123,10 @@ class Entry {
   const mxArray* argument(const Argument& argument) const;
 
   // Scalars (the first element of a numeric argument, as a double).
-  double real(const Argument& argument) const;                 // double
-  std::int32_t rounded(const Argument& argument) const;        // floor(x + 0.5)
-  std::int32_t truncated(const Argument& argument) const;      // toward zero
-  float single(const Argument& argument) const;                // nearest single
+  double real(const Argument& argument) const;                   // double
+  std::int32_t rounded(const Argument& argument) const;          // floor(x + 0.5)
+  std::int32_t truncated(const Argument& argument) const;        // toward zero
+  float single(const Argument& argument) const;                  // nearest single
   std::int32_t singleTruncated(const Argument& argument) const;  // single, then toward zero
 
   // A cell argument; ends the call when it is not a cell array.
@@ -246,8 +246,8 @@ struct NewMapCells {
   mxArray* cells = nullptr;
   MapSetOf<MapView<T>> maps;
 };
-NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols, std::int32_t count,
-                                     std::int32_t height, std::int32_t width);
+NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols,
+                                     std::int32_t count, std::int32_t height, std::int32_t width);
 NewMapCells<std::int32_t> newInt32MapCells(std::int32_t cellRows, std::int32_t cellCols,
                                            std::int32_t count, std::int32_t height,
                                            std::int32_t width);

@@ -32,8 +32,7 @@ struct TakenCells {
   std::vector<const mxArray*> arrays;
 
   const mxArray* at(std::int64_t m) const {
-    return m >= 0 && m < static_cast<std::int64_t>(arrays.size()) ? vx::at(arrays, m)
-                                                                 : nullptr;
+    return m >= 0 && m < static_cast<std::int64_t>(arrays.size()) ? vx::at(arrays, m) : nullptr;
   }
 };
 
@@ -73,7 +72,8 @@ class ArgumentReader {
 
   // An array argument, or null when it is missing.
   const mxArray* array(const Argument& argument) {
-    return deferring([&] { return entry_.argument(argument); }, static_cast<const mxArray*>(nullptr));
+    return deferring([&] { return entry_.argument(argument); },
+                     static_cast<const mxArray*>(nullptr));
   }
   // An array argument and its class test.
   const mxArray* classTested(const Argument& argument, mxClassID required, const char* message) {
@@ -105,7 +105,8 @@ class ArgumentReader {
     takeCrosswise(taken, count, 1, required, message);
   }
   template <typename Each>
-  void take(TakenCells& taken, std::int64_t count, mxClassID required, const char* message, Each&& each) {
+  void take(TakenCells& taken, std::int64_t count, mxClassID required, const char* message,
+            Each&& each) {
     takeCrosswise(taken, count, 1, required, message, std::forward<Each>(each));
   }
 
@@ -132,7 +133,8 @@ class ArgumentReader {
   }
   void takeCrosswise(TakenCells& taken, std::int64_t fastCount, std::int64_t slowCount,
                      mxClassID required, const char* message) {
-    takeCrosswise(taken, fastCount, slowCount, required, message, [](std::int64_t, const mxArray*) {});
+    takeCrosswise(taken, fastCount, slowCount, required, message,
+                  [](std::int64_t, const mxArray*) {});
   }
 
   // Raises the first failure kept while reading, if there was one.

@@ -34,9 +34,7 @@ class MapView {
   T* data() const { return data_; }
 
   T& operator[](std::ptrdiff_t linear) const { return data_[linear]; }
-  T& operator()(std::int32_t row, std::int32_t col) const {
-    return data_[index(row, col)];
-  }
+  T& operator()(std::int32_t row, std::int32_t col) const { return data_[index(row, col)]; }
   std::ptrdiff_t index(std::int32_t row, std::int32_t col) const {
     return static_cast<std::ptrdiff_t>(row) +
            static_cast<std::ptrdiff_t>(col) * static_cast<std::ptrdiff_t>(height_);
@@ -90,7 +88,8 @@ class MapBuffer {
   }
   MapBuffer(std::int32_t height, std::int32_t width, Unset)
       : height_(height > 0 ? height : 0), width_(width > 0 ? width : 0) {
-    static_assert(std::is_trivially_default_constructible_v<T>, "unset values must be plain numbers");
+    static_assert(std::is_trivially_default_constructible_v<T>,
+                  "unset values must be plain numbers");
     values_.resize(static_cast<std::size_t>(height_) * static_cast<std::size_t>(width_));
 #ifndef NDEBUG
     // Checked builds set every bit (a NaN, or -1), so that a value the
@@ -110,7 +109,9 @@ class MapBuffer {
   MapView<T> view() { return MapView<T>(values_.data(), height_, width_); }
   MapView<const T> view() const { return MapView<const T>(values_.data(), height_, width_); }
   T& operator[](std::ptrdiff_t linear) { return values_[static_cast<std::size_t>(linear)]; }
-  const T& operator[](std::ptrdiff_t linear) const { return values_[static_cast<std::size_t>(linear)]; }
+  const T& operator[](std::ptrdiff_t linear) const {
+    return values_[static_cast<std::size_t>(linear)];
+  }
   T& operator()(std::int32_t row, std::int32_t col) { return view()(row, col); }
   const T& operator()(std::int32_t row, std::int32_t col) const { return view()(row, col); }
 
@@ -145,7 +146,8 @@ decltype(auto) at(Vector& vector, std::int64_t index) {
 // The extent of a grid sampled every `step` cells of a map `size` cells
 // long: the quotient formed in double and floored. Requires step >= 1.
 inline std::int32_t subsampledExtent(std::int32_t size, std::int32_t step) {
-  return static_cast<std::int32_t>(std::floor(static_cast<double>(size) / static_cast<double>(step)));
+  return static_cast<std::int32_t>(
+      std::floor(static_cast<double>(size) / static_cast<double>(step)));
 }
 
 // One element of a template. Orientation and scale are stored as floating

@@ -86,9 +86,9 @@ std::size_t liveArrayCount();
 
 struct CallResult {
   bool ok = false;
-  std::string error;    // the error exit's text when !ok
-  std::string identifier;  // the error's identifier ("vx:vx_PeakPool:class"); empty when none
-  std::string console;  // everything the call printed with mexPrintf
+  std::string error;           // the error exit's text when !ok
+  std::string identifier;      // the error's identifier ("vx:vx_PeakPool:class"); empty when none
+  std::string console;         // everything the call printed with mexPrintf
   std::vector<Array> results;  // result slots 1..n; a slot left unset is an empty Array
 };
 
