@@ -370,3 +370,15 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
                for box, score in zip(found['boxes'], found['scores'])]
         assert got == lines[1:], settings
     assert detect_faces(searches[2][0], octave_template, searches[2][1])['sizes'][-1] > 40
+    # The search that stops at the threshold gives the full search's
+    # detections that reach it, bit for bit.
+    full = detect_faces(grey, octave_template, DetectSettings(top=0, threshold=-np.inf))
+    for threshold in (0.0, float(full['scores'].max()), float(full['scores'].max()) + 1):
+        fast = detect_faces(grey, octave_template, DetectSettings(top=0, threshold=threshold))
+        kept = full['scores'] >= threshold
+        assert not kept.all()
+        for name in ('boxes', 'scores', 'template_scores', 'resolution', 'copy', 'factor',
+                     'rotation', 'stretch'):
+            want = np.asarray(full[name], np.float64)[kept]
+            got = np.asarray(fast[name], np.float64)
+            assert got.shape == want.shape and np.array_equal(got.view(np.uint64), want.view(np.uint64)), name

@@ -113,27 +113,39 @@ function found = detect_faces(image, template, options)
   % d.threshold, which vx_MatchPeaks finds after all the others (best first)
   % and which are dropped. So vx_MatchPeaks is told to stop at d.threshold
   % and the anchors are left as they are: the same detections, without the
-  % masking and the search below the threshold (about a tenth of the time on
-  % a 512 x 512 photo). Kept at or below 1000, such anchors print nothing in
-  % vx_MatchPeaks either.
-  stopEarly = d.scoreThreshold <= d.threshold && d.scoreThreshold <= 1000 && all(penalties >= 0);
+  % masking and the search below the threshold. Likewise a resolution whose
+  % best score, lowered, stays below d.threshold holds no anchor that
+  % counts: its maps become one map of -Inf, and with no resolution left
+  % there is no detection to look for. (With d.threshold at most 1000, the
+  % anchors left in or taken out print nothing in vx_MatchPeaks either.)
+  stopEarly = d.scoreThreshold <= d.threshold && d.threshold <= 1000 && all(penalties >= 0);
   bestScores = zeros(1, numel(factors));
   mapBest = zeros(numel(records), 1, 'single');
+  counted = false;
   for iR = 1:numel(factors)
     for t = 1:numel(records)
+      mapBest(t) = max(sum2{t, iR}(:));
+    end
+    bestScores(iR) = max(mapBest);
+    if stopEarly && double(max(mapBest) - penalties(iR)) < d.threshold
+      sum2(:, iR) = {-Inf(size(sum2{1, iR}), 'single')};
+      continue;
+    end
+    counted = true;
+    for t = 1:numel(records)
       raw = sum2{t, iR};
-      mapBest(t) = max(raw(:));
       sum2{t, iR} = raw - penalties(iR);
       if ~stopEarly
         sum2{t, iR}(raw < d.scoreThreshold) = -Inf;
       end
     end
-    bestScores(iR) = max(mapBest);
   end
-  if stopEarly
+  if ~stopEarly
+    detections = double(vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single')));
+  elseif counted
     detections = double(vx_MatchPeaks(sum2, d.suppressRadius, d.threshold));
   else
-    detections = double(vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single')));
+    detections = zeros(5, 0);
   end
   keep = detections(5, :) >= d.threshold;
   detections = detections(:, keep);

@@ -56,9 +56,13 @@ def detect_faces(grey, template, d=DetectSettings(), progress=None):
     big = progress and grey.size > d.max_pixels
     columns, _ = score_resolutions(grey, factors, records, bank, p, keep_levels=False,
                                    before_each=report if big else None)
-    columns, penalties, anchors, early = penalise(columns, d)
-    detections = match_peaks(columns, d.suppress_radius,
-                             d.threshold if early else -float(np.finfo(np.float32).max))
+    columns, penalties, anchors, early, counted = penalise(columns, d)
+    if not early:
+        detections = match_peaks(columns, d.suppress_radius, -float(np.finfo(np.float32).max))
+    elif counted:
+        detections = match_peaks(columns, d.suppress_radius, d.threshold)
+    else:
+        detections = np.zeros((5, 0), np.float32)
     detections = detections.astype(np.float64)
     detections = detections[:, detections[4] >= d.threshold]
     frames = detection_boxes(detections[0], detections[1], factors[detections[2].astype(int)],
@@ -115,36 +119,43 @@ def penalise(columns, d):
     The best background score grows with a resolution's number of anchors,
     so that much is taken off for the resolutions to compare fairly; anchors
     whose own score is below d.score_threshold drop out (minus infinity),
-    unless the search may stop at d.threshold (stop_early).  Returns the
-    maps, the penalties, the anchors and stop_early.
+    unless the search may stop at d.threshold (stop_early).  Then, too, a
+    resolution whose best score, lowered, stays below d.threshold gets maps
+    of minus infinity.  Returns the maps, the penalties, the anchors,
+    stop_early and whether any resolution kept its scores.
     """
     anchors = np.array([np.asarray(column[0]).size for column in columns])
     penalties = np.array([d.window_penalty * math.log(n) for n in anchors], np.float32)
     early = stop_early(d, penalties)
-    penalised = []
+    penalised, counted = [], False
     for column, penalty in zip(columns, penalties):
+        column = [np.asarray(raw) for raw in column]
+        # (a NaN best, which the maximum passes on, keeps the scores)
+        if early and float(np.max([raw.max() for raw in column]) - penalty) < d.threshold:
+            nothing = np.full(column[0].shape, -np.inf, np.float32)
+            penalised.append([nothing] * len(column))
+            continue
+        counted = True
         maps = []
         for raw in column:
-            raw = np.asarray(raw)
             lowered = raw - penalty
             if not early:
                 lowered[raw < np.float32(d.score_threshold)] = -np.inf
             maps.append(lowered)
         penalised.append(maps)
-    return penalised, penalties, anchors, early
+    return penalised, penalties, anchors, early, counted
 
 
 def stop_early(d, penalties):
     """Whether vx_MatchPeaks may stop at d.threshold, anchors below d.score_threshold left in.
 
-    With d.score_threshold <= d.threshold (and at most 1000, so that they
-    print nothing) and no negative penalty, such anchors score below
-    d.threshold: they win no cell from a detection that reaches it, and
-    their own detections come after all of those and are dropped; the
-    same detections, as detect_faces.m says.
+    With d.score_threshold <= d.threshold (at most 1000, so that nothing
+    prints) and no negative penalty, such anchors score below d.threshold:
+    they win no cell from a detection that reaches it, and their own
+    detections come after all of those and are dropped; the same
+    detections, as detect_faces.m says.
     """
-    return bool(d.score_threshold <= d.threshold and d.score_threshold <= 1000
-                and np.all(penalties >= 0))
+    return bool(d.score_threshold <= d.threshold <= 1000 and np.all(penalties >= 0))
 
 
 def detection_boxes(l, k, factor, stretch, frame, s):
