@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs Debian's clang and its libFuzzer runtime for tools/fuzz.sh and the
-# clang build, when missing.
+# Installs Debian's clang, its libFuzzer runtime and clang-format for
+# tools/fuzz.sh, the clang build and its layout check, when missing.
 set -euo pipefail
-exec bash "$(dirname "$0")/install-packages.sh" clang libclang-rt-dev
+exec bash "$(dirname "$0")/install-packages.sh" clang libclang-rt-dev clang-format
