@@ -75,12 +75,6 @@ void BM_findBestMatchesThreads(benchmark::State& state) {
   }
   state.counters["detections"] = static_cast<double>(detections.size());
 }
-BENCHMARK(BM_findBestMatchesThreads)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_findBestMatchesThreads)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace

@@ -145,23 +145,11 @@ void runSelectElements(benchmark::State& state) {
 void BM_selectElementsThreads(benchmark::State& state) {
   runSelectElements<LearningFixture<>>(state);
 }
-BENCHMARK(BM_selectElementsThreads)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_selectElementsThreads)->Apply(vx::bench::acrossThreadCounts);
 void BM_selectElementsBig(benchmark::State& state) {
   runSelectElements<LearningFixture<32, 1, 4>>(state);
 }
-BENCHMARK(BM_selectElementsBig)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_selectElementsBig)->Apply(vx::bench::acrossThreadCounts);
 
 // One step's arg-max over the 16 summed maps, in memory order and in the
 // literal row, column, orientation order.

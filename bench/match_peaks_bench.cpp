@@ -106,13 +106,7 @@ void BM_collapseOntoReferenceBig(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBigSide * kBigSide *
                           static_cast<std::int64_t>(p.maps.size()));
 }
-BENCHMARK(BM_collapseOntoReferenceBig)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_collapseOntoReferenceBig)->Apply(vx::bench::acrossThreadCounts);
 
 // The search over 2^20 reference cells, half of them at or above the
 // threshold of 50, with detections 12 cells apart: its time is mostly the
@@ -129,12 +123,6 @@ void BM_searchDetectionsBig(benchmark::State& state) {
   }
   state.counters["detections"] = static_cast<double>(detections.size());
 }
-BENCHMARK(BM_searchDetectionsBig)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_searchDetectionsBig)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace

@@ -70,12 +70,6 @@ void BM_scoreTemplatesBig(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 50 * 100 * 512 * 512);
 }
-BENCHMARK(BM_scoreTemplatesBig)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_scoreTemplatesBig)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace

@@ -62,12 +62,6 @@ void BM_poolMax1MapsBig(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 16 *
                           (1024 * 1024 + 2 * 512 * 512) * 4);
 }
-BENCHMARK(BM_poolMax1MapsBig)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_poolMax1MapsBig)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace

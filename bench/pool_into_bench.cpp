@@ -44,12 +44,6 @@ void BM_poolIntoHostMapsBig(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMaps *
                           (std::int64_t{kSide} * kSide + 2 * kMax1Side * kMax1Side) * 4);
 }
-BENCHMARK(BM_poolIntoHostMapsBig)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_poolIntoHostMapsBig)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace

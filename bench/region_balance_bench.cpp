@@ -67,12 +67,6 @@ BENCHMARK(BM_divideByLocalMeanReference)->Unit(benchmark::kMillisecond);
 void BM_divideByLocalMeanThreads(benchmark::State& state) {
   runBalance(state, fastWith(vx::bench::runWithThreads(state.range(0))));
 }
-BENCHMARK(BM_divideByLocalMeanThreads)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_divideByLocalMeanThreads)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace
