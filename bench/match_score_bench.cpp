@@ -43,11 +43,12 @@ namespace {
 // on 16 x 512^2 MAX1 maps, subsample 1, at the thread count given as the
 // argument. Items are element-anchor updates, to set against
 // BM_inCacheScoreProbe.
-void BM_scoreTemplatesBig(benchmark::State& state) {
-  static std::vector<std::vector<float>> values;
-  static vx::ConstMapSet maps;
-  static std::vector<vx::Template> templates(50);
-  if (maps.empty()) {
+// The big call's MAX1 maps and templates, made once.
+struct BigCall {
+  std::vector<std::vector<float>> values;
+  vx::ConstMapSet maps;
+  std::vector<vx::Template> templates = std::vector<vx::Template>(50);
+  BigCall() {
     std::mt19937 gen(5);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     values.assign(16, std::vector<float>(512 * 512));
@@ -63,13 +64,39 @@ void BM_scoreTemplatesBig(benchmark::State& state) {
       }
     }
   }
+};
+const BigCall& bigCall() {
+  static const BigCall call;
+  return call;
+}
+
+void BM_scoreTemplatesBig(benchmark::State& state) {
+  const BigCall& call = bigCall();
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
-    auto r = vx::score::scoreTemplates(maps, 16, 512, 512, templates, 1, 0.1f, run);
+    auto r = vx::score::scoreTemplates(call.maps, 16, 512, 512, call.templates, 1, 0.1f, run);
     benchmark::DoNotOptimize(r.sum2Maps.data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 50 * 100 * 512 * 512);
 }
 BENCHMARK(BM_scoreTemplatesBig)->Apply(vx::bench::acrossThreadCounts);
+
+// The big call as the module makes it: into result maps the host has made
+// (the entry scores straight into the arrays it returns). The time leaves
+// out making and freeing the maps, whose cost depends on the allocator's
+// history (fresh pages to fault in, or pages kept from the call before).
+void BM_scoreIntoHostMapsBig(benchmark::State& state) {
+  const BigCall& call = bigCall();
+  std::vector<vx::FloatBuffer> sum2(50, vx::FloatBuffer(512, 512));
+  vx::MapSet sum2Maps;
+  for (auto& map : sum2) sum2Maps.push_back(map.view());
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
+  for (auto _ : state) {
+    vx::score::scoreTemplatesInto(call.maps, 16, 512, 512, call.templates, 1, 0.1f, sum2Maps, run);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 50 * 100 * 512 * 512);
+}
+BENCHMARK(BM_scoreIntoHostMapsBig)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace

@@ -31,15 +31,20 @@ bool insideAfterTruncation(Intermediate position, std::int32_t size) {
   return position > static_cast<Intermediate>(-1) && position < static_cast<Intermediate>(size);
 }
 
+// The result's maps, zero-filled or, for a scoring that writes every value
+// first, unset.
 ScoreResult makeResult(std::int32_t max1Height, std::int32_t max1Width, std::size_t count,
-                       std::int32_t subsample) {
+                       std::int32_t subsample, bool zeroFilled) {
   ScoreResult result;
   result.sum2Height = subsampledExtent(max1Height, subsample);
   result.sum2Width = subsampledExtent(max1Width, subsample);
   // Each map made in place: copying one made map into each would touch
   // every page twice.
   result.sum2Maps.resize(count);
-  for (FloatBuffer& map : result.sum2Maps) map = FloatBuffer(result.sum2Height, result.sum2Width);
+  for (FloatBuffer& map : result.sum2Maps) {
+    map = zeroFilled ? FloatBuffer(result.sum2Height, result.sum2Width)
+                     : FloatBuffer(result.sum2Height, result.sum2Width, kUnset);
+  }
   return result;
 }
 
@@ -69,6 +74,7 @@ std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps,
   const std::int32_t sum2Width = subsampledExtent(max1Width, subsample);
   // No anchor: every map is empty and no element reads a MAX1 value.
   if (sum2Height == 0 || sum2Width == 0) return std::nullopt;
+  for (const FloatMap& sum2 : sum2Maps) std::fill(sum2.data(), sum2.data() + sum2.count(), 0.0f);
   std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));  // -1: outside
 
   for (std::size_t t = 0; t < templates.size(); ++t) {
@@ -236,7 +242,9 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   // again where it is used, so that one table per thread is held. Strip by
   // strip, every template in turn: the templates of one strip read the same
   // stretch of the MAX1 maps, which stays in cache for them. One parallel
-  // run does both, so the call starts its threads once.
+  // run does both, so the call starts its threads once. Each strip starts
+  // from zeros set by the thread that scores it, so the maps need not come
+  // zero-filled and each page is first touched by the thread that writes it.
   std::vector<PlacedTemplate> placedTemplates(templates.size());
   parallelFor(numTemplates * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     // Row and column tables for one group of elements.
@@ -248,7 +256,9 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
       const auto kBegin = static_cast<std::int32_t>(item / numTemplates) * stripWidth;
       const std::int32_t columns = std::min(stripWidth, sum2Width - kBegin);
       float* strip = at(sum2Maps, t).data() + static_cast<std::ptrdiff_t>(kBegin) * sum2Height;
+      std::fill(strip, strip + static_cast<std::ptrdiff_t>(columns) * sum2Height, 0.0f);
       const std::vector<TemplateElement>& elements = at(templates, t);
+      if (elements.empty()) continue;
       PlacedTemplate& placedTemplate = at(placedTemplates, t);
       {
         std::lock_guard<std::mutex> lock(placedTemplate.placing);
@@ -293,7 +303,7 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
                            std::int32_t max1Height, std::int32_t max1Width,
                            const std::vector<Template>& templates, std::int32_t subsample,
                            float elementOffset, const RunSettings& run) {
-  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
+  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample, false);
   MapSet maps;
   for (FloatBuffer& map : result.sum2Maps) maps.push_back(map.view());
   result.guard = scoreTemplatesInto(max1Maps, numOrient, max1Height, max1Width, templates,
@@ -306,7 +316,7 @@ ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t nu
                                     std::int32_t max1Height, std::int32_t max1Width,
                                     const std::vector<Template>& templates, std::int32_t subsample,
                                     float elementOffset) {
-  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample);
+  ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample, true);
   const std::int32_t sum2Height = result.sum2Height;
   const std::int32_t sum2Width = result.sum2Width;
 

@@ -50,9 +50,10 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
 // placed for the loops, per template.
 double placedTemplateBytes(double numTemplates, double numElements);
 
-// The scoring of scoreTemplates into zero-filled maps the caller provides,
-// one per template, each sum2Height x sum2Width. Returns the guard's report
-// when it fired (the maps then hold partial sums and are not a result).
+// The scoring of scoreTemplates into maps the caller provides, one per
+// template, each sum2Height x sum2Width; every value is written, whatever
+// the maps held. Returns the guard's report when it fired (the maps then
+// hold partial sums and are not a result).
 // Uses up to run.threads threads and run's loops.
 std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::int32_t numOrient,
                                               std::int32_t max1Height, std::int32_t max1Width,

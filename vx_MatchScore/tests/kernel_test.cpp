@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -136,7 +137,7 @@ TEST(ScoreTemplates, MapIndexOfTruncatesAndRejectsHugeValues) {
 // elements, so that elements go in fours and a last three; offsets up to 12
 // cells either way, so that their inside rows differ and some lie outside
 // in some columns. The last template starts with an element whose weight is
-// NaN, so its penalty is NaN too.
+// NaN, so its penalty is NaN too; the template before it has no elements.
 TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
   std::mt19937 gen(21);
   std::uniform_real_distribution<float> offset(-12.0f, 12.0f), weight(-2.0f, 3.0f),
@@ -165,6 +166,7 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
                      static_cast<float>(coin(gen) % 2), weight(gen), weight(gen)});
       }
     }
+    templates.emplace_back();
     templates.push_back(templates[0]);
     templates.back()[0].lambda = std::nanf("");
     const ScoreResult ref = scoreTemplatesReference(maps, 8, c.h, c.w, templates, c.sub, 0.3f);
@@ -173,12 +175,23 @@ TEST(ScoreTemplates, FastFormMatchesTheReferenceBitForBit) {
       const ScoreResult fast = scoreTemplates(maps, 8, c.h, c.w, templates, c.sub, 0.3f, run);
       ASSERT_FALSE(fast.guard);
       ASSERT_EQ(fast.sum2Maps.size(), ref.sum2Maps.size());
+      // The same into maps that hold NaNs: every value must be written.
+      std::vector<FloatBuffer> into(ref.sum2Maps.size(),
+                                    FloatBuffer(ref.sum2Height, ref.sum2Width));
+      MapSet intoMaps;
+      for (FloatBuffer& map : into) {
+        std::fill(map.data(), map.data() + map.count(), std::nanf(""));
+        intoMaps.push_back(map.view());
+      }
+      ASSERT_FALSE(
+          scoreTemplatesInto(maps, 8, c.h, c.w, templates, c.sub, 0.3f, intoMaps, run).has_value());
       for (std::size_t t = 0; t < ref.sum2Maps.size(); ++t) {
         if (ref.sum2Maps[t].count() == 0) continue;
-        ASSERT_EQ(std::memcmp(fast.sum2Maps[t].data(), ref.sum2Maps[t].data(),
-                              sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count())),
-                  0)
+        const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(ref.sum2Maps[t].count());
+        ASSERT_EQ(std::memcmp(fast.sum2Maps[t].data(), ref.sum2Maps[t].data(), bytes), 0)
             << setting << ": template " << t;
+        ASSERT_EQ(std::memcmp(into[t].data(), ref.sum2Maps[t].data(), bytes), 0)
+            << setting << ": template " << t << ", into maps that held NaNs";
       }
     });
     // The guard reports the same first element and anchor in both forms,
