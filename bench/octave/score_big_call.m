@@ -1,0 +1,53 @@
+function score_big_call(rounds, threads)
+% SCORE_BIG_CALL  Times vx_MatchScore's big call (50 templates of 100
+% elements on 16 MAX1 maps of 512 x 512, subsample 1) on one thread and on
+% THREADS threads (default 8), interleaved in this one Octave process, and
+% prints the medians of ROUNDS rounds (default 7) and their ratio. Checks
+% first that both thread counts give the same bits. Run with the edition64
+% modules on the path; VX_NUM_THREADS is set here for each run.
+  if nargin < 1
+    rounds = 7;
+  end
+  if nargin < 2
+    threads = 8;
+  end
+  rand('seed', 5);
+  numOrient = 16;
+  max1 = cell(1, numOrient);
+  for o = 1:numOrient
+    max1{o} = single(rand(512));
+  end
+  templates = cell(50, 1);
+  for t = 1:50
+    templates{t} = struct('selectedRow', single(randi([-30 30], 100, 1)), ...
+                          'selectedCol', single(randi([-30 30], 100, 1)), ...
+                          'selectedOri', single(randi([0 15], 100, 1)), ...
+                          'selectedScale', single(zeros(100, 1)), ...
+                          'selectedLambda', single(1.5 * ones(100, 1)), ...
+                          'selectedLogZ', single(0.25 * ones(100, 1)));
+  end
+  kept = getenv('VX_NUM_THREADS');
+  counts = {'1', num2str(threads)};
+  results = cell(1, 2);
+  for k = 1:2
+    setenv('VX_NUM_THREADS', counts{k});
+    results{k} = vx_MatchScore(numOrient, max1, templates, 1, 0.1);
+  end
+  assert(isequal(results{1}, results{2}), 'the thread counts give different sums');
+  results = [];
+  times = zeros(rounds, 2);
+  for r = 1:rounds
+    for k = 1:2
+      setenv('VX_NUM_THREADS', counts{k});
+      tic;
+      s = vx_MatchScore(numOrient, max1, templates, 1, 0.1);
+      times(r, k) = toc;
+      s = [];
+    end
+  end
+  setenv('VX_NUM_THREADS', kept);
+  med = median(times, 1);
+  printf('scoring 50 x 100 elements on 16 x 512^2, medians of %d interleaved rounds\n', rounds);
+  printf('  1 thread %8.1f ms   %d threads %8.1f ms   %5.2fx\n', 1000 * med(1), threads, ...
+         1000 * med(2), med(1) / med(2));
+end
