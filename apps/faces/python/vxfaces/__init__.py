@@ -232,6 +232,10 @@ def score_resolutions(grey, factors, records, bank, p, keep_levels=True, before_
     empty list without keep_levels (they are the bulk of the memory).
     before_each(i), when given, is called before resolution i (0-based).
     """
+    # In column order once: every resolution resizes the same photo, and the
+    # modules read column-order arrays, so a row-order photo was copied to
+    # column order for each of them.
+    grey = np.asfortranarray(grey, np.float64)
     columns, levels = [], []
     for i, factor in enumerate(factors):
         if before_each:
