@@ -65,8 +65,8 @@ void blurResizeEntry(const vx::Entry& entry) {
       .add(1, vx::resize::workingBytes(height, width, factor, rows, cols, run.threads), 1);
   entry.requireMemory(need);
 
-  const mwSize dims[2] = {static_cast<mwSize>(rows), static_cast<mwSize>(cols)};
-  mxArray* out = mxCreateNumericArray(2, dims, mxDOUBLE_CLASS, mxREAL);
+  // Every value is written (none when the result is empty).
+  mxArray* out = vx::newUnsetArray(mxDOUBLE_CLASS, rows, cols);
   vx::resize::blurResize(entry.dataOf<double>(image), height, width, factor, rows, cols,
                          static_cast<double*>(mxGetData(out)), run);
   entry.setResult(0, out);

@@ -112,7 +112,7 @@ void energyMapsEntry(const vx::Entry& entry) {
   }
   const std::int32_t count = numOrient * numImages;
   const vx::NewMapCells<float> maps =
-      vx::newSingleMapCells(numOrient, numImages, count, height, width);
+      vx::newUnsetSingleMapCells(numOrient, numImages, count, height, width);
   const vx::RunSettings run = vx::runSettings();
   for (std::int32_t i = 0; i < numImages; ++i) {
     const vx::MapSet ofImage(maps.maps.begin() + std::ptrdiff_t{i} * numOrient,

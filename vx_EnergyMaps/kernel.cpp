@@ -48,12 +48,21 @@ void energyMaps(const double* image, std::int32_t height, std::int32_t width,
   const std::ptrdiff_t items = numFilters * width;
   const double perColumn = 2.0 * side * side * static_cast<double>(height);
   const int threads = threadsFor(run, perColumn * static_cast<double>(items), kLeastWorkPerThread);
-  const std::ptrdiff_t grain = std::max<std::ptrdiff_t>(1, items / (8 * std::ptrdiff_t{threads}));
-  parallelFor(items, grain, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+  // Chunks of one orientation's columns, taken in turn from every
+  // orientation: threads at work at the same time write different maps.
+  // A map's pages are first touched by these writes, and threads touching
+  // the same ones waited on each other's page faults.
+  const std::ptrdiff_t perChunk =
+      std::max<std::ptrdiff_t>(1, items / (8 * std::ptrdiff_t{threads}));
+  const std::ptrdiff_t chunksPerMap = (width + perChunk - 1) / perChunk;
+  const std::ptrdiff_t chunkWidth = (width + chunksPerMap - 1) / chunksPerMap;
+  parallelFor(chunksPerMap * numFilters, 1, threads, [&](std::ptrdiff_t chunk, std::ptrdiff_t) {
     std::vector<const double*> columns(static_cast<std::size_t>(side));
-    for (std::ptrdiff_t item = begin; item < end; ++item) {
-      const std::ptrdiff_t o = item / width;
-      const std::int32_t c = static_cast<std::int32_t>(item % width);
+    const std::ptrdiff_t o = chunk % numFilters;
+    const std::ptrdiff_t first = (chunk / numFilters) * chunkWidth;
+    for (std::ptrdiff_t cc = first; cc < std::min<std::ptrdiff_t>(first + chunkWidth, width);
+         ++cc) {
+      const std::int32_t c = static_cast<std::int32_t>(cc);
       // Filter column j meets extended column c + side - 1 - j, image column
       // c + half - j once the edges are repeated.
       for (std::int32_t j = 0; j < side; ++j) {

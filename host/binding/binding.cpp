@@ -496,16 +496,31 @@ mxArray* mapCells(mxClassID classId, std::int32_t cellRows, std::int32_t cellCol
   return cells;
 }
 
+}  // namespace
+
+mxArray* newUnsetArray(mxClassID classId, std::int32_t rows, std::int32_t cols) {
+  mwSize dims[2] = {static_cast<mwSize>(rows), static_cast<mwSize>(cols)};
+#if defined(VX_HOST_HAS_UNSET_ARRAYS)
+  return mxCreateUninitNumericArray(2, dims, classId, mxREAL);
+#else
+  return mxCreateNumericArray(2, dims, classId, mxREAL);
+#endif
+}
+
+namespace {
+
 template <typename T>
 NewMapCells<T> newMapCells(mxClassID classId, std::int32_t cellRows, std::int32_t cellCols,
-                           std::int32_t count, std::int32_t height, std::int32_t width) {
+                           std::int32_t count, std::int32_t height, std::int32_t width,
+                           bool unset = false) {
   const mwSize dims[2] = {static_cast<mwSize>(cellRows), static_cast<mwSize>(cellCols)};
   NewMapCells<T> made;
   made.cells = mxCreateCellArray(2, dims);
   made.maps.reserve(static_cast<std::size_t>(count));
   for (std::int32_t m = 0; m < count; ++m) {
     const mwSize size[2] = {static_cast<mwSize>(height), static_cast<mwSize>(width)};
-    mxArray* array = mxCreateNumericArray(2, size, classId, mxREAL);
+    mxArray* array = unset ? newUnsetArray(classId, height, width)
+                           : mxCreateNumericArray(2, size, classId, mxREAL);
     mxSetCell(made.cells, static_cast<mwIndex>(m), array);
     made.maps.emplace_back(static_cast<T*>(mxGetData(array)), height, width);
   }
@@ -517,6 +532,12 @@ NewMapCells<T> newMapCells(mxClassID classId, std::int32_t cellRows, std::int32_
 NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols,
                                      std::int32_t count, std::int32_t height, std::int32_t width) {
   return newMapCells<float>(mxSINGLE_CLASS, cellRows, cellCols, count, height, width);
+}
+
+NewMapCells<float> newUnsetSingleMapCells(std::int32_t cellRows, std::int32_t cellCols,
+                                          std::int32_t count, std::int32_t height,
+                                          std::int32_t width) {
+  return newMapCells<float>(mxSINGLE_CLASS, cellRows, cellCols, count, height, width, true);
 }
 
 NewMapCells<std::int32_t> newInt32MapCells(std::int32_t cellRows, std::int32_t cellCols,
