@@ -47,4 +47,56 @@ void blurLanes(const double* const* const* column, const double* g, std::int32_t
   store4(out + 28, d1);
 }
 
+namespace {
+
+// Lanes 0 and 1 from p, lanes 2 and 3 from q. (Copied into the vector's
+// bytes instead, the halves were stored and the vector loaded back whole,
+// which the CPU cannot forward: several times slower.)
+inline Lanes4 loadPairs(const double* p, const double* q) {
+#if defined(__GNUC__) && !defined(VX_PLAIN_LANES)
+  typedef double Lanes2 __attribute__((vector_size(16)));
+  Lanes2 low, high;
+  std::memcpy(&low, p, sizeof low);
+  std::memcpy(&high, q, sizeof high);
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+#else
+  return Lanes4{{p[0], p[1], q[0], q[1]}};
+#endif
+}
+
+}  // namespace
+
+void blurPairs(const double* const* const* column, const std::ptrdiff_t* pairAt, const double* g,
+               std::int32_t n, double* out) {
+  static_assert(kLanes == 8 && kColumnsAtOnce == 4, "the loop holds 4 columns of 4 row pairs");
+  const std::ptrdiff_t p0 = pairAt[0], p1 = pairAt[1], p2 = pairAt[2], p3 = pairAt[3];
+  Lanes4 a0 = {0, 0, 0, 0}, a1 = a0, b0 = a0, b1 = a0, c0 = a0, c1 = a0, d0 = a0, d1 = a0;
+  for (std::int32_t k2 = 0; k2 < n; ++k2) {
+    const double* pa = column[0][k2];
+    const double* pb = column[1][k2];
+    const double* pc = column[2][k2];
+    const double* pd = column[3][k2];
+    const double g2 = g[k2];
+    for (std::int32_t k1 = 0; k1 < n; ++k1) {
+      const double w = g[k1] * g2;
+      a0 += w * loadPairs(pa + p0 - k1, pa + p1 - k1);
+      a1 += w * loadPairs(pa + p2 - k1, pa + p3 - k1);
+      b0 += w * loadPairs(pb + p0 - k1, pb + p1 - k1);
+      b1 += w * loadPairs(pb + p2 - k1, pb + p3 - k1);
+      c0 += w * loadPairs(pc + p0 - k1, pc + p1 - k1);
+      c1 += w * loadPairs(pc + p2 - k1, pc + p3 - k1);
+      d0 += w * loadPairs(pd + p0 - k1, pd + p1 - k1);
+      d1 += w * loadPairs(pd + p2 - k1, pd + p3 - k1);
+    }
+  }
+  store4(out, a0);
+  store4(out + 4, a1);
+  store4(out + 8, b0);
+  store4(out + 12, b1);
+  store4(out + 16, c0);
+  store4(out + 20, c1);
+  store4(out + 24, d0);
+  store4(out + 28, d1);
+}
+
 }  // namespace vx::resize::VX_LOOPS

@@ -164,6 +164,7 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
   const std::int32_t n = static_cast<std::int32_t>(g.size());
   const std::int32_t reach = (n - 1) / 2;
   const auto loop = run.avx2() ? &avx2::blurLanes : &baseline::blurLanes;
+  const auto pairLoop = run.avx2() ? &avx2::blurPairs : &baseline::blurPairs;
   const std::ptrdiff_t blocks = (zRows + kLanes - 1) / kLanes;
   const double work = static_cast<double>(zRows) * zCols * n * n;
   // About a tenth of a millisecond of blurring per thread at the least.
@@ -189,18 +190,30 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
       // row further up per k1. Other blocks gather their taps first.
       const std::ptrdiff_t firstRow = block * kLanes;
       const std::int32_t top = rows.needed[static_cast<std::size_t>(firstRow)];
-      const bool inPlace =
-          firstRow + kLanes <= zRows &&
-          rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)] == top + kLanes - 1 &&
-          top - reach >= 0 && std::int64_t{top} + kLanes - 1 + reach < height;
+      const bool inside =
+          firstRow + kLanes <= zRows && top - reach >= 0 &&
+          std::int64_t{rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)]} + reach <
+              height;
+      const bool inPlace = inside && rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)] ==
+                                         top + kLanes - 1;
+      // Shrunk by less than a half, the needed rows come in pairs of
+      // neighbours far apart: four such pairs are read where they lie too.
+      bool pairs = inside && !inPlace;
+      std::ptrdiff_t pairAt[kLanes / 2];
+      for (std::int32_t q = 0; pairs && q < kLanes / 2; ++q) {
+        const std::int32_t upper = rows.needed[static_cast<std::size_t>(firstRow + 2 * q)];
+        pairs = rows.needed[static_cast<std::size_t>(firstRow + 2 * q + 1)] == upper + 1;
+        pairAt[q] = std::ptrdiff_t{upper} + reach;
+      }
       for (std::ptrdiff_t first = 0; first < zCols;) {
-        const std::ptrdiff_t last = inPlace ? zCols : chunkEnd(cols.needed, first, reach, n);
+        const bool direct = inPlace || pairs;
+        const std::ptrdiff_t last = direct ? zCols : chunkEnd(cols.needed, first, reach, n);
         // Input columns [colLo, colHi] that the chunk reads, each as n x
         // kLanes values: for k1, the lanes' rows (row + reach - k1).
         const std::int32_t colLo = clamped(std::int64_t{cols.needed[first]} - reach, width);
         const std::int32_t colHi = clamped(std::int64_t{cols.needed[last - 1]} + reach, width);
         const std::ptrdiff_t perColumn = std::ptrdiff_t{n} * kLanes;
-        if (!inPlace) {
+        if (!direct) {
           gathered.resize(static_cast<std::size_t>((colHi - colLo + 1) * perColumn));
           for (std::int32_t c = colLo; c <= colHi; ++c) {
             const double* from = image + static_cast<std::ptrdiff_t>(c) * height;
@@ -210,8 +223,11 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
           }
         }
         // Where column c's values for k1 = 0 start, and the step to the next k1.
+        // (For pairs, where the column starts: the pairs add their rows.)
         const auto columnStart = [&](std::int32_t c) {
-          return inPlace ? image + static_cast<std::ptrdiff_t>(c) * height + top + reach
+          const double* start = image + static_cast<std::ptrdiff_t>(c) * height;
+          return inPlace ? start + top + reach
+                 : pairs ? start
                          : gathered.data() + (c - colLo) * perColumn;
         };
         const std::ptrdiff_t k1Step = inPlace ? -1 : kLanes;
@@ -225,7 +241,11 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
               t[k2] = columnStart(clamped(std::int64_t{q} + reach - k2, width));
             columns[m] = t;
           }
-          loop(columns, g.data(), n, k1Step, sums);
+          if (pairs) {
+            pairLoop(columns, pairAt, g.data(), n, sums);
+          } else {
+            loop(columns, g.data(), n, k1Step, sums);
+          }
           for (std::int32_t m = 0; m < kColumnsAtOnce && group + m < last; ++m) {
             for (std::int32_t l = 0; l < kLanes && firstRow + l < zRows; ++l) {
               z[(firstRow + l) + (group + m) * zRows] = sums[m * kLanes + l];

@@ -23,17 +23,18 @@ std::vector<std::uint64_t> bitsOf(const std::vector<double>& values) {
 // count and instruction set (several threads on the larger cases): needed
 // rows and columns around the lane and group widths, factors whose taps
 // reach past the image, the chunking of wide images, runs of eight rows read where they lie
-// (factors from 0.5 up), and an image holding an infinity and a NaN.
+// (factors from 0.5 up) and four pairs of rows read where they lie (factors below 0.5, the
+// taps inside the image), and an image holding an infinity and a NaN.
 TEST(BlurResize, SameBitsAsThePlainLoops) {
   struct Case {
     std::int32_t height, width;
     double factor;
   };
-  // The last three are large enough for several threads.
-  const Case cases[] = {{2, 2, 0.5},      {2, 2, 3.0},     {3, 50, 0.7},    {17, 9, 0.9},
-                        {40, 33, 0.13},   {61, 70, 0.31},  {30, 600, 0.05}, {64, 64, 1.0},
-                        {25, 31, 2.3},    {300, 7, 0.45},  {80, 30, 0.5},   {45, 26, 0.8},
-                        {200, 900, 0.05}, {500, 400, 0.5}, {700, 500, 1.5}};
+  // The last four are large enough for several threads.
+  const Case cases[] = {{2, 2, 0.5},     {2, 2, 3.0},      {3, 50, 0.7},    {17, 9, 0.9},
+                        {40, 33, 0.13},  {61, 70, 0.31},   {30, 600, 0.05}, {64, 64, 1.0},
+                        {25, 31, 2.3},   {300, 7, 0.45},   {80, 30, 0.5},   {45, 26, 0.8},
+                        {400, 120, 0.2}, {200, 900, 0.05}, {500, 400, 0.5}, {700, 500, 1.5}};
   std::mt19937 random(27);
   std::uniform_real_distribution<double> u(0.0, 1.0);
   for (const Case& c : cases) {
