@@ -1,6 +1,7 @@
 #include "vx_MatchScore/kernel.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -128,8 +129,13 @@ std::optional<GuardReport> scoreWatchingTheGuard(const ConstMapSet& max1Maps,
 // Below this many element-anchor updates a thread costs more than it saves.
 constexpr double kLeastUpdatesPerThread = 1 << 15;
 
+// Below this many MAX1 values a thread of the guard's scan costs more than
+// it saves.
+constexpr double kLeastScannedPerThread = 1 << 18;
+
 // Whether any MAX1 map an element reads holds a value above the guard; when
-// none does, the guard cannot fire and the sums need no check.
+// none does, the guard cannot fire and the sums need no check. The maps are
+// scanned by threads, each map by one of them.
 bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
                   const std::vector<Template>& templates, const RunSettings& run) {
   std::vector<char> used(max1Maps.size(), 0);
@@ -138,11 +144,25 @@ bool guardCanFire(const ConstMapSet& max1Maps, std::int32_t numOrient,
       vx::at(used, *mapIndexOf(element, numOrient)) = 1;
     }
   }
-  const auto anyAbove = run.avx2() ? &avx2::anyAbove : &baseline::anyAbove;
+  std::vector<const ConstFloatMap*> scanned;
+  double values = 0;
   for (std::size_t m = 0; m < max1Maps.size(); ++m) {
-    if (used[m] && anyAbove(max1Maps[m].data(), max1Maps[m].count(), kGuardLimit)) return true;
+    if (!used[m]) continue;
+    scanned.push_back(&max1Maps[m]);
+    values += static_cast<double>(max1Maps[m].count());
   }
-  return false;
+  const auto anyAbove = run.avx2() ? &avx2::anyAbove : &baseline::anyAbove;
+  std::atomic<bool> above{false};
+  parallelFor(static_cast<std::ptrdiff_t>(scanned.size()), 1,
+              threadsFor(run, values, kLeastScannedPerThread),
+              [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+                for (std::ptrdiff_t m = begin; m < end && !above.load(std::memory_order_relaxed);
+                     ++m) {
+                  const ConstFloatMap& map = *vx::at(scanned, m);
+                  if (anyAbove(map.data(), map.count(), kGuardLimit)) above = true;
+                }
+              });
+  return above;
 }
 
 // A template's placed elements, placed by the first item that needs them;

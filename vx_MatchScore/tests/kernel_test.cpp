@@ -95,6 +95,31 @@ TEST(ScoreTemplates, GuardFiresAboveTenThousandOnly) {
   EXPECT_EQ(r.guard->s2value, (values[3] * 1.0f - 0.5f - 0.0f) + (-(0.0f * 10.0f + -1.0f)));
 }
 
+// Maps large enough for the guard's scan to take several threads: a value
+// above the limit in any one map read, first or last, is found, and the
+// report is the reference's.
+TEST(ScoreTemplates, GuardScanFindsAValueInAnyMapAtEveryThreadCount) {
+  Max1Fixture f(16, 256, 256);
+  Template t;
+  for (int m = 0; m < 16; ++m) t.push_back(element(0, 0, static_cast<float>(m), 0, 1, 0));
+  EXPECT_FALSE(scoreTemplatesReference(f.maps, 16, 256, 256, {t}, 1, 0.0f).guard);
+  for (const int m : {0, 9, 15}) {
+    const std::size_t at = m == 9 ? 256 * 100 + 7 : 256 * 256 - 1;
+    f.values[m][at] = 20000.0f;
+    const ScoreResult ref = scoreTemplatesReference(f.maps, 16, 256, 256, {t}, 1, 0.0f);
+    ASSERT_TRUE(ref.guard);
+    vx::testing::forEachRunSetting([&](const std::string& setting, const vx::RunSettings& run) {
+      const ScoreResult fast = scoreTemplates(f.maps, 16, 256, 256, {t}, 1, 0.0f, run);
+      ASSERT_TRUE(fast.guard) << setting << ", map " << m;
+      EXPECT_EQ(fast.guard->iOri, ref.guard->iOri) << setting;
+      EXPECT_EQ(fast.guard->iRow, ref.guard->iRow) << setting;
+      EXPECT_EQ(fast.guard->iCol, ref.guard->iCol) << setting;
+      EXPECT_EQ(fast.guard->s2value, ref.guard->s2value) << setting;
+    });
+    f.values[m][at] = 1.0f;
+  }
+}
+
 TEST(ScoreTemplates, EachEditionKeepsItsOwnRounding) {
   // The inside term and its addition: rounded at every step in the default
   // edition, once in the 32-bit edition.
