@@ -130,8 +130,10 @@ void matchScore(const vx::Entry& entry) {
            sizeof(std::int32_t));
   entry.requireMemory(need);
 
-  // The sums accumulate straight in the zero-filled arrays that are returned.
-  const vx::NewMapCells<float> sum2 = vx::newSingleMapCells(
+  // The sums accumulate straight in the arrays that are returned, which the
+  // kernel writes in full: made unset where the host can, so that they are
+  // not zero-filled on the calling thread first.
+  const vx::NewMapCells<float> sum2 = vx::newUnsetSingleMapCells(
       templateCells.count, 1, static_cast<std::int32_t>(templates.size()),
       vx::subsampledExtent(max1.height, subsample), vx::subsampledExtent(max1.width, subsample));
   const std::optional<vx::score::GuardReport> guard =
