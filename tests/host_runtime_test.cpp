@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "test_support.hpp"
 #include "vx/maps.hpp"
@@ -85,6 +86,28 @@ TEST(HostRuntime, NewArraysReadAsZerosWhereverTheirMemoryComesFrom) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// An unset array has the shape and class asked for and holds what is
+// written into it; checked builds set every bit of it first. (The Windows
+// interface has no unset creation.)
+TEST(HostRuntime, UnsetArraysHoldWhatIsWritten) {
+  for (const mwSize count : {mwSize{0}, mwSize{6}, mwSize{1} << 18}) {
+    const mwSize dims[] = {count, 2};
+    mxArray* array = mxCreateUninitNumericArray(2, dims, mxINT32_CLASS, mxREAL);
+    EXPECT_EQ(mxGetClassID(array), mxINT32_CLASS);
+    EXPECT_EQ(mxGetM(array), count);
+    EXPECT_EQ(mxGetN(array), 2u);
+    auto* values = static_cast<std::int32_t*>(mxGetData(array));
+#ifndef NDEBUG
+    EXPECT_EQ(std::count(values, values + 2 * count, -1), static_cast<std::ptrdiff_t>(2 * count));
+#endif
+    std::fill(values, values + 2 * count, 5);
+    EXPECT_EQ(std::count(values, values + 2 * count, 5), static_cast<std::ptrdiff_t>(2 * count));
+    mxDestroyArray(array);
+  }
+}
+#endif
 
 TEST(HostRuntime, MissingModuleIsReported) {
   std::string why;

@@ -67,10 +67,11 @@ void peakPool(const vx::Entry& entry) {
 
   std::vector<vx::pool::ShiftTable> tables;
   if (numMaps > 0) tables = vx::pool::orientationShiftTables(numOrient, alongSpan, oriSpan);
+  // The pooling writes every value of every map, so the maps are made unset.
   const vx::NewMapCells<float> max1 =
-      vx::newSingleMapCells(1, numMaps, numMaps, max1Height, max1Width);
+      vx::newUnsetSingleMapCells(1, numMaps, numMaps, max1Height, max1Width);
   const vx::NewMapCells<std::int32_t> trace =
-      vx::newInt32MapCells(1, numMaps, numMaps, max1Height, max1Width);
+      vx::newUnsetInt32MapCells(1, numMaps, numMaps, max1Height, max1Width);
   vx::pool::poolMax1MapsInto(sum1.maps, sum1.height, sum1.width, numOrient, numScale, tables,
                              subsample, max1.maps, trace.maps, vx::runSettings());
 

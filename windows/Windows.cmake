@@ -22,7 +22,10 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/import)
 # The .def files list exactly the functions of the host interface, under
 # the names the header binds a Windows plug-in to (a plain name that the
 # header defines as <name>_700 is listed only in that form).
+# Functions declared only off Windows (#if !defined(_WIN32) ... #endif) are
+# not part of it.
 file(READ ${CMAKE_SOURCE_DIR}/host/vxhost/interface/mex.h interface)
+string(REGEX REPLACE "#if !defined\\(_WIN32\\)[^#]*#endif" "" interface "${interface}")
 string(REGEX MATCHALL "[ *](mx|mex)[A-Za-z]+\\(" declared "${interface}")
 string(REGEX REPLACE "[ *(]" "" declared "${declared}")
 list(REMOVE_ITEM declared mexFunction mexfilerequiredapiversion)

@@ -546,6 +546,12 @@ NewMapCells<std::int32_t> newInt32MapCells(std::int32_t cellRows, std::int32_t c
   return newMapCells<std::int32_t>(mxINT32_CLASS, cellRows, cellCols, count, height, width);
 }
 
+NewMapCells<std::int32_t> newUnsetInt32MapCells(std::int32_t cellRows, std::int32_t cellCols,
+                                                std::int32_t count, std::int32_t height,
+                                                std::int32_t width) {
+  return newMapCells<std::int32_t>(mxINT32_CLASS, cellRows, cellCols, count, height, width, true);
+}
+
 mxArray* makeMapCells(std::int32_t cellRows, std::int32_t cellCols,
                       const std::vector<FloatBuffer>& maps) {
   return mapCells(mxSINGLE_CLASS, cellRows, cellCols, maps);

@@ -61,12 +61,20 @@ std::atomic<std::size_t> liveArrays{0};
 // New arrays read as zeros. The bytes come from calloc, which hands out
 // fresh pages without writing them (they are zero already), so a large
 // array's pages are first touched by whoever writes it, a module's worker
-// threads for instance, and not all on the calling thread.
-std::shared_ptr<Payload> ownedPayload(std::size_t size) {
+// threads for instance, and not all on the calling thread. Unset arrays,
+// for a module that writes every value, come from malloc, so that memory
+// the allocator kept is not zeroed on the calling thread first.
+std::shared_ptr<Payload> ownedPayload(std::size_t size, bool zeroed = true) {
   auto payload = std::make_shared<Payload>();
   if (size != 0) {
-    payload->owned.reset(static_cast<unsigned char*>(std::calloc(size, 1)));
+    payload->owned.reset(
+        static_cast<unsigned char*>(zeroed ? std::calloc(size, 1) : std::malloc(size)));
     if (!payload->owned) throw std::bad_alloc();
+#ifndef NDEBUG
+    // Checked builds set every bit of an unset array, so that a value a
+    // module leaves unwritten shows in the tests' comparisons.
+    if (!zeroed) std::memset(payload->owned.get(), 0xFF, size);
+#endif
   }
   payload->bytes = payload->owned.get();
   payload->size = size;
@@ -163,7 +171,7 @@ void endCall(const char* identifier, const char* text) {
 
 std::size_t liveArrayCount() { return liveArrays; }
 
-mxArray* newArray(mxClassID classId, std::vector<std::size_t> dims) {
+mxArray* newArray(mxClassID classId, std::vector<std::size_t> dims, bool zeroed) {
   auto* array = new mxArray_tag;
   ++liveArrays;
   array->classId = classId;
@@ -172,7 +180,7 @@ mxArray* newArray(mxClassID classId, std::vector<std::size_t> dims) {
   if (classId == mxCELL_CLASS) {
     array->children.assign(n, nullptr);
   } else if (classId != mxSTRUCT_CLASS) {
-    array->data = ownedPayload(n * elementSize(classId));
+    array->data = ownedPayload(n * elementSize(classId), zeroed);
   }
   track(array);
   return array;
@@ -363,6 +371,15 @@ mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId
   if (!isNumeric(classId) && classId != mxLOGICAL_CLASS) misuse("class is not numeric");
   return newArray(classId, dimsOf(ndim, dims));
 }
+
+#if !defined(_WIN32)
+mxArray* mxCreateUninitNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
+                                    mxComplexity complexity) {
+  if (complexity != mxREAL) misuse("complex arrays are not supported");
+  if (!isNumeric(classId) && classId != mxLOGICAL_CLASS) misuse("class is not numeric");
+  return newArray(classId, dimsOf(ndim, dims), false);
+}
+#endif
 
 mxArray* mxCreateCellArray(mwSize ndim, const mwSize* dims) {
   return newArray(mxCELL_CLASS, dimsOf(ndim, dims));

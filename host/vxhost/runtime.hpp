@@ -49,7 +49,7 @@ std::size_t liveArrayCount();
 
 // Arrays of any size the host can hold: dimensions in the host's own size
 // type, whatever the interface's (int on Windows) can show.
-mxArray* newArray(mxClassID classId, std::vector<std::size_t> dims);
+mxArray* newArray(mxClassID classId, std::vector<std::size_t> dims, bool zeroed = true);
 mxArray* newBorrowed(mxClassID classId, std::vector<std::size_t> dims, void* bytes);
 mxArray* newStruct(std::vector<std::string> fieldNames);
 void setField(mxArray* structure, const std::string& name, mxArray* value);

@@ -90,6 +90,13 @@ mxArray* mxGetField(const mxArray* structure, mwIndex index, const char* name);
 /* Array creation. */
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
                               mxComplexity complexity);
+#if !defined(_WIN32)
+/* The same array with its values unset, for a module that writes every one
+ * of them before the array is returned. Not part of the Windows interface,
+ * whose plug-ins make their results with mxCreateNumericArray. */
+mxArray* mxCreateUninitNumericArray(mwSize ndim, const mwSize* dims, mxClassID classId,
+                                    mxComplexity complexity);
+#endif
 mxArray* mxCreateCellArray(mwSize ndim, const mwSize* dims);
 void mxSetCell(mxArray* cell, mwIndex index, mxArray* value);
 void mxDestroyArray(mxArray* array);

@@ -249,9 +249,10 @@ struct NewMapCells {
 NewMapCells<float> newSingleMapCells(std::int32_t cellRows, std::int32_t cellCols,
                                      std::int32_t count, std::int32_t height, std::int32_t width);
 // The same, and a height x width array of the class, with the values left
-// unset where the host makes such arrays (Octave), else zero-filled: for
-// results the kernel writes in full. Zero-filling them on the calling thread
-// took longer than the threads' filtering of a large call.
+// unset where the host makes such arrays (Octave, and our own host off
+// Windows), else zero-filled: for results the kernel writes in full.
+// Zero-filling them on the calling thread took longer than the threads'
+// filtering of a large call.
 NewMapCells<float> newUnsetSingleMapCells(std::int32_t cellRows, std::int32_t cellCols,
                                           std::int32_t count, std::int32_t height,
                                           std::int32_t width);
@@ -259,6 +260,9 @@ mxArray* newUnsetArray(mxClassID classId, std::int32_t rows, std::int32_t cols);
 NewMapCells<std::int32_t> newInt32MapCells(std::int32_t cellRows, std::int32_t cellCols,
                                            std::int32_t count, std::int32_t height,
                                            std::int32_t width);
+NewMapCells<std::int32_t> newUnsetInt32MapCells(std::int32_t cellRows, std::int32_t cellCols,
+                                                std::int32_t count, std::int32_t height,
+                                                std::int32_t width);
 // A cell array whose cell m holds a column of *columns[m] (several cells may
 // name the same values; each gets its own array).
 mxArray* makeColumnCells(std::int32_t cellRows, std::int32_t cellCols,
