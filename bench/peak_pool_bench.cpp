@@ -30,7 +30,7 @@ void BM_poolMax1Maps(benchmark::State& state) {
   const Sum1Fixture f(16, 256, 256);
   for (auto _ : state) {
     auto r = vx::pool::poolMax1Maps(f.maps, 256, 256, 16, 1, 3, 1, 2, vx::runSettings());
-    benchmark::DoNotOptimize(r.max1Maps.data());
+    benchmark::DoNotOptimize(r.max1Maps[0].data());
   }
 }
 BENCHMARK(BM_poolMax1Maps)->Unit(benchmark::kMillisecond);
@@ -39,7 +39,7 @@ void BM_poolMax1MapsReference(benchmark::State& state) {
   const Sum1Fixture f(16, 256, 256);
   for (auto _ : state) {
     auto r = vx::pool::poolMax1MapsReference(f.maps, 256, 256, 16, 1, 3, 1, 2);
-    benchmark::DoNotOptimize(r.max1Maps.data());
+    benchmark::DoNotOptimize(r.max1Maps[0].data());
   }
 }
 BENCHMARK(BM_poolMax1MapsReference)->Unit(benchmark::kMillisecond);
@@ -57,7 +57,7 @@ void BM_poolMax1MapsBig(benchmark::State& state) {
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
     auto r = vx::pool::poolMax1Maps(f.maps, 1024, 1024, 16, 1, 3, 1, 2, run);
-    benchmark::DoNotOptimize(r.max1Maps.data());
+    benchmark::DoNotOptimize(r.max1Maps[0].data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 16 *
                           (1024 * 1024 + 2 * 512 * 512) * 4);

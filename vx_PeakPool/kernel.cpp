@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <tuple>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "vx/edition.hpp"
 #include "vx/parallel.hpp"
@@ -42,23 +49,16 @@ std::int32_t roundedOffset(float cosineOrSine, std::int32_t signedDistance) {
   return static_cast<std::int32_t>(std::floor(x));
 }
 
-// The maps are zero-filled, or left unset (kUnset) for a pooling that
-// writes every position of every map.
-template <typename... Fill>
 PoolResult makeResult(std::int32_t mapHeight, std::int32_t mapWidth, std::int32_t numOrient,
                       std::int32_t numScale, std::int32_t alongSpan, std::int32_t oriSpan,
-                      std::int32_t subsample, Fill... fill) {
+                      std::int32_t subsample) {
   PoolResult result;
   result.max1Height = subsampledExtent(mapHeight, subsample);
   result.max1Width = subsampledExtent(mapWidth, subsample);
   const std::int32_t numMaps = numScale * numOrient;
   if (numMaps > 0) result.shiftTables = orientationShiftTables(numOrient, alongSpan, oriSpan);
-  result.max1Maps.reserve(static_cast<std::size_t>(numMaps));
-  result.max1Trace.reserve(static_cast<std::size_t>(numMaps));
-  for (std::int32_t m = 0; m < numMaps; ++m) {
-    result.max1Maps.emplace_back(result.max1Height, result.max1Width, fill...);
-    result.max1Trace.emplace_back(result.max1Height, result.max1Width, fill...);
-  }
+  result.max1Maps = MapBlock<float>(numMaps, result.max1Height, result.max1Width);
+  result.max1Trace = MapBlock<std::int32_t>(numMaps, result.max1Height, result.max1Width);
   return result;
 }
 
@@ -135,8 +135,8 @@ PoolResult poolMax1MapsReference(const ConstMapSet& sum1Maps, std::int32_t mapHe
     for (std::int32_t iOri = 0; iOri < numOrient; ++iOri) {
       const std::int32_t m = iOri + iScale * numOrient;
       const ShiftTable& table = vx::at(result.shiftTables, iOri);
-      FloatBuffer& max1 = vx::at(result.max1Maps, m);
-      IntBuffer& trace = vx::at(result.max1Trace, m);
+      const FloatMap max1 = result.max1Maps[static_cast<std::size_t>(m)];
+      const IntMap trace = result.max1Trace[static_cast<std::size_t>(m)];
       for (std::int32_t j = 0; j < result.max1Width; ++j) {
         for (std::int32_t i = 0; i < result.max1Height; ++i) {
           float best = kNoResponse;
@@ -239,14 +239,81 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
   // maps are made unset and their pages are first touched by the pooling's
   // threads, each in the columns it pools.
   PoolResult result =
-      makeResult(mapHeight, mapWidth, numOrient, numScale, alongSpan, oriSpan, subsample, kUnset);
+      makeResult(mapHeight, mapWidth, numOrient, numScale, alongSpan, oriSpan, subsample);
   MapSet max1;
   IntMapSet trace;
-  for (auto& map : result.max1Maps) max1.push_back(map.view());
-  for (auto& map : result.max1Trace) trace.push_back(map.view());
+  for (std::size_t m = 0; m < result.max1Maps.size(); ++m) {
+    max1.push_back(result.max1Maps[m]);
+    trace.push_back(result.max1Trace[m]);
+  }
   poolMax1MapsInto(sum1Maps, mapHeight, mapWidth, numOrient, numScale, result.shiftTables,
                    subsample, max1, trace, run);
   return result;
+}
+
+namespace {
+
+// Huge pages are asked for blocks of at least one such page.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+MapBlockMemory::MapBlockMemory(std::size_t bytes) {
+  if (bytes == 0) return;
+#if defined(__linux__)
+  if (bytes >= kHugePage) {
+    // Mapped a huge page longer than asked, then cut to a huge-page
+    // boundary, so that the block's pages can be huge ones.
+    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(mapped, aligned - start);
+    const std::uintptr_t tail = aligned + length;
+    const std::uintptr_t mappedEnd = start + length + kHugePage;
+    if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
+    data_ = reinterpret_cast<void*>(aligned);
+    mapped_ = length;
+    madvise(data_, length, MADV_HUGEPAGE);  // a request only: refused, the pages stay small
+  } else
+#endif
+  {
+    data_ = std::malloc(bytes);
+    if (data_ == nullptr) throw std::bad_alloc();
+  }
+#ifndef NDEBUG
+  // Checked builds set every bit (a NaN, or -1), so that a value the
+  // pooling leaves unwritten shows in the tests' comparisons.
+  std::memset(data_, 0xFF, bytes);
+#endif
+}
+
+MapBlockMemory::MapBlockMemory(MapBlockMemory&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
+
+MapBlockMemory& MapBlockMemory::operator=(MapBlockMemory&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+MapBlockMemory::~MapBlockMemory() { release(); }
+
+void MapBlockMemory::release() {
+#if defined(__linux__)
+  if (mapped_ != 0) {
+    munmap(data_, mapped_);
+    data_ = nullptr;
+    return;
+  }
+#endif
+  std::free(data_);
+  data_ = nullptr;
 }
 
 }  // namespace vx::pool

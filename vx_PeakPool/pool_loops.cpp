@@ -149,6 +149,21 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
   const std::int32_t spare = kStep == 2 ? 1 : 0;
 #if defined(__AVX2__)
   const bool swapped = kStep == 2;
+  for (; i + 32 + spare <= end; i += 32) {
+    Lanes8 a, b, c, d;
+    for (const ColumnShift& s : active) {
+      const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s.index));
+      fetchAhead(s.column + i * step + s.rowOff + nextColumn, 32 * step);
+      a.keep(load8<kStep>(s, step, i), index);
+      b.keep(load8<kStep>(s, step, i + 8), index);
+      c.keep(load8<kStep>(s, step, i + 16), index);
+      d.keep(load8<kStep>(s, step, i + 24), index);
+    }
+    store8(a, swapped, best + i, trace + i);
+    store8(b, swapped, best + i + 8, trace + i + 8);
+    store8(c, swapped, best + i + 16, trace + i + 16);
+    store8(d, swapped, best + i + 24, trace + i + 24);
+  }
   for (; i + 16 + spare <= end; i += 16) {
     Lanes8 a, b;
     for (const ColumnShift& s : active) {

@@ -93,6 +93,11 @@ std::vector<std::vector<float>> makeMaps(int count, int h, int w, std::uint32_t 
   return maps;
 }
 
+template <typename T>
+std::vector<T> valuesOf(vx::MapView<T> map) {
+  return std::vector<T>(map.data(), map.data() + map.count());
+}
+
 ConstMapSet viewsOf(const std::vector<std::vector<float>>& maps, int h, int w) {
   ConstMapSet set;
   for (const auto& m : maps) set.emplace_back(m.data(), h, w);
@@ -119,8 +124,8 @@ TEST(Pooling, TiesGoToTheLowestShiftAndOutOfMapShiftsAreSkipped) {
   std::vector<std::vector<float>> maps = {{5.0f, 5.0f, 2.0f, 9.0f}};
   const PoolResult r = poolMax1Maps(viewsOf(maps, h, w), h, w, 1, 1, 1, 0, 1, machineSettings());
   // Row 0: backward shift leaves the map; forward ties with the centre.
-  EXPECT_EQ(r.max1Maps[0].values(), (std::vector<float>{5.0f, 5.0f, 9.0f, 9.0f}));
-  EXPECT_EQ(r.max1Trace[0].values(), (std::vector<std::int32_t>{0, 0, 2, 0}));
+  EXPECT_EQ(valuesOf(r.max1Maps[0]), (std::vector<float>{5.0f, 5.0f, 9.0f, 9.0f}));
+  EXPECT_EQ(valuesOf(r.max1Trace[0]), (std::vector<std::int32_t>{0, 0, 2, 0}));
 }
 
 TEST(Pooling, SubsampleBeyondTheMapGivesEmptyMaps) {
@@ -167,14 +172,14 @@ TEST(Pooling, FastFormMatchesTheReferenceBitForBit) {
           poolMax1Maps(set, c.h, c.w, c.numOrient, c.numScale, c.along, c.ori, c.sub, run);
       ASSERT_EQ(fast.max1Maps.size(), ref.max1Maps.size());
       for (std::size_t m = 0; m < ref.max1Maps.size(); ++m) {
-        const auto& a = fast.max1Maps[m].values();
-        const auto& b = ref.max1Maps[m].values();
+        const auto a = valuesOf(fast.max1Maps[m]);
+        const auto b = valuesOf(ref.max1Maps[m]);
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t i = 0; i < a.size(); ++i) {
           ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0)
               << setting << ": map " << m << " element " << i;
         }
-        ASSERT_EQ(fast.max1Trace[m].values(), ref.max1Trace[m].values())
+        ASSERT_EQ(valuesOf(fast.max1Trace[m]), valuesOf(ref.max1Trace[m]))
             << setting << ": map " << m;
       }
     });
