@@ -55,7 +55,7 @@ void interpolate(const Axis& rows, const Axis& cols, const double* z, std::int32
                  std::int32_t newWidth, double* out, const RunSettings& run) {
   const std::ptrdiff_t zRows = static_cast<std::ptrdiff_t>(rows.needed.size());
   // About a tenth of a millisecond of interpolation per thread at the least.
-  const int threads = threadsFor(run, static_cast<double>(newHeight) * newWidth, 1 << 17);
+  const int threads = threadsFor(run, static_cast<double>(newHeight) * newWidth, 1 << 15);
   parallelFor(newWidth, 16, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
     for (std::ptrdiff_t j = begin; j < end; ++j) {
       const double* here = z + cols.at[j] * zRows;
@@ -91,6 +91,24 @@ std::ptrdiff_t chunkEnd(const std::vector<std::int32_t>& needed, std::ptrdiff_t 
   while (last + kColumnsAtOnce <= count &&
          std::ptrdiff_t{needed[last + kColumnsAtOnce - 1]} - needed[first] + 2 * reach + 1 <=
              span) {
+    last += kColumnsAtOnce;
+  }
+  return last;
+}
+
+// Input columns a band of blocks read where they lie spans at the most,
+// unless one group's taps need more.
+constexpr std::ptrdiff_t kBandColumns = 128;
+
+// The needed columns [first, last) of one band: whole groups while the
+// input columns they read stay within kBandColumns (at least one group).
+std::ptrdiff_t bandEnd(const std::vector<std::int32_t>& needed, std::ptrdiff_t first,
+                       std::int32_t reach) {
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(needed.size());
+  std::ptrdiff_t last = std::min(first + kColumnsAtOnce, count);
+  while (last + kColumnsAtOnce <= count &&
+         std::ptrdiff_t{needed[last + kColumnsAtOnce - 1]} - needed[first] + 2 * reach + 1 <=
+             kBandColumns) {
     last += kColumnsAtOnce;
   }
   return last;
@@ -167,53 +185,103 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
   const auto pairLoop = run.avx2() ? &avx2::blurPairs : &baseline::blurPairs;
   const std::ptrdiff_t blocks = (zRows + kLanes - 1) / kLanes;
   const double work = static_cast<double>(zRows) * zCols * n * n;
-  // About a tenth of a millisecond of blurring per thread at the least.
-  const int threads = threadsFor(run, work, 1 << 21);
-  parallelFor(blocks, 1, threads, [&](std::ptrdiff_t blockBegin, std::ptrdiff_t blockEnd) {
+  // A twentieth to a tenth of a millisecond of blurring per thread at the
+  // least (few taps cost more per multiply-add than many).
+  const int threads = threadsFor(run, work, 1 << 19);
+  // How each block of kLanes needed rows reads its taps. Eight consecutive
+  // rows whose taps all lie inside the image are read where they lie: for
+  // k1 the lanes' pixels are eight neighbours, one row further up per k1.
+  // Shrunk by less than a half, the needed rows come in pairs of neighbours
+  // far apart: four such pairs are read where they lie too. Other blocks
+  // gather their taps first.
+  enum class Reading { kInPlace, kPairs, kGathered };
+  struct Block {
+    Reading reading = Reading::kGathered;
+    std::ptrdiff_t pairAt[kLanes / 2] = {};
+  };
+  std::vector<Block> plan(static_cast<std::size_t>(blocks));
+  for (std::ptrdiff_t block = 0; block < blocks; ++block) {
+    const std::ptrdiff_t firstRow = block * kLanes;
+    if (firstRow + kLanes > zRows) continue;
+    const auto neededRow = [&](std::ptrdiff_t l) {
+      return rows.needed[static_cast<std::size_t>(firstRow + l)];
+    };
+    const std::int32_t top = neededRow(0);
+    if (top - reach < 0 || std::int64_t{neededRow(kLanes - 1)} + reach >= height) continue;
+    Block& b = plan[static_cast<std::size_t>(block)];
+    bool pairs = true;
+    for (std::int32_t q = 0; q < kLanes / 2; ++q) {
+      pairs = pairs && neededRow(2 * q + 1) == neededRow(2 * q) + 1;
+      b.pairAt[q] = std::ptrdiff_t{neededRow(2 * q)} + reach;
+    }
+    if (neededRow(kLanes - 1) == top + kLanes - 1) {
+      b.reading = Reading::kInPlace;
+    } else if (pairs) {
+      b.reading = Reading::kPairs;
+    }
+  }
+  // Blocks read where they lie go a few at a time over a band of columns,
+  // then the next band: one block across every column touched a page of
+  // the image per column, far more pages than the address cache holds.
+  const std::ptrdiff_t blocksAtOnce = std::max<std::ptrdiff_t>(
+      1, std::min<std::ptrdiff_t>(8, blocks / (4 * std::ptrdiff_t{threads})));
+  const std::ptrdiff_t bunches = (blocks + blocksAtOnce - 1) / blocksAtOnce;
+  parallelFor(bunches, 1, threads, [&](std::ptrdiff_t bunchBegin, std::ptrdiff_t bunchEnd) {
     std::vector<double> gathered;
     std::vector<std::int32_t> tapRows(static_cast<std::size_t>(n) * kLanes);
     std::vector<const double*> taps(static_cast<std::size_t>(kColumnsAtOnce) * n);
     double sums[kLanes * kColumnsAtOnce];
-    for (std::ptrdiff_t block = blockBegin; block < blockEnd; ++block) {
-      // The block's rows; lanes past the last needed row repeat it.
-      // For k1 and lane l, the input row that weight g(k1) meets.
-      for (std::int32_t l = 0; l < kLanes; ++l) {
-        const std::int32_t row = rows.needed[static_cast<std::size_t>(
-            std::min<std::ptrdiff_t>(block * kLanes + l, zRows - 1))];
-        for (std::int32_t k1 = 0; k1 < n; ++k1) {
-          tapRows[static_cast<std::size_t>(k1) * kLanes + l] =
-              clamped(std::int64_t{row} + reach - k1, height);
+    // The needed columns [first, last) of one block, in groups; columnStart(c)
+    // is where column c's values for k1 = 0 start, k1Step the step to the
+    // next k1 (for pairs, where the column starts: the pairs add their rows).
+    const auto blurGroups = [&](std::ptrdiff_t block, std::ptrdiff_t first, std::ptrdiff_t last,
+                                const auto& columnStart, std::ptrdiff_t k1Step) {
+      const Block& b = plan[static_cast<std::size_t>(block)];
+      const std::ptrdiff_t firstRow = block * kLanes;
+      for (std::ptrdiff_t group = first; group < last; group += kColumnsAtOnce) {
+        const double* const* columns[kColumnsAtOnce];
+        for (std::int32_t m = 0; m < kColumnsAtOnce; ++m) {
+          const std::int32_t q =
+              cols.needed[static_cast<std::size_t>(std::min(group + m, last - 1))];
+          const double** t = taps.data() + std::ptrdiff_t{m} * n;
+          for (std::int32_t k2 = 0; k2 < n; ++k2)
+            t[k2] = columnStart(clamped(std::int64_t{q} + reach - k2, width));
+          columns[m] = t;
+        }
+        if (b.reading == Reading::kPairs) {
+          pairLoop(columns, b.pairAt, g.data(), n, sums);
+        } else {
+          loop(columns, g.data(), n, k1Step, sums);
+        }
+        for (std::int32_t m = 0; m < kColumnsAtOnce && group + m < last; ++m) {
+          for (std::int32_t l = 0; l < kLanes && firstRow + l < zRows; ++l) {
+            z[(firstRow + l) + (group + m) * zRows] = sums[m * kLanes + l];
+          }
         }
       }
-      // Eight consecutive rows whose taps all lie inside the image are read
-      // where they lie: for k1 the lanes' pixels are eight neighbours, one
-      // row further up per k1. Other blocks gather their taps first.
-      const std::ptrdiff_t firstRow = block * kLanes;
-      const std::int32_t top = rows.needed[static_cast<std::size_t>(firstRow)];
-      const bool inside =
-          firstRow + kLanes <= zRows && top - reach >= 0 &&
-          std::int64_t{rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)]} + reach <
-              height;
-      const bool inPlace = inside && rows.needed[static_cast<std::size_t>(firstRow + kLanes - 1)] ==
-                                         top + kLanes - 1;
-      // Shrunk by less than a half, the needed rows come in pairs of
-      // neighbours far apart: four such pairs are read where they lie too.
-      bool pairs = inside && !inPlace;
-      std::ptrdiff_t pairAt[kLanes / 2];
-      for (std::int32_t q = 0; pairs && q < kLanes / 2; ++q) {
-        const std::int32_t upper = rows.needed[static_cast<std::size_t>(firstRow + 2 * q)];
-        pairs = rows.needed[static_cast<std::size_t>(firstRow + 2 * q + 1)] == upper + 1;
-        pairAt[q] = std::ptrdiff_t{upper} + reach;
-      }
-      for (std::ptrdiff_t first = 0; first < zCols;) {
-        const bool direct = inPlace || pairs;
-        const std::ptrdiff_t last = direct ? zCols : chunkEnd(cols.needed, first, reach, n);
-        // Input columns [colLo, colHi] that the chunk reads, each as n x
-        // kLanes values: for k1, the lanes' rows (row + reach - k1).
-        const std::int32_t colLo = clamped(std::int64_t{cols.needed[first]} - reach, width);
-        const std::int32_t colHi = clamped(std::int64_t{cols.needed[last - 1]} + reach, width);
-        const std::ptrdiff_t perColumn = std::ptrdiff_t{n} * kLanes;
-        if (!direct) {
+    };
+    for (std::ptrdiff_t bunch = bunchBegin; bunch < bunchEnd; ++bunch) {
+      const std::ptrdiff_t blockBegin = bunch * blocksAtOnce;
+      const std::ptrdiff_t blockEnd = std::min(blocks, blockBegin + blocksAtOnce);
+      for (std::ptrdiff_t block = blockBegin; block < blockEnd; ++block) {
+        if (plan[static_cast<std::size_t>(block)].reading != Reading::kGathered) continue;
+        // The block's rows; lanes past the last needed row repeat it.
+        // For k1 and lane l, the input row that weight g(k1) meets.
+        for (std::int32_t l = 0; l < kLanes; ++l) {
+          const std::int32_t row = rows.needed[static_cast<std::size_t>(
+              std::min<std::ptrdiff_t>(block * kLanes + l, zRows - 1))];
+          for (std::int32_t k1 = 0; k1 < n; ++k1) {
+            tapRows[static_cast<std::size_t>(k1) * kLanes + l] =
+                clamped(std::int64_t{row} + reach - k1, height);
+          }
+        }
+        for (std::ptrdiff_t first = 0; first < zCols;) {
+          const std::ptrdiff_t last = chunkEnd(cols.needed, first, reach, n);
+          // Input columns [colLo, colHi] that the chunk reads, each as n x
+          // kLanes values: for k1, the lanes' rows (row + reach - k1).
+          const std::int32_t colLo = clamped(std::int64_t{cols.needed[first]} - reach, width);
+          const std::int32_t colHi = clamped(std::int64_t{cols.needed[last - 1]} + reach, width);
+          const std::ptrdiff_t perColumn = std::ptrdiff_t{n} * kLanes;
           gathered.resize(static_cast<std::size_t>((colHi - colLo + 1) * perColumn));
           for (std::int32_t c = colLo; c <= colHi; ++c) {
             const double* from = image + static_cast<std::ptrdiff_t>(c) * height;
@@ -221,36 +289,25 @@ void blurResize(const double* image, std::int32_t height, std::int32_t width, do
             for (std::ptrdiff_t t = 0; t < perColumn; ++t)
               to[t] = from[tapRows[static_cast<std::size_t>(t)]];
           }
+          blurGroups(
+              block, first, last,
+              [&](std::int32_t c) { return gathered.data() + (c - colLo) * perColumn; }, kLanes);
+          first = last;
         }
-        // Where column c's values for k1 = 0 start, and the step to the next k1.
-        // (For pairs, where the column starts: the pairs add their rows.)
-        const auto columnStart = [&](std::int32_t c) {
-          const double* start = image + static_cast<std::ptrdiff_t>(c) * height;
-          return inPlace ? start + top + reach
-                 : pairs ? start
-                         : gathered.data() + (c - colLo) * perColumn;
-        };
-        const std::ptrdiff_t k1Step = inPlace ? -1 : kLanes;
-        for (std::ptrdiff_t group = first; group < last; group += kColumnsAtOnce) {
-          const double* const* columns[kColumnsAtOnce];
-          for (std::int32_t m = 0; m < kColumnsAtOnce; ++m) {
-            const std::int32_t q =
-                cols.needed[static_cast<std::size_t>(std::min(group + m, last - 1))];
-            const double** t = taps.data() + std::ptrdiff_t{m} * n;
-            for (std::int32_t k2 = 0; k2 < n; ++k2)
-              t[k2] = columnStart(clamped(std::int64_t{q} + reach - k2, width));
-            columns[m] = t;
-          }
-          if (pairs) {
-            pairLoop(columns, pairAt, g.data(), n, sums);
-          } else {
-            loop(columns, g.data(), n, k1Step, sums);
-          }
-          for (std::int32_t m = 0; m < kColumnsAtOnce && group + m < last; ++m) {
-            for (std::int32_t l = 0; l < kLanes && firstRow + l < zRows; ++l) {
-              z[(firstRow + l) + (group + m) * zRows] = sums[m * kLanes + l];
-            }
-          }
+      }
+      for (std::ptrdiff_t first = 0; first < zCols;) {
+        const std::ptrdiff_t last = bandEnd(cols.needed, first, reach);
+        for (std::ptrdiff_t block = blockBegin; block < blockEnd; ++block) {
+          const Reading reading = plan[static_cast<std::size_t>(block)].reading;
+          if (reading == Reading::kGathered) continue;
+          const std::int32_t top = rows.needed[static_cast<std::size_t>(block * kLanes)];
+          const std::ptrdiff_t shift = reading == Reading::kInPlace ? top + reach : 0;
+          blurGroups(
+              block, first, last,
+              [&](std::int32_t c) {
+                return image + static_cast<std::ptrdiff_t>(c) * height + shift;
+              },
+              -1);
         }
         first = last;
       }
