@@ -54,7 +54,7 @@ function found = detect_faces(image, template, options)
   end
   p = template.settings;
   frame = template.frame;
-  bank = oriented_filters(p.numOrient, p.halfWidth, p.wavelength, p.sigma);
+  bank = filter_bank(p);
   grey = to_grey(image);
   if ~all(isfinite(grey(:)))
     error('detect_faces: the image has pixels that are NaN or infinite');
@@ -122,13 +122,14 @@ function found = detect_faces(image, template, options)
   bestScores = zeros(1, numel(factors));
   mapBest = zeros(numel(records), 1, 'single');
   counted = false;
+  dropped = false(1, numel(factors));
   for iR = 1:numel(factors)
     for t = 1:numel(records)
       mapBest(t) = max(sum2{t, iR}(:));
     end
     bestScores(iR) = max(mapBest);
     if stopEarly && double(max(mapBest) - penalties(iR)) < d.threshold
-      sum2(:, iR) = {-Inf(size(sum2{1, iR}), 'single')};
+      dropped(iR) = true;
       continue;
     end
     counted = true;
@@ -139,6 +140,10 @@ function found = detect_faces(image, template, options)
         sum2{t, iR}(raw < d.scoreThreshold) = -Inf;
       end
     end
+  end
+  % The dropped resolutions' maps of -Inf are made only for vx_MatchPeaks.
+  for iR = find(dropped & counted)
+    sum2(:, iR) = {-Inf(size(sum2{1, iR}), 'single')};
   end
   if ~stopEarly
     detections = double(vx_MatchPeaks(sum2, d.suppressRadius, -realmax('single')));
@@ -185,6 +190,18 @@ function found = detect_faces(image, template, options)
   found.bestScores = bestScores;
   found.factors = factors;
   found.seconds = toc(started);
+end
+
+function bank = filter_bank(p)
+% The filters of the template's settings, kept from the last photo whose
+% template had the same ones: making them took 1.7 ms of each search.
+  persistent kept made
+  wanted = [p.numOrient, p.halfWidth, p.wavelength, p.sigma];
+  if isempty(kept) || ~isequal(made, wanted)
+    kept = oriented_filters(p.numOrient, p.halfWidth, p.wavelength, p.sigma);
+    made = wanted;
+  end
+  bank = kept;
 end
 
 function boxes = clip_boxes(boxes, height, width)

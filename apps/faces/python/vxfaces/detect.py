@@ -121,19 +121,20 @@ def penalise(columns, d):
     whose own score is below d.score_threshold drop out (minus infinity),
     unless the search may stop at d.threshold (stop_early).  Then, too, a
     resolution whose best score, lowered, stays below d.threshold gets maps
-    of minus infinity.  Returns the maps, the penalties, the anchors,
-    stop_early and whether any resolution kept its scores.
+    of minus infinity (when another kept its scores; else its maps stay as
+    they are, for nothing is looked for).  Returns the maps, the penalties,
+    the anchors, stop_early and whether any resolution kept its scores.
     """
     anchors = np.array([np.asarray(column[0]).size for column in columns])
     penalties = np.array([d.window_penalty * math.log(n) for n in anchors], np.float32)
     early = stop_early(d, penalties)
-    penalised, counted = [], False
+    penalised, counted, dropped = [], False, []
     for column, penalty in zip(columns, penalties):
         column = [np.asarray(raw) for raw in column]
         # (a NaN best, which the maximum passes on, keeps the scores)
         if early and float(np.max([raw.max() for raw in column]) - penalty) < d.threshold:
-            nothing = np.full(column[0].shape, -np.inf, np.float32)
-            penalised.append([nothing] * len(column))
+            dropped.append(len(penalised))
+            penalised.append(column)
             continue
         counted = True
         maps = []
@@ -143,6 +144,10 @@ def penalise(columns, d):
                 lowered[raw < np.float32(d.score_threshold)] = -np.inf
             maps.append(lowered)
         penalised.append(maps)
+    # The dropped resolutions' maps of minus infinity are made only for match_peaks.
+    for i in dropped if counted else []:
+        nothing = np.full(penalised[i][0].shape, -np.inf, np.float32)
+        penalised[i] = [nothing] * len(penalised[i])
     return penalised, penalties, anchors, early, counted
 
 
