@@ -35,3 +35,40 @@
 %!error <for debugging: stop now> vx_MatchScore(1, {single([1; 20000])}, {record(0, 0, 0, 0, 1, 0)}, 1, 0)
 %!error <warning !! single precision required\.> vx_MatchScore(2, {single(1), 1}, {}, 1, 0)
 %!error <to name a map> vx_MatchScore(2, maps, {record(0, 0, 0, 1, 1, 0)}, 1, 0)
+
+%!test
+%! ## The result arrays come unset from Octave: every value is written, at
+%! ## every thread count and instruction set, into memory that held other
+%! ## values before. A template with no elements gives zeros, a unit element
+%! ## its MAX1 map less the offset, and every setting the bits of the first.
+%! old = {getenv('VX_NUM_THREADS'), getenv('VX_SIMD')};
+%! unwind_protect
+%!   rand('seed', 3);
+%!   big = {single(rand(96, 80)); single(rand(96, 80))};
+%!   none = record(zeros(0, 1), zeros(0, 1), zeros(0, 1), zeros(0, 1), zeros(0, 1), zeros(0, 1));
+%!   n = 20;
+%!   spread = record(randi([-9 9], n, 1), randi([-9 9], n, 1), randi([0 1], n, 1), zeros(n, 1), ...
+%!                   rand(n, 1) + 0.5, rand(n, 1));
+%!   templates = {spread; none; record(0, 0, 1, 0, 1, 0); spread};
+%!   first = [];
+%!   for threads = {'1', '2', '7'}
+%!     for simd = {'sse2', ''}
+%!       setenv('VX_NUM_THREADS', threads{1});
+%!       setenv('VX_SIMD', simd{1});
+%!       litter = repmat({single(-7 * ones(96, 80))}, 8, 1);  # freed just before the call
+%!       litter = [];
+%!       s2 = vx_MatchScore(2, big, templates, 1, 0.25);
+%!       where = sprintf('threads %s, simd "%s"', threads{1}, simd{1});
+%!       assert(isequal(s2{2}, zeros(96, 80, 'single')), where);
+%!       assert(isequal(s2{3}, big{2} - single(0.25)), where);
+%!       assert(isequal(typecast(s2{1}(:), 'uint32'), typecast(s2{4}(:), 'uint32')), where);
+%!       if isempty(first)
+%!         first = s2;
+%!       end
+%!       assert(isequal(typecast(s2{1}(:), 'uint32'), typecast(first{1}(:), 'uint32')), where);
+%!     end
+%!   end
+%! unwind_protect_cleanup
+%!   setenv('VX_NUM_THREADS', old{1});
+%!   setenv('VX_SIMD', old{2});
+%! end_unwind_protect
