@@ -30,7 +30,7 @@ void BM_scoreTemplates(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto r = vx::score::scoreTemplates(maps, 16, 128, 128, templates, 1, 0.1f, vx::runSettings());
-    benchmark::DoNotOptimize(r.sum2Maps.data());
+    benchmark::DoNotOptimize(r.sum2Maps[0].data());
   }
 }
 BENCHMARK(BM_scoreTemplates)->Unit(benchmark::kMillisecond);
@@ -75,7 +75,7 @@ void BM_scoreTemplatesBig(benchmark::State& state) {
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
     auto r = vx::score::scoreTemplates(call.maps, 16, 512, 512, call.templates, 1, 0.1f, run);
-    benchmark::DoNotOptimize(r.sum2Maps.data());
+    benchmark::DoNotOptimize(r.sum2Maps[0].data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 50 * 100 * 512 * 512);
 }

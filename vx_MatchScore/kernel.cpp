@@ -32,19 +32,20 @@ bool insideAfterTruncation(Intermediate position, std::int32_t size) {
   return position > static_cast<Intermediate>(-1) && position < static_cast<Intermediate>(size);
 }
 
-// The result's maps, zero-filled or, for a scoring that writes every value
-// first, unset.
+// The result's maps in one block, zero-filled or, for a scoring that writes
+// every value, unset (first touched by the scoring's threads).
 ScoreResult makeResult(std::int32_t max1Height, std::int32_t max1Width, std::size_t count,
                        std::int32_t subsample, bool zeroFilled) {
   ScoreResult result;
   result.sum2Height = subsampledExtent(max1Height, subsample);
   result.sum2Width = subsampledExtent(max1Width, subsample);
-  // Each map made in place: copying one made map into each would touch
-  // every page twice.
-  result.sum2Maps.resize(count);
-  for (FloatBuffer& map : result.sum2Maps) {
-    map = zeroFilled ? FloatBuffer(result.sum2Height, result.sum2Width)
-                     : FloatBuffer(result.sum2Height, result.sum2Width, kUnset);
+  result.sum2Maps =
+      MapBlock<float>(static_cast<std::int32_t>(count), result.sum2Height, result.sum2Width);
+  if (zeroFilled) {
+    for (std::size_t m = 0; m < count; ++m) {
+      const FloatMap map = result.sum2Maps[m];
+      std::fill(map.data(), map.data() + map.count(), 0.0f);
+    }
   }
   return result;
 }
@@ -325,10 +326,10 @@ ScoreResult scoreTemplates(const ConstMapSet& max1Maps, std::int32_t numOrient,
                            float elementOffset, const RunSettings& run) {
   ScoreResult result = makeResult(max1Height, max1Width, templates.size(), subsample, false);
   MapSet maps;
-  for (FloatBuffer& map : result.sum2Maps) maps.push_back(map.view());
+  for (std::size_t m = 0; m < result.sum2Maps.size(); ++m) maps.push_back(result.sum2Maps[m]);
   result.guard = scoreTemplatesInto(max1Maps, numOrient, max1Height, max1Width, templates,
                                     subsample, elementOffset, maps, run);
-  if (result.guard) result.sum2Maps.clear();
+  if (result.guard) result.sum2Maps = MapBlock<float>();
   return result;
 }
 
@@ -341,7 +342,7 @@ ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t nu
   const std::int32_t sum2Width = result.sum2Width;
 
   for (std::size_t t = 0; t < templates.size(); ++t) {
-    FloatMap sum2 = result.sum2Maps[t].view();
+    const FloatMap sum2 = result.sum2Maps[t];
     for (const TemplateElement& element : templates[t]) {
       const std::int32_t iOri = *truncatedIndex(element.orientation);
       const std::int32_t iScale = *truncatedIndex(element.scale);
@@ -371,7 +372,7 @@ ScoreResult scoreTemplatesReference(const ConstMapSet& max1Maps, std::int32_t nu
           s[l] = static_cast<float>(term + static_cast<Intermediate>(s[l]));
           if (m1 > kGuardLimit) {
             result.guard = GuardReport{s[l], iOri, iScale, iRow, iCol, lambda, logZ, m1};
-            result.sum2Maps.clear();
+            result.sum2Maps = MapBlock<float>();
             return result;
           }
         }

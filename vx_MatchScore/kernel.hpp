@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "vx/map_block.hpp"
 #include "vx/maps.hpp"
 #include "vx/parallel.hpp"
 
@@ -35,7 +36,7 @@ inline constexpr float kGuardLimit = 10000.0f;
 struct ScoreResult {
   std::int32_t sum2Height = 0;
   std::int32_t sum2Width = 0;
-  std::vector<FloatBuffer> sum2Maps;  // empty when the guard fired
+  MapBlock<float> sum2Maps;  // one per template; empty when the guard fired
   std::optional<GuardReport> guard;
 };
 

@@ -8,10 +8,6 @@
 #include <tuple>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "vx/edition.hpp"
 #include "vx/parallel.hpp"
 #include "vx_PeakPool/pool_loops.hpp"
@@ -249,71 +245,6 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
   poolMax1MapsInto(sum1Maps, mapHeight, mapWidth, numOrient, numScale, result.shiftTables,
                    subsample, max1, trace, run);
   return result;
-}
-
-namespace {
-
-// Huge pages are asked for blocks of at least one such page.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-}  // namespace
-
-MapBlockMemory::MapBlockMemory(std::size_t bytes) {
-  if (bytes == 0) return;
-#if defined(__linux__)
-  if (bytes >= kHugePage) {
-    // Mapped a huge page longer than asked, then cut to a huge-page
-    // boundary, so that the block's pages can be huge ones.
-    const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start) munmap(mapped, aligned - start);
-    const std::uintptr_t tail = aligned + length;
-    const std::uintptr_t mappedEnd = start + length + kHugePage;
-    if (mappedEnd > tail) munmap(reinterpret_cast<void*>(tail), mappedEnd - tail);
-    data_ = reinterpret_cast<void*>(aligned);
-    mapped_ = length;
-    madvise(data_, length, MADV_HUGEPAGE);  // a request only: refused, the pages stay small
-  } else
-#endif
-  {
-    data_ = std::malloc(bytes);
-    if (data_ == nullptr) throw std::bad_alloc();
-  }
-#ifndef NDEBUG
-  // Checked builds set every bit (a NaN, or -1), so that a value the
-  // pooling leaves unwritten shows in the tests' comparisons.
-  std::memset(data_, 0xFF, bytes);
-#endif
-}
-
-MapBlockMemory::MapBlockMemory(MapBlockMemory&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), mapped_(std::exchange(other.mapped_, 0)) {}
-
-MapBlockMemory& MapBlockMemory::operator=(MapBlockMemory&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    mapped_ = std::exchange(other.mapped_, 0);
-  }
-  return *this;
-}
-
-MapBlockMemory::~MapBlockMemory() { release(); }
-
-void MapBlockMemory::release() {
-#if defined(__linux__)
-  if (mapped_ != 0) {
-    munmap(data_, mapped_);
-    data_ = nullptr;
-    return;
-  }
-#endif
-  std::free(data_);
-  data_ = nullptr;
 }
 
 }  // namespace vx::pool

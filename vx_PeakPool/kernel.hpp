@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "vx/map_block.hpp"
 #include "vx/maps.hpp"
 #include "vx/parallel.hpp"
 
@@ -22,51 +23,6 @@ struct ShiftTable {
   std::vector<std::int32_t> shiftRow;
   std::vector<std::int32_t> shiftCol;
   std::vector<std::int32_t> shiftOri;
-};
-
-// Equal-sized maps held in one block of memory the pooling owns, its values
-// unset until the pooling writes every one. A large block is asked for in
-// huge pages where the system has them, so that its first touch costs a
-// page fault per 2 MB instead of one per 4 KB.
-class MapBlockMemory {
- public:
-  MapBlockMemory() = default;
-  explicit MapBlockMemory(std::size_t bytes);
-  MapBlockMemory(MapBlockMemory&& other) noexcept;
-  MapBlockMemory& operator=(MapBlockMemory&& other) noexcept;
-  MapBlockMemory(const MapBlockMemory&) = delete;
-  MapBlockMemory& operator=(const MapBlockMemory&) = delete;
-  ~MapBlockMemory();
-  void* data() const { return data_; }
-
- private:
-  void release();
-  void* data_ = nullptr;
-  std::size_t mapped_ = 0;  // bytes mapped for the block, 0 when from malloc
-};
-
-template <typename T>
-class MapBlock {
- public:
-  MapBlock() = default;
-  MapBlock(std::int32_t count, std::int32_t height, std::int32_t width)
-      : count_(count > 0 ? count : 0),
-        height_(height > 0 ? height : 0),
-        width_(width > 0 ? width : 0),
-        memory_(static_cast<std::size_t>(count_) * mapCount() * sizeof(T)) {}
-
-  std::size_t size() const { return static_cast<std::size_t>(count_); }
-  MapView<T> operator[](std::size_t m) const {
-    return MapView<T>(static_cast<T*>(memory_.data()) + static_cast<std::ptrdiff_t>(m) * mapCount(),
-                      height_, width_);
-  }
-
- private:
-  std::ptrdiff_t mapCount() const { return static_cast<std::ptrdiff_t>(height_) * width_; }
-  std::int32_t count_ = 0;
-  std::int32_t height_ = 0;
-  std::int32_t width_ = 0;
-  MapBlockMemory memory_;
 };
 
 struct PoolResult {

@@ -27,6 +27,10 @@ struct Max1Fixture {
   }
 };
 
+std::vector<float> valuesOf(const FloatMap& map) {
+  return std::vector<float>(map.data(), map.data() + map.count());
+}
+
 TemplateElement element(float row, float col, float ori, float scale, float lambda, float logZ) {
   return TemplateElement{row, col, ori, scale, lambda, logZ};
 }
@@ -36,14 +40,14 @@ TEST(ScoreTemplates, SingleUnitElementReproducesItsMax1Map) {
   const ScoreResult r =
       scoreTemplates(f.maps, 2, 6, 5, {{element(0, 0, 1, 1, 1, 0)}}, 1, 0.0f, machineSettings());
   ASSERT_FALSE(r.guard);
-  EXPECT_EQ(r.sum2Maps[0].values(), f.values[3]);
+  EXPECT_EQ(valuesOf(r.sum2Maps[0]), f.values[3]);
 }
 
 TEST(ScoreTemplates, OutsideElementsPayThePenaltyWithoutTheOffset) {
   const Max1Fixture f(1, 4, 4);
   const ScoreResult r = scoreTemplates(f.maps, 1, 4, 4, {{element(4, 0, 0, 0, 2.5f, 0.75f)}}, 1,
                                        100.0f, machineSettings());
-  for (float v : r.sum2Maps[0].values()) EXPECT_EQ(v, -(2.5f * 10.0f + 0.75f));
+  for (float v : valuesOf(r.sum2Maps[0])) EXPECT_EQ(v, -(2.5f * 10.0f + 0.75f));
 }
 
 TEST(ScoreTemplates, OffsetsTruncateTowardZero) {
@@ -66,7 +70,7 @@ TEST(ScoreTemplates, AnchorGridAndEmptyTemplates) {
   ASSERT_EQ(r.sum2Height, 3);
   ASSERT_EQ(r.sum2Width, 1);
   for (int l = 0; l < 3; ++l) EXPECT_EQ(r.sum2Maps[0](l, 0), f.values[0][3 * l]);
-  for (float v : r.sum2Maps[1].values()) EXPECT_EQ(v, 0.0f);
+  for (float v : valuesOf(r.sum2Maps[1])) EXPECT_EQ(v, 0.0f);
   const ScoreResult none =
       scoreTemplates(f.maps, 1, 10, 4, {{element(0, 0, 0, 0, 1, 0)}}, 11, 0.0f, machineSettings());
   EXPECT_EQ(none.sum2Height, 0);
