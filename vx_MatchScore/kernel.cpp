@@ -268,8 +268,8 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
   // zero-filled and each page is first touched by the thread that writes it.
   std::vector<PlacedTemplate> placedTemplates(templates.size());
   parallelFor(numTemplates * strips, 1, threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
-    // Row and column tables for one group of elements.
-    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height) * kElementsTogether);
+    // The row table of one element, the column tables of one group.
+    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(sum2Height));
     std::vector<std::int32_t> colOf(static_cast<std::size_t>(stripWidth) * kElementsTogether);
     PlacedElement group[kElementsTogether];
     for (std::ptrdiff_t item = begin; item < end; ++item) {
@@ -297,19 +297,30 @@ std::optional<GuardReport> scoreTemplatesInto(const ConstMapSet& max1Maps, std::
       const auto numElements = static_cast<std::int32_t>(elements.size());
       for (std::int32_t first = 0; first < numElements; first += kElementsTogether) {
         const std::int32_t count = std::min(kElementsTogether, numElements - first);
+        bool consecutive = true;
         for (std::int32_t j = 0; j < count; ++j) {
-          const TemplateElement& element = vx::at(elements, first + j);
           PlacedElement& placed = group[j];
           placed = vx::at(placedTemplate.elements, first + j);
-          if (!placed.consecutive) {
-            placed =
-                placeRows(element, max1Maps, numOrient, max1Height, subsample, elementOffset,
-                          sum2Height, rowOf.data() + static_cast<std::ptrdiff_t>(j) * sum2Height);
-          }
-          placeColumns(placed, element, max1Width, subsample, kBegin, columns,
+          consecutive = consecutive && placed.consecutive;
+          placeColumns(placed, vx::at(elements, first + j), max1Width, subsample, kBegin, columns,
                        colOf.data() + static_cast<std::ptrdiff_t>(j) * stripWidth);
         }
-        addElements(group, count, strip, sum2Height, columns);
+        if (consecutive) {
+          addElements(group, count, strip, sum2Height, columns);
+          continue;
+        }
+        // A group with skipping rows goes element by element, in order, each
+        // skipping element's row table made again just before its pass.
+        for (std::int32_t j = 0; j < count; ++j) {
+          PlacedElement& placed = group[j];
+          if (!placed.consecutive) {
+            const std::int32_t* columnTable = placed.colOf;
+            placed = placeRows(vx::at(elements, first + j), max1Maps, numOrient, max1Height,
+                               subsample, elementOffset, sum2Height, rowOf.data());
+            placed.colOf = columnTable;
+          }
+          addElements(&placed, 1, strip, sum2Height, columns);
+        }
       }
     }
   });
