@@ -15,7 +15,9 @@
 
 namespace {
 
-void BM_poolIntoHostMapsBig(benchmark::State& state) {
+// With withTrace false, the MAX1 maps alone, as the face road's detect step
+// asks for them (no trace maps handed over).
+void poolIntoHostMapsBig(benchmark::State& state, bool withTrace) {
   constexpr int kMaps = 16, kSide = 1024, kMax1Side = kSide / 2;
   static const std::vector<std::vector<float>> sum1 = [] {
     std::mt19937 gen(11);
@@ -37,13 +39,19 @@ void BM_poolIntoHostMapsBig(benchmark::State& state) {
   const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
   for (auto _ : state) {
     const auto tables = vx::pool::orientationShiftTables(kMaps, 3, 1);
-    vx::pool::poolMax1MapsInto(sum1Maps, kSide, kSide, kMaps, 1, tables, 2, max1Maps, traceMaps,
-                               run);
+    vx::pool::poolMax1MapsInto(sum1Maps, kSide, kSide, kMaps, 1, tables, 2, max1Maps,
+                               withTrace ? traceMaps : vx::IntMapSet{}, run);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMaps *
-                          (std::int64_t{kSide} * kSide + 2 * kMax1Side * kMax1Side) * 4);
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations()) * kMaps *
+      (std::int64_t{kSide} * kSide + (withTrace ? 2 : 1) * kMax1Side * kMax1Side) * 4);
 }
+
+void BM_poolIntoHostMapsBig(benchmark::State& state) { poolIntoHostMapsBig(state, true); }
 BENCHMARK(BM_poolIntoHostMapsBig)->Apply(vx::bench::acrossThreadCounts);
+
+void BM_poolIntoHostMax1MapsBig(benchmark::State& state) { poolIntoHostMapsBig(state, false); }
+BENCHMARK(BM_poolIntoHostMax1MapsBig)->Apply(vx::bench::acrossThreadCounts);
 
 }  // namespace

@@ -68,15 +68,18 @@ void peakPool(const vx::Entry& entry) {
   std::vector<vx::pool::ShiftTable> tables;
   if (numMaps > 0) tables = vx::pool::orientationShiftTables(numOrient, alongSpan, oriSpan);
   // The pooling writes every value of every map, so the maps are made unset.
+  // The trace maps are made and kept only when asked for (the memory need
+  // above counts them either way).
   const vx::NewMapCells<float> max1 =
       vx::newUnsetSingleMapCells(1, numMaps, numMaps, max1Height, max1Width);
-  const vx::NewMapCells<std::int32_t> trace =
-      vx::newUnsetInt32MapCells(1, numMaps, numMaps, max1Height, max1Width);
+  vx::NewMapCells<std::int32_t> trace;
+  if (entry.offersResult(1))
+    trace = vx::newUnsetInt32MapCells(1, numMaps, numMaps, max1Height, max1Width);
   vx::pool::poolMax1MapsInto(sum1.maps, sum1.height, sum1.width, numOrient, numScale, tables,
                              subsample, max1.maps, trace.maps, vx::runSettings());
 
   entry.setResult(0, max1.cells);
-  entry.setResult(1, trace.cells);  // destroyed when not asked for
+  if (entry.offersResult(1)) entry.setResult(1, trace.cells);
   // Every scale's cells hold copies of the same per-orientation tables.
   const auto columns = [&](std::vector<std::int32_t> vx::pool::ShiftTable::*field) {
     std::vector<const std::vector<std::int32_t>*> out;

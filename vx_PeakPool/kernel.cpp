@@ -211,7 +211,7 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
                     const auto jBegin = static_cast<std::int32_t>(item / numOrient) * stripWidth;
                     ColumnTarget target;
                     target.max1 = max1Maps[m].data();
-                    target.trace = max1Trace[m].data();
+                    target.trace = max1Trace.empty() ? nullptr : max1Trace[m].data();
                     target.max1Height = max1Height;
                     target.sum1Height = mapHeight;
                     target.subsample = subsample;

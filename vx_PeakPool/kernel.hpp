@@ -63,8 +63,9 @@ PoolResult poolMax1Maps(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std
 
 // The pooling of poolMax1Maps into maps the caller provides (each
 // max1Height x max1Width, every value written), with the shift tables of
-// the numOrient orientations already built. Uses up to run.threads threads
-// and run's loops.
+// the numOrient orientations already built; with max1Trace empty, the MAX1
+// maps alone (the same values, no trace kept). Uses up to run.threads
+// threads and run's loops.
 void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::int32_t mapWidth,
                       std::int32_t numOrient, std::int32_t numScale,
                       const std::vector<ShiftTable>& shiftTables, std::int32_t subsample,

@@ -26,14 +26,16 @@ struct ColumnShift {
 // (a NaN on either side gives the second), which is the same rule, and the
 // trace takes the new index under the same comparison's mask. The best
 // value and its index stay in registers while all shifts of a block pass.
+// Without kTrace only the maximum is kept: the MAX1 maps alone.
 #if defined(__AVX2__)
+template <bool kTrace>
 struct Lanes8 {
   __m256 best = _mm256_set1_ps(kNoResponse);
   __m256 trace = _mm256_setzero_ps();  // int32 indices, held as float bits
   void keep(__m256 v, __m256 index) {
-    const __m256 better = _mm256_cmp_ps(v, best, _CMP_GT_OQ);
+    if constexpr (kTrace)
+      trace = _mm256_blendv_ps(trace, index, _mm256_cmp_ps(v, best, _CMP_GT_OQ));
     best = _mm256_max_ps(v, best);
-    trace = _mm256_blendv_ps(trace, index, better);
   }
 };
 
@@ -62,25 +64,31 @@ inline __m256 loadLast8(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_
   return _mm256_shuffle_ps(_mm256_loadu_ps(v - 1), _mm256_loadu_ps(v + 7), 0xDD);
 }
 
-inline void store8(const Lanes8& lanes, bool swapped, float* best, std::int32_t* trace) {
+// Positions i .. i+7 of the lanes into the MAX1 column, and the trace column.
+template <bool kTrace>
+inline void store8(const Lanes8<kTrace>& lanes, bool swapped, float* best, std::int32_t* trace,
+                   std::ptrdiff_t i) {
   __m256 b = lanes.best;
   __m256 t = lanes.trace;
   if (swapped) {
     b = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(b), 0xD8));
-    t = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(t), 0xD8));
+    if constexpr (kTrace) t = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(t), 0xD8));
   }
-  _mm256_storeu_ps(best, b);
-  _mm256_storeu_ps(reinterpret_cast<float*>(trace), t);
+  _mm256_storeu_ps(best + i, b);
+  if constexpr (kTrace) _mm256_storeu_ps(reinterpret_cast<float*>(trace + i), t);
 }
 #endif
 
+template <bool kTrace>
 struct Lanes4 {
   __m128 best = _mm_set1_ps(kNoResponse);
   __m128 trace = _mm_setzero_ps();
   void keep(__m128 v, __m128 index) {
-    const __m128 better = _mm_cmpgt_ps(v, best);
+    if constexpr (kTrace) {
+      const __m128 better = _mm_cmpgt_ps(v, best);
+      trace = _mm_or_ps(_mm_and_ps(better, index), _mm_andnot_ps(better, trace));
+    }
     best = _mm_max_ps(v, best);
-    trace = _mm_or_ps(_mm_and_ps(better, index), _mm_andnot_ps(better, trace));
   }
 };
 
@@ -100,9 +108,11 @@ inline __m128 loadLast4(const ColumnShift& s, std::ptrdiff_t step, std::ptrdiff_
   return _mm_shuffle_ps(_mm_loadu_ps(v - 1), _mm_loadu_ps(v + 3), 0xDD);
 }
 
-inline void store4(const Lanes4& lanes, float* best, std::int32_t* trace) {
-  _mm_storeu_ps(best, lanes.best);
-  _mm_storeu_ps(reinterpret_cast<float*>(trace), lanes.trace);
+template <bool kTrace>
+inline void store4(const Lanes4<kTrace>& lanes, float* best, std::int32_t* trace,
+                   std::ptrdiff_t i) {
+  _mm_storeu_ps(best + i, lanes.best);
+  if constexpr (kTrace) _mm_storeu_ps(reinterpret_cast<float*>(trace + i), lanes.trace);
 }
 
 inline __m128 indexBits4(std::int32_t index) { return _mm_castsi128_ps(_mm_set1_epi32(index)); }
@@ -117,6 +127,7 @@ inline void fetchAhead(const float* values, std::ptrdiff_t count) {
 
 // Rows [low, end) one at a time: near the top or bottom, where some shifts
 // fall outside, and runs too short for a vector block.
+template <bool kTrace>
 void poolRows(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::int32_t low,
               std::int32_t end, float* best, std::int32_t* trace) {
   for (std::int32_t i = low; i < end; ++i) {
@@ -131,14 +142,14 @@ void poolRows(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::
       b = better ? v : b;
     }
     best[i] = b;
-    trace[i] = t;
+    if constexpr (kTrace) trace[i] = t;
   }
 }
 
 // Rows [low, end) where every shift reads inside the map: blocks of
 // vectors with the shifts in table order, then one position at a time.
 // kStep is the subsample when it is 1 or 2, and 0 for any other.
-template <int kStep>
+template <int kStep, bool kTrace>
 void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
                 std::ptrdiff_t nextColumn, std::int32_t low, std::int32_t end, float* best,
                 std::int32_t* trace) {
@@ -150,7 +161,7 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
 #if defined(__AVX2__)
   const bool swapped = kStep == 2;
   for (; i + 32 + spare <= end; i += 32) {
-    Lanes8 a, b, c, d;
+    Lanes8<kTrace> a, b, c, d;
     for (const ColumnShift& s : active) {
       const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s.index));
       fetchAhead(s.column + i * step + s.rowOff + nextColumn, 32 * step);
@@ -159,80 +170,83 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
       c.keep(load8<kStep>(s, step, i + 16), index);
       d.keep(load8<kStep>(s, step, i + 24), index);
     }
-    store8(a, swapped, best + i, trace + i);
-    store8(b, swapped, best + i + 8, trace + i + 8);
-    store8(c, swapped, best + i + 16, trace + i + 16);
-    store8(d, swapped, best + i + 24, trace + i + 24);
+    store8(a, swapped, best, trace, i);
+    store8(b, swapped, best, trace, i + 8);
+    store8(c, swapped, best, trace, i + 16);
+    store8(d, swapped, best, trace, i + 24);
   }
   for (; i + 16 + spare <= end; i += 16) {
-    Lanes8 a, b;
+    Lanes8<kTrace> a, b;
     for (const ColumnShift& s : active) {
       const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s.index));
       fetchAhead(s.column + i * step + s.rowOff + nextColumn, 16 * step);
       a.keep(load8<kStep>(s, step, i), index);
       b.keep(load8<kStep>(s, step, i + 8), index);
     }
-    store8(a, swapped, best + i, trace + i);
-    store8(b, swapped, best + i + 8, trace + i + 8);
+    store8(a, swapped, best, trace, i);
+    store8(b, swapped, best, trace, i + 8);
   }
   for (; i + 8 + spare <= end; i += 8) {
-    Lanes8 a;
+    Lanes8<kTrace> a;
     for (const ColumnShift& s : active)
       a.keep(load8<kStep>(s, step, i), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
-    store8(a, swapped, best + i, trace + i);
+    store8(a, swapped, best, trace, i);
   }
 #else
   for (; i + 8 + spare <= end; i += 8) {
-    Lanes4 a, b;
+    Lanes4<kTrace> a, b;
     for (const ColumnShift& s : active) {
       const __m128 index = indexBits4(s.index);
       fetchAhead(s.column + i * step + s.rowOff + nextColumn, 8 * step);
       a.keep(load4<kStep>(s, step, i), index);
       b.keep(load4<kStep>(s, step, i + 4), index);
     }
-    store4(a, best + i, trace + i);
-    store4(b, best + i + 4, trace + i + 4);
+    store4(a, best, trace, i);
+    store4(b, best, trace, i + 4);
   }
 #endif
   for (; i + 4 + spare <= end; i += 4) {
-    Lanes4 a;
+    Lanes4<kTrace> a;
     for (const ColumnShift& s : active) a.keep(load4<kStep>(s, step, i), indexBits4(s.index));
-    store4(a, best + i, trace + i);
+    store4(a, best, trace, i);
   }
   // The rows left over go as one last block ending at the run's end; it
   // overlaps rows already pooled, which it writes again with the same bits.
 #if defined(__AVX2__)
   if (i < end && end - 8 >= low + spare) {
     const std::int32_t last = end - 8;
-    Lanes8 a;
+    Lanes8<kTrace> a;
     for (const ColumnShift& s : active)
       a.keep(loadLast8<kStep>(s, step, last), _mm256_castsi256_ps(_mm256_set1_epi32(s.index)));
-    store8(a, swapped, best + last, trace + last);
+    store8(a, swapped, best, trace, last);
     i = end;
   }
 #endif
   if (i < end && end - 4 >= low + spare) {
     const std::int32_t last = end - 4;
-    Lanes4 a;
+    Lanes4<kTrace> a;
     for (const ColumnShift& s : active)
       a.keep(loadLast4<kStep>(s, step, last), indexBits4(s.index));
-    store4(a, best + last, trace + last);
+    store4(a, best, trace, last);
     i = end;
   }
-  poolRows(active, step, i, end, best, trace);
+  poolRows<kTrace>(active, step, i, end, best, trace);
 }
 
 }  // namespace
 
-void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTarget& to,
-                 std::int32_t jBegin, std::int32_t jEnd) {
+namespace {
+
+template <bool kTrace>
+void poolColumnsOf(const PlacedShift* shifts, std::size_t numshift, const ColumnTarget& to,
+                   std::int32_t jBegin, std::int32_t jEnd) {
   const std::ptrdiff_t height = to.max1Height;
   const std::ptrdiff_t step = to.subsample;
   std::vector<ColumnShift> active;
   active.reserve(numshift);
   for (std::int32_t j = jBegin; j < jEnd; ++j) {
     float* best = to.max1 + static_cast<std::ptrdiff_t>(j) * height;
-    std::int32_t* trace = to.trace + static_cast<std::ptrdiff_t>(j) * height;
+    std::int32_t* trace = kTrace ? to.trace + static_cast<std::ptrdiff_t>(j) * height : nullptr;
     // The shifts that read inside the map in this column, in table order,
     // and the rows where all of them do.
     active.clear();
@@ -248,18 +262,29 @@ void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTa
       insideEnd = std::min(insideEnd, shift.iEnd);
     }
     if (insideLow >= insideEnd) {
-      poolRows(active, step, 0, to.max1Height, best, trace);
+      poolRows<kTrace>(active, step, 0, to.max1Height, best, trace);
       continue;
     }
-    poolRows(active, step, 0, insideLow, best, trace);
+    poolRows<kTrace>(active, step, 0, insideLow, best, trace);
     if (step == 1) {
-      poolInside<1>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
+      poolInside<1, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     } else if (step == 2) {
-      poolInside<2>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
+      poolInside<2, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     } else {
-      poolInside<0>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
+      poolInside<0, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
     }
-    poolRows(active, step, insideEnd, to.max1Height, best, trace);
+    poolRows<kTrace>(active, step, insideEnd, to.max1Height, best, trace);
+  }
+}
+
+}  // namespace
+
+void poolColumns(const PlacedShift* shifts, std::size_t numshift, const ColumnTarget& to,
+                 std::int32_t jBegin, std::int32_t jEnd) {
+  if (to.trace != nullptr) {
+    poolColumnsOf<true>(shifts, numshift, to, jBegin, jEnd);
+  } else {
+    poolColumnsOf<false>(shifts, numshift, to, jBegin, jEnd);
   }
 }
 

@@ -191,6 +191,10 @@ TEST(PeakPoolEntry, ArgumentsAreNeverChangedAndFewerSlotsAreRespected) {
   ASSERT_TRUE(succeeded(r));
   EXPECT_EQ(r.results.size(), 1u);
   EXPECT_TRUE(sameContents(sum1.get(), before.get()));
+  // Asked for alone, the MAX1 maps are those of the full call.
+  const CallResult full = pool(Array::scalar(4), sum1, 2, 1, 2);
+  ASSERT_TRUE(succeeded(full));
+  EXPECT_TRUE(sameContents(r.results[0].get(), full.results[0].get()));
 }
 
 }  // namespace

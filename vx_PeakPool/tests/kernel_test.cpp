@@ -182,6 +182,24 @@ TEST(Pooling, FastFormMatchesTheReferenceBitForBit) {
         ASSERT_EQ(valuesOf(fast.max1Trace[m]), valuesOf(ref.max1Trace[m]))
             << setting << ": map " << m;
       }
+      // The MAX1 maps alone (no trace maps handed over): the same bits, into
+      // maps of NaNs so that a value left unwritten shows.
+      const std::int32_t mh = ref.max1Height, mw = ref.max1Width;
+      std::vector<std::vector<float>> alone(
+          ref.max1Maps.size(),
+          std::vector<float>(static_cast<std::size_t>(mh) * mw, std::nanf("")));
+      MapSet aloneMaps;
+      for (auto& map : alone) aloneMaps.emplace_back(map.data(), mh, mw);
+      poolMax1MapsInto(set, c.h, c.w, c.numOrient, c.numScale, ref.shiftTables, c.sub, aloneMaps,
+                       IntMapSet{}, run);
+      for (std::size_t m = 0; m < alone.size(); ++m) {
+        const auto b = valuesOf(ref.max1Maps[m]);
+        ASSERT_EQ(alone[m].size(), b.size());
+        for (std::size_t i = 0; i < b.size(); ++i) {
+          ASSERT_EQ(std::memcmp(&alone[m][i], &b[i], sizeof(float)), 0)
+              << setting << ": MAX1 alone, map " << m << " element " << i;
+        }
+      }
     });
   }
 }
