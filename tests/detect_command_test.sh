@@ -3,7 +3,7 @@
 # photo with a template file that does not exist yet, the template learned
 # and saved, the header and K detection lines, the best box on the face, no
 # picture without --pictures; the default threshold leaves the photo
-# without lines. Then a set of photos where some cannot be searched: each
+# one line, the face's. Then a set of photos where some cannot be searched: each
 # gets its error line on stdout and stderr, in place, the others their
 # lines, status 1; photos shared among processes print the same lines and
 # pictures, and pictures of photos with the same name stay apart. Last,
@@ -48,8 +48,11 @@ read -r top bottom left right score < <(grep -v '^#' "$work/out" | head -1)
   fail "best box $top $bottom $left $right is not on the face"
 [ ! -e "$work/photo_faces.png" ] || fail "a picture beside the photo without --pictures"
 detect "$work/photo.png" > "$work/out"
-diff <(sed 's/ in [0-9.]* s$//' "$work/out") <(echo "# $work/photo.png: 0 detections") ||
+grep -q "^# $work/photo.png: 1 detections\? in [0-9.]* s$" "$work/out" ||
   fail "the default threshold: $(cat "$work/out")"
+read -r top bottom left right score < <(grep -v '^#' "$work/out")
+[ "$top" -ge 50 ] && [ "$bottom" -le 195 ] && [ "$left" -ge 160 ] && [ "$right" -le 300 ] ||
+  fail "the default threshold's detection $top $bottom $left $right is not the face"
 
 # Three crops, a folder, a missing file, a text file, a truncated photo, a
 # photo too small, and a photo whose name starts with a dash.

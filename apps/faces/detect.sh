@@ -17,10 +17,11 @@
 # of more than a million pixels.
 #
 # Options:
-#   --threshold T  detections scoring below T are dropped (default 13.2). The
+#   --threshold T  detections scoring below T are dropped (default 8.0). The
 #                  score is the log likelihood ratio of face over background,
-#                  less a penalty for the number of places searched; on 45
-#                  face-free photos one detection in 10 photos reaches 13.2
+#                  less a penalty for the number of places searched and what
+#                  the verification stage takes off; on 45 face-free photos
+#                  one detection in 10 photos reaches 8.0
 #                  (apps/faces/calibrate_threshold.sh). Lower it to find more
 #                  faces and more false ones.
 #   --top K        keep the best K detections per photo (default 10; 0: all)

@@ -300,6 +300,36 @@ def test_exif_orientation_read_upright_in_both_hosts(tmp_path):
     assert out == [want] * 8
 
 
+@pytest.mark.skipif(not DATA, reason='needs the face images')
+def test_verification_rescores_the_search_without_it():
+    """Each detection falls by verify_weight times its verifier score's shortfall below verify_floor.
+
+    The same anchors, resolutions and copies as the search without the
+    stage, none higher; a template the weights were not learned for is
+    refused unless the stage is off (detect_faces_test.m checks the host road).
+    """
+    from vxfaces.detect import DetectSettings, detect_faces
+    template = faces.learn_face_template(DATA)[0]
+    grey = faces.read_photo(os.path.join(DATA, 'astronaut.png'))[1]
+    d = DetectSettings()
+    on = detect_faces(grey, template, DetectSettings(top=0, threshold=-np.inf))
+    off = detect_faces(grey, template, DetectSettings(top=0, threshold=-np.inf, verify_weight=0))
+    assert np.isnan(off['verifier_scores']).all() and np.isfinite(on['verifier_scores']).all()
+    key = lambda found: [(*a, r, c) for a, r, c in zip(found['anchor'], found['resolution'], found['copy'])]
+    where = {k: i for i, k in enumerate(key(off))}
+    at = [where[k] for k in key(on)]
+    assert len(at) == len(where)
+    shortfall = np.minimum(on['verifier_scores'] - d.verify_floor, 0)
+    assert np.array_equal(on['scores'], off['scores'][at] + d.verify_weight * shortfall)
+    assert (shortfall < 0).any() and (shortfall == 0).any()
+    other = faces.Template(template)
+    other['record'] = dict(template.record)
+    other['record']['selectedLambda'] = 2 * template.record['selectedLambda']
+    with pytest.raises(ValueError, match='learned for another template'):
+        detect_faces(grey, other, DetectSettings())
+    assert detect_faces(grey, other, DetectSettings(threshold=0, verify_weight=0))['scores'].size
+
+
 @pytest.mark.skipif(not OCTAVE or not DATA, reason='needs Octave and the face images')
 def test_templates_cross_hosts_and_detections_agree(tmp_path):
     """A template saved by either host loads in the other; both detect the same boxes with it.
@@ -343,7 +373,7 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
         for s = 1:3
           found = detect_faces(searches{s, 1}, theirs, searches{s, 2});
           printf('%.17g ', found.sizes, found.factors); printf('\\n');
-          printf('%.17g %.17g %.17g %.17g %.9g\\n', [found.boxes, found.scores]');
+          printf('%.17g %.17g %.17g %.17g %.17g\\n', [found.boxes, found.scores]');
           printf('end\\n');
         end
         """, tmp_path, mat=tmp_path / 'octave.mat', npz=npz, photo=photo,
@@ -366,7 +396,7 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
         found = detect_faces(image, octave_template, settings)
         lines = octave_run.strip('\n').split('\n')
         assert ''.join('%.17g ' % v for v in (*found['sizes'], *found['factors'])) == lines[0]
-        got = ['%.17g %.17g %.17g %.17g %.9g' % (*box, score)
+        got = ['%.17g %.17g %.17g %.17g %.17g' % (*box, score)
                for box, score in zip(found['boxes'], found['scores'])]
         assert got == lines[1:], settings
     assert detect_faces(searches[2][0], octave_template, searches[2][1])['sizes'][-1] > 40
@@ -377,8 +407,8 @@ def test_templates_cross_hosts_and_detections_agree(tmp_path):
         fast = detect_faces(grey, octave_template, DetectSettings(top=0, threshold=threshold))
         kept = full['scores'] >= threshold
         assert not kept.all()
-        for name in ('boxes', 'scores', 'template_scores', 'resolution', 'copy', 'factor',
-                     'rotation', 'stretch'):
+        for name in ('boxes', 'scores', 'template_scores', 'verifier_scores', 'resolution', 'copy',
+                     'factor', 'rotation', 'stretch'):
             want = np.asarray(full[name], np.float64)[kept]
             got = np.asarray(fast[name], np.float64)
             assert got.shape == want.shape and np.array_equal(got.view(np.uint64), want.view(np.uint64)), name

@@ -14,13 +14,15 @@
 %! assert(box_iou(found.boxes(1, :), truth) >= 0.5);
 %! assert(all(diff(found.scores) <= 0));
 %! ## Only anchors whose own score passes the threshold compete; each loses
-%! ## the penalty of its resolution's anchor count, and without the penalty
-%! ## the scores are the template's own.
+%! ## the penalty of its resolution's anchor count and what the verification
+%! ## stage takes off, and without both the scores are the template's own.
 %! assert(all(found.templateScores >= 0));
-%! penalty = detect_settings().windowPenalty * log(found.anchors(found.resolution));
-%! assert(found.scores, found.templateScores - penalty(:), 1e-4);
+%! d = detect_settings();
+%! penalty = d.windowPenalty * log(found.anchors(found.resolution));
+%! verified = d.verifyWeight * min(found.verifierScores - d.verifyFloor, 0);
+%! assert(found.scores, found.templateScores - penalty(:) + verified, 1e-4);
 %! assert(all(found.bestScores(found.resolution)(:) >= found.templateScores - 1e-4));
-%! plain = detect_faces(grey, template, struct('top', 0, 'threshold', 0, 'windowPenalty', 0));
+%! plain = detect_faces(grey, template, struct('top', 0, 'threshold', 0, 'windowPenalty', 0, 'verifyWeight', 0));
 %! assert(plain.scores, plain.templateScores);
 %! assert(max(plain.scores), max(plain.bestScores), 1e-4);
 %! ## Face sizes from the 25-pixel frame up to the shorter side, coarsest first.
@@ -29,9 +31,12 @@
 %! ## Each box is the frame scaled by its copy's stretch, its resolution and
 %! ## the box scale, its centre moved down by the box shift, then clipped to
 %! ## the photo.
-%! d = detect_settings();
+%! ## (Without the verification stage, which leaves few detections here.)
 %! frames = detect_faces(grey, template, struct('top', 0, 'threshold', 0, 'boxScale', 1, 'boxShift', 0));
 %! assert(frames.scores, found.scores);
+%! found = plain;
+%! frames = detect_faces(grey, template, struct('top', 0, 'threshold', 0, 'windowPenalty', 0, ...
+%!                                             'verifyWeight', 0, 'boxScale', 1, 'boxShift', 0));
 %! inside = @(b) all(b > 0, 2) & b(:, 2) < 512 & b(:, 4) < 512;
 %! inner = inside(found.boxes) & inside(frames.boxes);
 %! assert(sum(inner) >= 10);
@@ -40,6 +45,7 @@
 %! assert(frames.boxes(inner, 2) - frames.boxes(inner, 1), 25 * found.stretch(inner) ./ found.factor(inner), 1e-6);
 %! assert(mean(found.boxes(inner, 1:2), 2), mean(frames.boxes(inner, 1:2), 2) + d.boxShift * heights / d.boxScale, 1e-6);
 %! assert(mean(found.boxes(inner, 3:4), 2), mean(frames.boxes(inner, 3:4), 2), 1e-6);
+%! found = detect_faces(grey, template, struct('top', 0, 'threshold', 0));
 %! few = detect_faces(grey, template, struct('top', 3, 'threshold', 0));
 %! assert(few.boxes, found.boxes(1:3, :), 1e-12);
 %! ## Every box inside the photo; the threshold drops the lower scores only.
@@ -47,6 +53,37 @@
 %! high = detect_faces(grey, template, struct('top', 0, 'threshold', 8));
 %! assert(high.scores, found.scores(found.scores >= 8));
 %! assert(isempty(detect_faces(grey, template, struct('threshold', max(found.scores) + 0.01)).scores));
+
+%!test
+%! ## The verification stage rescores the detections of the search without
+%! ## it (the same anchors, resolutions and copies): each falls by
+%! ## verifyWeight times its verifier score's shortfall below verifyFloor,
+%! ## none rises, and those that fall below the threshold are dropped. A
+%! ## template the weights were not learned for is refused, unless the stage
+%! ## is off.
+%! d = detect_settings();
+%! on = detect_faces(grey, template, struct('top', 0, 'threshold', -Inf));
+%! off = detect_faces(grey, template, struct('top', 0, 'threshold', -Inf, 'verifyWeight', 0));
+%! assert(all(isnan(off.verifierScores)) && all(isfinite(on.verifierScores)));
+%! [isIn, at] = ismember([on.anchor, on.resolution, on.copy], [off.anchor, off.resolution, off.copy], 'rows');
+%! assert(all(isIn) && numel(on.scores) == numel(off.scores));
+%! assert(on.scores, off.scores(at) + d.verifyWeight * min(on.verifierScores - d.verifyFloor, 0));
+%! assert(any(on.verifierScores < d.verifyFloor) && any(on.verifierScores > d.verifyFloor));
+%! passed = detect_faces(grey, template, struct('top', 0, 'threshold', 0));
+%! assert(sort(passed.scores), sort(on.scores(on.scores >= 0)));
+%! assert(sum(off.scores >= 0) > numel(passed.scores));
+%! ## The astronaut's face keeps its score: the verifier passes it.
+%! assert(box_iou(on.boxes(1, :), truth) >= 0.5 && on.scores(1) == off.scores(at(1)));
+%! other = template;
+%! other.record.selectedLambda(1) = 2 * other.record.selectedLambda(1);
+%! refused = false;
+%! try
+%!   detect_faces(grey, other);
+%! catch failure
+%!   refused = ~isempty(strfind(failure.message, 'learned for another template'));
+%! end
+%! assert(refused);
+%! assert(~isempty(detect_faces(grey, other, struct('threshold', 0, 'verifyWeight', 0)).scores));
 
 %!test
 %! ## With scoreThreshold <= threshold the search stops at the threshold and

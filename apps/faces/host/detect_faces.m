@@ -8,7 +8,7 @@ function found = detect_faces(image, template, options)
 % is the struct that learn_face_template saves: record, frame, settings.
 % options overrides fields of detect_settings (top, threshold, maxPixels,
 % stepsPerOctave, rotations, stretches, suppressRadius, scoreThreshold,
-% windowPenalty, boxScale, boxShift, progress). With progress a name, a
+% windowPenalty, verifyWeight, verifyFloor, boxScale, boxShift, progress). With progress a name, a
 % photo of more than maxPixels pixels prints a line per resolution to stderr
 % under that name.
 %
@@ -25,7 +25,13 @@ function found = detect_faces(image, template, options)
 %      its number of anchors, so that resolutions compare fairly; the
 %      detections over all copies and resolutions, with neighbours
 %      suppressed (vx_MatchPeaks);
-%   4. each detection's anchor taken back to a box in the photo: the
+%   4. the verification stage (with options.verifyWeight not 0): each
+%      detection's frame cut out of its resolution (vx_PatchCut) is
+%      described by verifier_features and scored by the weights of
+%      read_verifier (learned with hard negatives, learn_verifier); a
+%      detection whose verifier score v is below options.verifyFloor loses
+%      options.verifyWeight * (options.verifyFloor - v) of its score;
+%   5. each detection's anchor taken back to a box in the photo: the
 %      training frame placed on the anchor, scaled by options.boxScale
 %      about its centre and moved down by options.boxShift of its height,
 %      clipped to the photo; detections whose score is below
@@ -37,9 +43,11 @@ function found = detect_faces(image, template, options)
 % infinite are an error.
 %
 % found has boxes (n x 4, [top bottom left right], pixel k covering
-% [k - 1, k]), scores (n x 1, after the penalty), best first, at most
-% options.top of them, and templateScores (the template's own, before it);
-% resolution, copy, rotation, stretch and factor of each (n x 1); sizes and
+% [k - 1, k]), scores (n x 1, after the penalty and the verification
+% stage), best first, at most options.top of them, templateScores (the
+% template's own, before both) and verifierScores (NaN without the stage);
+% anchor (n x 2, the SUM2 anchor of its resolution, 0-based), resolution,
+% copy, rotation, stretch and factor of each (n x 1); sizes and
 % factors of the search, with each resolution's number of anchors (anchors)
 % and best template score over all copies (bestScores); seconds, the time
 % taken.
@@ -155,7 +163,27 @@ function found = detect_faces(image, template, options)
   keep = detections(5, :) >= d.threshold;
   detections = detections(:, keep);
 
-  % 4. Boxes in the photo (the frame on each anchor, calibrated), clipped to
+  % 4. The verification stage: each detection's frame, cut out of its
+  % resolution, is scored by verifier_features and the weights of
+  % read_verifier, and a detection whose verifier score v is below
+  % d.verifyFloor loses d.verifyWeight * (d.verifyFloor - v). Scores only
+  % fall, so the detections that reach d.threshold are among those found.
+  scores = detections(5, :)';
+  verifierScores = NaN(size(scores));
+  if d.verifyWeight ~= 0 && ~isempty(scores)
+    verifier = read_verifier(template.record);
+    features = detection_features(grey, detections([1 2], :)', factors(detections(3, :) + 1), ...
+                                  warps(detections(4, :) + 1, 1), warps(detections(4, :) + 1, 2), ...
+                                  template.record, frame, bank, p);
+    verifierScores = verifier_scores(features, verifier);
+    scores = scores + d.verifyWeight * min(verifierScores - d.verifyFloor, 0);
+    keep = scores >= d.threshold;
+    detections = detections(:, keep);
+    scores = reshape(scores(keep), [], 1);
+    verifierScores = reshape(verifierScores(keep), [], 1);
+  end
+
+  % 5. Boxes in the photo (the frame on each anchor, calibrated), clipped to
   % it; a box over one grey value only (a flat part of the photo) is no face.
   factorOf = reshape(factors(detections(3, :) + 1), [], 1);
   stretchOf = reshape(warps(detections(4, :) + 1, 2), [], 1);
@@ -168,7 +196,7 @@ function found = detect_faces(image, template, options)
   end
   % Best first; equal scores by the box's top, then left edge, then
   % resolution, then copy, so that the order never rests on rounding.
-  keys = sortrows([-detections(5, :)', boxes(:, [1 3]), detections([3 4], :)', ...
+  keys = sortrows([-scores, boxes(:, [1 3]), detections([3 4], :)', ...
                    (1:size(detections, 2))'], 1:5);
   order = keys(~flat(keys(:, 6)), 6);
   if d.top > 0
@@ -176,15 +204,19 @@ function found = detect_faces(image, template, options)
   end
   detections = detections(:, order);
   boxes = boxes(order, :);
+  scores = reshape(scores(order), [], 1);
+  verifierScores = reshape(verifierScores(order), [], 1);
 
   found.resolution = detections(3, :)' + 1;
+  found.anchor = detections([1 2], :)';
   found.copy = detections(4, :)' + 1;
   found.factor = reshape(factors(found.resolution), [], 1);
   found.rotation = reshape(warps(found.copy, 1), [], 1);
   found.stretch = reshape(warps(found.copy, 2), [], 1);
   found.boxes = boxes;
-  found.scores = detections(5, :)';
-  found.templateScores = found.scores + double(reshape(penalties(found.resolution), [], 1));
+  found.scores = scores;
+  found.templateScores = detections(5, :)' + double(reshape(penalties(found.resolution), [], 1));
+  found.verifierScores = verifierScores;
   found.sizes = sizes;
   found.anchors = anchors;
   found.bestScores = bestScores;
@@ -216,8 +248,9 @@ function found = no_detections(sizes, factors, started)
   found.factors = factors;
   found.anchors = zeros(1, numel(found.factors));
   found.bestScores = -Inf(1, numel(found.factors));
+  found.anchor = zeros(0, 2);
   [found.resolution, found.copy, found.factor, found.rotation, found.stretch, ...
-   found.scores, found.templateScores] = deal(zeros(0, 1));
+   found.scores, found.templateScores, found.verifierScores] = deal(zeros(0, 1));
   found.boxes = zeros(0, 4);
   found.seconds = toc(started);
 end

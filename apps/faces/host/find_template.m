@@ -84,12 +84,7 @@ function found = find_template(grey, record, frame, bank, p)
   % patch pixel (a, b) of the frame reads the pixel its offset from the
   % anchor reaches after the copy's stretch and turn, and patch orientation
   % o reads orientation o + rotation.
-  [b, a] = meshgrid(1:frame.width, 1:frame.height);
-  dr = (a - frame.anchorRow * s) * found.stretch;
-  dc = (b - frame.anchorCol * s) * found.stretch;
-  angle = found.rotation * pi / numOrient;
-  rowTable = single(round(dr * cos(angle) - dc * sin(angle)));
-  colTable = single(round(dc * cos(angle) + dr * sin(angle)));
+  [rowTable, colTable] = frame_tables(frame, found.rotation, found.stretch, numOrient, s);
   anchor = ([l k] + 1) * s - 1;
   level = levels{iR};
   found.sum1 = vx_PatchCut(level.sum1, anchor(1), anchor(2), found.rotation, 0, 0, ...

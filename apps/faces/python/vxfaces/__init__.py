@@ -210,12 +210,7 @@ def find_template(grey, record, frame, bank, p):
     found['best_match'] = best[:, int(np.argmax(best[3]))] if best.shape[1] else np.zeros(0)
 
     # The instance's maps through the copy's own frame.
-    b, a = np.meshgrid(np.arange(1, frame.width + 1), np.arange(1, frame.height + 1))
-    dr = (a - frame.anchor_row * s) * stretch
-    dc = (b - frame.anchor_col * s) * stretch
-    angle = rotation * math.pi / n_orient
-    row_table = host_round(dr * math.cos(angle) - dc * math.sin(angle)).astype(np.float32)
-    col_table = host_round(dc * math.cos(angle) + dr * math.sin(angle)).astype(np.float32)
+    row_table, col_table = frame_tables(frame, rotation, stretch, n_orient, s)
     anchor = (np.array([l, k]) + 1) * s - 1
     image, maps = levels[i_r]
     found['sum1'] = call('vx_PatchCut', maps, anchor[0], anchor[1], rotation, 0, 0,
@@ -223,6 +218,22 @@ def find_template(grey, record, frame, bank, p):
     found['grey'] = call('vx_PatchCut', [image.astype(np.float32)], anchor[0], anchor[1],
                          0, 0, 0, row_table, col_table, 1, 1, frame.height, frame.width, nout=1)[0]
     return found
+
+
+def frame_tables(frame, rotation, stretch, n_orient, s):
+    """vx_PatchCut's offset tables for the training frame through a copy's stretch and turn (frame_tables.m).
+
+    Patch pixel (a, b) of the frame reads the pixel its offset from the
+    anchor reaches after the stretch and a turn of rotation steps of
+    pi/n_orient, rounded to whole pixels; single tables.
+    """
+    b, a = np.meshgrid(np.arange(1, frame.width + 1), np.arange(1, frame.height + 1))
+    dr = (a - frame.anchor_row * s) * stretch
+    dc = (b - frame.anchor_col * s) * stretch
+    angle = rotation * math.pi / n_orient
+    row_table = host_round(dr * math.cos(angle) - dc * math.sin(angle)).astype(np.float32)
+    col_table = host_round(dc * math.cos(angle) + dr * math.sin(angle)).astype(np.float32)
+    return row_table, col_table
 
 
 def score_resolutions(grey, factors, records, bank, p, keep_levels=True, before_each=None):
@@ -306,7 +317,7 @@ def learn_face_template(folder=None):
 
 
 __all__ = ['data_folder', 'learn_face_template', 'Settings', 'Frame', 'filter_bank', 'response_maps', 'pool_maps', 'max1_maps', 'learn_template',
-           'template_record', 'template_family', 'resolution_factors', 'find_template',
+           'template_record', 'template_family', 'resolution_factors', 'find_template', 'frame_tables',
            'frame_box', 'anchor_scores', 'Template', 'make_template', 'save_template',
            'load_template', 'read_photo', 'host_round',
            'roc_area', 'box_iou']

@@ -8,6 +8,7 @@ import numpy as np
 from . import filter_bank, match_peaks, score_resolutions, template_family
 from .maps import c_power
 from .settings import DetectSettings
+from .verify import detection_features, read_verifier, verifier_scores
 
 
 def search_factors(height, width, frame, d):
@@ -30,8 +31,10 @@ def detect_faces(grey, template, d=DetectSettings(), progress=None):
 
     template is a vxfaces.Template (record, frame, settings).  Returns a
     dict with boxes (n x 4, [top bottom left right], pixel k covering
-    [k - 1, k], clipped to the photo), scores (n, after the penalty) and
-    template_scores (before it), resolution and copy (1-based), factor,
+    [k - 1, k], clipped to the photo), scores (n, after the penalty and the
+    verification stage), template_scores (the template's own, before both),
+    verifier_scores (NaN without verification), anchor (n x 2, SUM2 anchor,
+    0-based, of its resolution), resolution and copy (1-based), factor,
     rotation, stretch of each, the search's sizes, factors and anchors per
     resolution, and seconds.  As detect_faces.m: detections below
     d.threshold and boxes over a single grey value are dropped, equal scores
@@ -65,24 +68,41 @@ def detect_faces(grey, template, d=DetectSettings(), progress=None):
         detections = np.zeros((5, 0), np.float32)
     detections = detections.astype(np.float64)
     detections = detections[:, detections[4] >= d.threshold]
+    # The verification stage: a detection whose verifier score is below
+    # d.verify_floor loses d.verify_weight times the shortfall; scores only
+    # fall, so the detections that reach d.threshold are among those found.
+    scores = detections[4].copy()
+    checked = np.full(scores.shape, np.nan)
+    if d.verify_weight != 0 and scores.size:
+        verifier = read_verifier(template.record)
+        copies = detections[3].astype(int)
+        features = detection_features(grey, detections[:2].T, factors[detections[2].astype(int)],
+                                      warps[copies, 0], warps[copies, 1], template.record, frame,
+                                      bank, p)
+        checked = verifier_scores(features, verifier)
+        scores = scores + d.verify_weight * np.minimum(checked - d.verify_floor, 0)
+        keep = scores >= d.threshold
+        detections, scores, checked = detections[:, keep], scores[keep], checked[keep]
     frames = detection_boxes(detections[0], detections[1], factors[detections[2].astype(int)],
                              warps[detections[3].astype(int), 1], frame, p.subsample)
     boxes = clip_boxes(calibrated_boxes(frames, d.box_scale, d.box_shift), grey.shape)
     flat = np.array([flat_box(grey, box) for box in boxes], bool)
     # Best first; equal scores by the box's top, then left edge, then
     # resolution, then copy, so that the order never rests on rounding.
-    order = np.lexsort((detections[3], detections[2], boxes[:, 2], boxes[:, 0], -detections[4]))
+    order = np.lexsort((detections[3], detections[2], boxes[:, 2], boxes[:, 0], -scores))
     order = order[~flat[order]]
     if d.top > 0:
         order = order[:d.top]
     detections = detections[:, order]
     boxes = boxes[order]
+    scores, checked = scores[order], checked[order]
 
     resolution = detections[2].astype(int) + 1
     copy = detections[3].astype(int) + 1
     found = dict(resolution=resolution, copy=copy, factor=factors[resolution - 1],
                  rotation=warps[copy - 1, 0], stretch=warps[copy - 1, 1],
-                 scores=detections[4], sizes=sizes, factors=factors, anchors=anchors)
+                 scores=scores, verifier_scores=checked, anchor=detections[:2].T.copy(),
+                 sizes=sizes, factors=factors, anchors=anchors)
     found['template_scores'] = detections[4] + penalties[resolution - 1].astype(np.float64)
     found['boxes'] = boxes
     found['seconds'] = time.perf_counter() - started
@@ -108,7 +128,8 @@ def no_detections(sizes, factors, started):
     """The result for a photo without contrast: the search's sizes, no detections."""
     none = np.zeros(0)
     return dict(resolution=none.astype(int), copy=none.astype(int), factor=none, rotation=none,
-                stretch=none, scores=none, template_scores=none, boxes=np.zeros((0, 4)),
+                stretch=none, scores=none, template_scores=none, verifier_scores=none,
+                anchor=np.zeros((0, 2)), boxes=np.zeros((0, 4)),
                 sizes=sizes, factors=factors, anchors=np.zeros(len(factors), int),
                 seconds=time.perf_counter() - started)
 
