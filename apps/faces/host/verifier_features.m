@@ -37,17 +37,15 @@ function features = verifier_features(patch, record, frame, bank, p)
   numPairs = p.numOrient / 2;
   blockRows = floor(height / 5);
   blockCols = floor(width / 5);
+  % Each block's 50 values of a pair as one column, in the order above, and
+  % every column summed by one cumsum down it (one block at a time, the
+  % loops took 3-4 ms of a 25 x 25 patch).
   means = zeros(numPairs, blockRows * blockCols);
-  for bc = 1:blockCols
-    for br = 1:blockRows
-      rows = (br - 1) * 5 + (1:5);
-      cols = (bc - 1) * 5 + (1:5);
-      for g = 1:numPairs
-        cells = [reshape(max1{2 * g - 1}(rows, cols), [], 1); reshape(max1{2 * g}(rows, cols), [], 1)];
-        total = cumsum(double(cells));
-        means(g, (bc - 1) * blockRows + br) = total(end) / numel(cells);
-      end
-    end
+  inBlocks = @(m) reshape(permute(reshape(double(m(1:5 * blockRows, 1:5 * blockCols)), ...
+                                          5, blockRows, 5, blockCols), [1 3 2 4]), 25, []);
+  for g = 1:numPairs
+    total = cumsum([inBlocks(max1{2 * g - 1}); inBlocks(max1{2 * g})], 1);
+    means(g, :) = total(end, :) / 50;
   end
   features = [values, reshape(means, 1, [])];
 end
