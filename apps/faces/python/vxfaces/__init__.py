@@ -27,7 +27,11 @@ from .store import Template, load_template, make_template, save_template
 
 
 def filter_bank(p):
-    return oriented_filters(p.num_orient, p.half_width, p.wavelength, p.sigma)
+    """The template's filters, in column order: vx.call copied row-order ones for every call."""
+    bank = oriented_filters(p.num_orient, p.half_width, p.wavelength, p.sigma)
+    bank.even = [np.asfortranarray(f) for f in bank.even]
+    bank.odd = [np.asfortranarray(f) for f in bank.odd]
+    return bank
 
 
 def response_maps(images, bank, p, histogram=True):
