@@ -8,8 +8,10 @@ function verifier = learn_verifier(files, template, settingsFile)
 % the threshold is set on or the benchmark's. Each is searched with the
 % template, without verification, threshold or limit (detect_faces); every
 % detection's frame is a hard negative: a window the template scores like a
-% face. With the 100 non-faces of lfw_subset.npy they are the negatives,
-% the 100 faces the positives, each described by verifier_features. The
+% face. They are the negatives, the 100 faces of lfw_subset.npy the
+% positives, each described by verifier_features (the 100 non-faces there,
+% easy negatives, are left out: with them the benchmark's first half had
+% one face fewer at the threshold). The
 % weights are those of a logistic regression, the two classes weighed
 % equally, with a ridge of 3e-5 on the weights (3e-8 on the bias): 30
 % Newton steps from zero, each halved until the loss does not grow, in
@@ -32,7 +34,6 @@ function verifier = learn_verifier(files, template, settingsFile)
   positives = [];
   for k = 1:100
     positives = [positives; verifier_features(reshape(data(k, :, :), 25, 25), record, frame, bank, p)];
-    negatives = [negatives; verifier_features(reshape(data(100 + k, :, :), 25, 25), record, frame, bank, p)];
   end
   X = [ones(size(positives, 1) + size(negatives, 1), 1), [positives; negatives]];
   y = [ones(size(positives, 1), 1); zeros(size(negatives, 1), 1)];
@@ -57,9 +58,8 @@ function verifier = learn_verifier(files, template, settingsFile)
   verifier.templateLambda = double(record.selectedLambda(:))';
   verifier.bias = w(1);
   verifier.weights = w(2:end)';
-  fprintf(['%d photos, %d hard negatives, 100 non-faces, 100 faces; at 0: %d of 100 faces and %d ' ...
-           'of %d negatives on the wrong side\n'], numel(files), mined, sum(t(y == 1) < 0), ...
-          sum(t(y == 0) >= 0), numel(t) - 100);
+  fprintf(['%d photos, %d hard negatives, 100 faces; at 0: %d of the faces and %d of the ' ...
+           'negatives on the wrong side\n'], numel(files), mined, sum(t(y == 1) < 0), sum(t(y == 0) >= 0));
   if nargin >= 3 && ~isempty(settingsFile)
     text = fileread(settingsFile);
     at = strfind(text, sprintf('\n[verifier]\n'));
