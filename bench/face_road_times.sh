@@ -27,8 +27,9 @@
 # before, now and python must be the same boxes and scores, bit for bit.
 # Every road runs as apps/faces/detect.sh runs Octave: OpenMP threads
 # sleeping when idle unless OMP_WAIT_POLICY says otherwise, and the C
-# library keeping freed memory for new arrays unless GLIBC_TUNABLES says
-# otherwise (VX_LIBC_AS_IS=1: the library's own settings).
+# library keeping freed memory for new arrays unless MALLOC_TRIM_THRESHOLD_
+# and MALLOC_MMAP_THRESHOLD_ say otherwise (VX_LIBC_AS_IS=1: the library's
+# own settings).
 # The template is the main job's ($VX_TEMPLATE, default
 # <build>/face_template.mat); run bash tools/main.sh first if it is missing.
 set -euo pipefail
@@ -51,8 +52,10 @@ done
 astronaut=$data/astronaut.png
 big=${TMPDIR:-/tmp}/vx-face-road-2000x3000.png
 export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
-[ -n "${VX_LIBC_AS_IS:-}" ] ||
-  export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432}
+if [ -z "${VX_LIBC_AS_IS:-}" ]; then
+  export MALLOC_TRIM_THRESHOLD_=${MALLOC_TRIM_THRESHOLD_:-67108864}
+  export MALLOC_MMAP_THRESHOLD_=${MALLOC_MMAP_THRESHOLD_:-33554432}
+fi
 quiet() { grep -v 'ignoring const execution_exception' >&2; }
 # Paths go to Octave as data, in the environment.
 if [ ! -f "$big" ]; then

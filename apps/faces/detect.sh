@@ -90,13 +90,16 @@ export VX_DATA_DIR VX_ROOT=$root VX_BUILD=$build VX_TEMPLATE=$template
 # they still shorten it (one OpenMP thread: 0.25 s against 0.15 s on a
 # 512 x 512 photo).
 export OMP_WAIT_POLICY=${OMP_WAIT_POLICY:-passive}
-# The C library keeps up to 256 MB of freed memory for new arrays and takes
-# arrays under 32 MB from it, unless GLIBC_TUNABLES is set: every resolution's
-# maps are new arrays, and the memory given back to the system after one
-# resolution was faulted in again, page by page, for the next (the filtering
-# module's calls on a 512 x 512 photo took 15-19 ms kept, 30-39 ms given
-# back; a 3000 x 2000 photo peaks at the same 0.71 GB either way).
-export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432}
+# The C library keeps up to 64 MB of freed memory for new arrays and takes
+# arrays under 32 MB from it (the values the batch's workers get), unless
+# MALLOC_TRIM_THRESHOLD_ and MALLOC_MMAP_THRESHOLD_ are set: every
+# resolution's maps are new arrays, and the memory given back to the system
+# after one resolution was faulted in again, page by page, for the next (a
+# 512 x 512 photo: 0.079-0.109 s and 0.28-0.30 s of CPU kept, 0.118-0.154 s
+# and 0.43-0.47 s given back; a 3000 x 2000 photo peaks at 0.70-0.71 GB either
+# way).
+export MALLOC_TRIM_THRESHOLD_=${MALLOC_TRIM_THRESHOLD_:-67108864}
+export MALLOC_MMAP_THRESHOLD_=${MALLOC_MMAP_THRESHOLD_:-33554432}
 
 octave() {
   octave-cli --no-gui --norc --quiet --no-window-system --eval "
