@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "runtime.hpp"
@@ -76,6 +77,11 @@ void record(const std::string& module, std::uint64_t argumentsBefore,
   outcome.text(result.console);
   outcome.number(result.results.size());
   for (const Array& slot : result.results) outcome.array(slot.get());
+  // Hosts on several threads record at once. Windows' C library appends by
+  // seeking to the end and then writing, so two unserialised appends can
+  // land on the same place and one line is lost.
+  static std::mutex fileLock;
+  const std::lock_guard<std::mutex> hold(fileLock);
   std::FILE* file = std::fopen(logPath(), "ab");
   if (file == nullptr) return;
   std::fprintf(file, "%s %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", module.c_str(),
