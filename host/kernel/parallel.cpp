@@ -258,8 +258,12 @@ class WorkerPool {
   // returns how many helpers it could not give (0 when all were given),
   // -1 when the pool could not take the run at all.
   std::ptrdiff_t runOn(ChunkRun& run, std::ptrdiff_t helpers) {
+    // A forked child asks before the lock: a parent's worker may have held
+    // it at the fork (waking to find no seat left), and in the child no
+    // thread would ever free it.
+    if (getpid() != owner_) return -1;
     std::unique_lock<std::mutex> lock(mutex_);
-    if (busy_ || getpid() != owner_) return -1;
+    if (busy_) return -1;
     busy_ = true;
     const std::ptrdiff_t wanted = std::min<std::ptrdiff_t>(helpers, mostWorkers_);
     while (static_cast<std::ptrdiff_t>(workers_.size()) < wanted) {
