@@ -17,30 +17,6 @@ function pool_big_call(rounds, threads)
   for o = 1:numOrient
     sum1{o} = single(rand(1024));
   end
-  kept = getenv('VX_NUM_THREADS');
-  counts = {'1', num2str(threads)};
-  results = cell(2, 2);
-  for k = 1:2
-    setenv('VX_NUM_THREADS', counts{k});
-    [results{1, k}, results{2, k}] = vx_PeakPool(numOrient, sum1, 3, 1, 2);
-  end
-  assert(isequal(results(:, 1), results(:, 2)), 'the thread counts give different maps');
-  results = [];
-  times = zeros(rounds, 2);
-  for r = 1:rounds
-    for k = 1:2
-      setenv('VX_NUM_THREADS', counts{k});
-      tic;
-      [max1, trace] = vx_PeakPool(numOrient, sum1, 3, 1, 2);
-      times(r, k) = toc;
-      max1 = [];
-      trace = [];
-    end
-  end
-  setenv('VX_NUM_THREADS', kept);
-  med = median(times, 1);
-  printf('pooling 16 x 1024^2 (alongSpan 3, oriSpan 1, subsample 2), medians of %d interleaved rounds\n', ...
-         rounds);
-  printf('  1 thread %8.1f ms   %d threads %8.1f ms   %5.2fx\n', 1000 * med(1), threads, ...
-         1000 * med(2), med(1) / med(2));
+  thread_scaling('pooling 16 x 1024^2 (alongSpan 3, oriSpan 1, subsample 2)', ...
+                 @() vx_PeakPool(numOrient, sum1, 3, 1, 2), 2, rounds, threads);
 end

@@ -26,28 +26,6 @@ function score_big_call(rounds, threads)
                           'selectedLambda', single(1.5 * ones(100, 1)), ...
                           'selectedLogZ', single(0.25 * ones(100, 1)));
   end
-  kept = getenv('VX_NUM_THREADS');
-  counts = {'1', num2str(threads)};
-  results = cell(1, 2);
-  for k = 1:2
-    setenv('VX_NUM_THREADS', counts{k});
-    results{k} = vx_MatchScore(numOrient, max1, templates, 1, 0.1);
-  end
-  assert(isequal(results{1}, results{2}), 'the thread counts give different sums');
-  results = [];
-  times = zeros(rounds, 2);
-  for r = 1:rounds
-    for k = 1:2
-      setenv('VX_NUM_THREADS', counts{k});
-      tic;
-      s = vx_MatchScore(numOrient, max1, templates, 1, 0.1);
-      times(r, k) = toc;
-      s = [];
-    end
-  end
-  setenv('VX_NUM_THREADS', kept);
-  med = median(times, 1);
-  printf('scoring 50 x 100 elements on 16 x 512^2, medians of %d interleaved rounds\n', rounds);
-  printf('  1 thread %8.1f ms   %d threads %8.1f ms   %5.2fx\n', 1000 * med(1), threads, ...
-         1000 * med(2), med(1) / med(2));
+  thread_scaling('scoring 50 x 100 elements on 16 x 512^2', ...
+                 @() vx_MatchScore(numOrient, max1, templates, 1, 0.1), 1, rounds, threads);
 end
