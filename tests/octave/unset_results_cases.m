@@ -16,19 +16,15 @@ function unset_results_cases()
     for k = 1:rows(cases)
       [name, module, args, nout] = cases{k, :};
       first = '';
-      for threads = {'1', '2', '7'}
-        for simd = {'sse2', ''}
-          setenv('VX_NUM_THREADS', threads{1});
-          setenv('VX_SIMD', simd{1});
-          results = cell(1, nout);
-          [results{:}] = feval(module, args{:});
-          digest = hash('md5', serialised(results));
-          if isempty(first)
-            first = digest;
-          elseif !strcmp(digest, first)
-            error('%s: threads %s, simd "%s" give other bits than 1 thread, sse2', ...
-                  name, threads{1}, simd{1});
-          end
+      for setting = run_settings()
+        where = use_run_setting(setting);
+        results = cell(1, nout);
+        [results{:}] = feval(module, args{:});
+        digest = hash('md5', serialised(results));
+        if isempty(first)
+          first = digest;
+        elseif !strcmp(digest, first)
+          error('%s: %s give other bits than 1 thread, sse2', name, where);
         end
       end
       printf('%s %s\n', name, first);

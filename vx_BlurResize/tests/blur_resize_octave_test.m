@@ -71,16 +71,12 @@
 %!     img = rand(sizes{s});
 %!     for f = factors
 %!       expected = road_resize(img, f);
-%!       for threads = {'1', '2', '7'}
-%!         for simd = {'sse2', ''}
-%!           setenv('VX_NUM_THREADS', threads{1});
-%!           setenv('VX_SIMD', simd{1});
-%!           got = vx_BlurResize(img, f);
-%!           assert(size(got), size(expected));
-%!           assert(isequal(typecast(got(:), 'uint64'), typecast(expected(:), 'uint64')), ...
-%!                  sprintf('%d x %d, factor %g, threads %s, simd "%s"', sizes{s}, f, ...
-%!                          threads{1}, simd{1}));
-%!         end
+%!       for setting = run_settings()
+%!         where = use_run_setting(setting);
+%!         got = vx_BlurResize(img, f);
+%!         assert(size(got), size(expected));
+%!         assert(isequal(typecast(got(:), 'uint64'), typecast(expected(:), 'uint64')), ...
+%!                sprintf('%d x %d, factor %g, %s', sizes{s}, f, where));
 %!       end
 %!     end
 %!   end

@@ -34,16 +34,13 @@
 %!     bank = random_bank(cases{k, 3}, cases{k, 2}, k);
 %!     expected = [conv2_energy(imgs{1}, bank.even, bank.odd), ...
 %!                 conv2_energy(imgs{2}, bank.even, bank.odd)];
-%!     for threads = {'1', '2', '7'}
-%!       for simd = {'sse2', ''}
-%!         setenv('VX_NUM_THREADS', threads{1});
-%!         setenv('VX_SIMD', simd{1});
-%!         got = vx_EnergyMaps(imgs, bank.even, bank.odd);
-%!         assert(size(got), size(expected));
-%!         for m = 1:numel(got)
-%!           assert(isequal(typecast(got{m}(:), 'uint32'), typecast(expected{m}(:), 'uint32')), ...
-%!                  sprintf('case %d, map %d, threads %s, simd "%s"', k, m, threads{1}, simd{1}));
-%!         end
+%!     for setting = run_settings()
+%!       where = use_run_setting(setting);
+%!       got = vx_EnergyMaps(imgs, bank.even, bank.odd);
+%!       assert(size(got), size(expected));
+%!       for m = 1:numel(got)
+%!         assert(isequal(typecast(got{m}(:), 'uint32'), typecast(expected{m}(:), 'uint32')), ...
+%!                sprintf('case %d, map %d, %s', k, m, where));
 %!       end
 %!     end
 %!   end

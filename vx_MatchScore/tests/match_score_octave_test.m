@@ -51,22 +51,18 @@
 %!                   rand(n, 1) + 0.5, rand(n, 1));
 %!   templates = {spread; none; record(0, 0, 1, 0, 1, 0); spread};
 %!   first = [];
-%!   for threads = {'1', '2', '7'}
-%!     for simd = {'sse2', ''}
-%!       setenv('VX_NUM_THREADS', threads{1});
-%!       setenv('VX_SIMD', simd{1});
-%!       litter = repmat({single(-7 * ones(96, 80))}, 8, 1);  # freed just before the call
-%!       litter = [];
-%!       s2 = vx_MatchScore(2, big, templates, 1, 0.25);
-%!       where = sprintf('threads %s, simd "%s"', threads{1}, simd{1});
-%!       assert(isequal(s2{2}, zeros(96, 80, 'single')), where);
-%!       assert(isequal(s2{3}, big{2} - single(0.25)), where);
-%!       assert(isequal(typecast(s2{1}(:), 'uint32'), typecast(s2{4}(:), 'uint32')), where);
-%!       if isempty(first)
-%!         first = s2;
-%!       end
-%!       assert(isequal(typecast(s2{1}(:), 'uint32'), typecast(first{1}(:), 'uint32')), where);
+%!   for setting = run_settings()
+%!     where = use_run_setting(setting);
+%!     litter = repmat({single(-7 * ones(96, 80))}, 8, 1);  # freed just before the call
+%!     litter = [];
+%!     s2 = vx_MatchScore(2, big, templates, 1, 0.25);
+%!     assert(isequal(s2{2}, zeros(96, 80, 'single')), where);
+%!     assert(isequal(s2{3}, big{2} - single(0.25)), where);
+%!     assert(isequal(typecast(s2{1}(:), 'uint32'), typecast(s2{4}(:), 'uint32')), where);
+%!     if isempty(first)
+%!       first = s2;
 %!     end
+%!     assert(isequal(typecast(s2{1}(:), 'uint32'), typecast(first{1}(:), 'uint32')), where);
 %!   end
 %! unwind_protect_cleanup
 %!   setenv('VX_NUM_THREADS', old{1});
