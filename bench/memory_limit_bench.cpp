@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "thread_count.hpp"
+#include "vx/parallel.hpp"
 #include "vx/run_settings.hpp"
 
 namespace {
@@ -53,6 +55,29 @@ void BM_streamProbe(benchmark::State& state) {
                           static_cast<std::int64_t>((count + count / 4) * sizeof(float)));
 }
 BENCHMARK(BM_streamProbe)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same stream split over 1 to 8 threads, one contiguous part each: how
+// far the memory system itself lets a streaming kernel scale, the ceiling
+// for the threaded pooling calls.
+void BM_streamProbeThreads(benchmark::State& state) {
+  const std::size_t count = std::size_t{1} << 26;
+  std::vector<float> in(count, 1.0f);
+  std::vector<float> out(count / 4, 0.0f);
+  const vx::RunSettings run = vx::bench::runWithThreads(state.range(0));
+  const auto stream = run.avx2() ? &streamAvx2 : &streamBaseline;
+  const auto outputs = static_cast<std::ptrdiff_t>(count / 4);
+  const std::ptrdiff_t part = (outputs + run.threads - 1) / run.threads;
+  for (auto _ : state) {
+    vx::parallelFor(outputs, part, run.threads, [&](std::ptrdiff_t begin, std::ptrdiff_t end) {
+      stream(in.data() + 4 * begin, out.data() + begin, static_cast<std::size_t>(end - begin));
+    });
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>((count + count / 4) * sizeof(float)));
+}
+BENCHMARK(BM_streamProbeThreads)->Apply(vx::bench::acrossThreadCounts);
 
 // The scoring update s <- (m1 * lambda - logZ - offset) + s on 2048 anchors
 // that stay in L1: element-anchor updates per second with no memory limit.
