@@ -34,7 +34,8 @@ function vx_build(outdir, edition, verbose)
   beVerbose = nargin >= 3 && strcmp(verbose, 'verbose');
   if beVerbose
     fprintf('vx_build: compiler %s; %s=%s\n', compiler.name, compiler.variable, compiler.flags);
-    fprintf('vx_build: hot loops also built with %s\n', compiler.avx2);
+    fprintf('vx_build: hot loops also built with %s, and with %s where they have 512-bit code\n', ...
+            compiler.avx2, compiler.avx512);
   end
   defines = {};
   if strcmp(edition, 'edition32')
@@ -67,10 +68,15 @@ function vx_build(outdir, edition, verbose)
     files = cellfun(@(f) fullfile(folder, f), names(~isLoops), 'UniformOutput', false);
     fprintf('building %s (%s)\n', name, edition);
     % Hot loops are built twice, for the SSE2 baseline and for AVX2 (never
-    % FMA); the module picks one set when it runs.
+    % FMA), and a third time for AVX-512 where they have code of their own
+    % for it (under __AVX512F__); the module picks one set when it runs.
     objects = {};
     for loops = names(isLoops)
-      for set = {'baseline', 'avx2'}
+      sets = {'baseline', 'avx2'};
+      if ~isempty(strfind(fileread(fullfile(folder, loops{1})), '__AVX512F__'))
+        sets{end + 1} = 'avx512';
+      end
+      for set = sets
         objdir = fullfile(outdir, 'objects', name, set{1});
         if ~exist(objdir, 'dir')
           mkdir(objdir);
@@ -78,6 +84,8 @@ function vx_build(outdir, edition, verbose)
         setFlags = [compiler.flags ' ' compiler.loops];
         if strcmp(set{1}, 'avx2')
           setFlags = [setFlags ' ' compiler.avx2];
+        elseif strcmp(set{1}, 'avx512')
+          setFlags = [setFlags ' ' compiler.avx512];
         end
         [~, stem] = fileparts(loops{1});
         object = fullfile(objdir, [stem compiler.object]);
@@ -106,7 +114,8 @@ function compiler = compiler_settings(isOctave)
   % to the last bit: no fused multiply-adds, no reassociation.
   gnu = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
   compiler = struct('name', 'g++', 'variable', 'CXXFLAGS', 'flags', gnu, 'loops', '-O3', ...
-                    'avx2', '-mavx2 -mno-fma', 'object', '.o');
+                    'avx2', '-mavx2 -mno-fma', 'avx512', '-mavx512f -mavx512bw -mno-fma', ...
+                    'object', '.o');
   if isOctave
     % Octave's mex compiles with the compiler Octave was built with: GCC on
     % Linux, MinGW's GCC on Windows, clang on macOS.
@@ -125,6 +134,7 @@ function compiler = compiler_settings(isOctave)
     compiler.flags = '$COMPFLAGS /std:c++17 /fp:precise /EHsc /O2';
     compiler.loops = '';
     compiler.avx2 = '/arch:AVX2';
+    compiler.avx512 = '/arch:AVX512';
     compiler.object = '.obj';
   else
     % MinGW on Windows, clang on macOS, GCC on Linux.
@@ -133,7 +143,8 @@ function compiler = compiler_settings(isOctave)
       % Single arithmetic in SSE registers, never in x87 extended precision.
       compiler.flags = [compiler.flags ' -msse2 -mfpmath=sse -mstackrealign'];
     elseif strcmp(computer('arch'), 'maca64')
-      compiler.avx2 = '';  % the second set of loops is never chosen there
+      compiler.avx2 = '';  % the wider sets of loops are never chosen there
+      compiler.avx512 = '';
     end
   end
 end

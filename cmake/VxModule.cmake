@@ -12,11 +12,15 @@ function(vx_link_plugin target)
   endif()
 endfunction()
 
-# vx_add_module(<name> KERNEL <sources...> ENTRY <source> [LOOPS <sources...>])
+# vx_add_module(<name> KERNEL <sources...> ENTRY <source> [LOOPS <sources...> [AVX512]])
 #
 # LOOPS are the kernel's hot loops, compiled twice into the kernel: once for
 # the SSE2 baseline and once with -mavx2 (never FMA), inside the namespaces
 # named by VX_LOOPS (baseline or avx2); the kernel picks one at run time.
+# With AVX512 they are compiled a third time, with -mavx512f -mavx512bw
+# (never FMA), as avx512, for loops that have code of their own for it
+# (under __AVX512F__; vx_build.m finds them by that); other modules run their
+# AVX2 loops on that path.
 #
 # Builds, for every edition, the module's kernel library and its plug-ins:
 #   <build>/modules/<edition>/<name>.so   for our own host (.mexw64 or
@@ -24,12 +28,16 @@ endfunction()
 #   <build>/octave/<edition>/<name>.mex   for GNU Octave, with <name>.m, its help
 # Each plug-in exports only mexFunction.
 function(vx_add_module name)
-  cmake_parse_arguments(M "" "ENTRY" "KERNEL;LOOPS" ${ARGN})
+  cmake_parse_arguments(M "AVX512" "ENTRY" "KERNEL;LOOPS" ${ARGN})
   foreach(edition IN LISTS VX_EDITIONS)
     set(kernel ${name}_kernel_${edition})
     set(loop_objects)
     if(M_LOOPS)
-      foreach(path baseline avx2)
+      set(paths baseline avx2)
+      if(M_AVX512)
+        list(APPEND paths avx512)
+      endif()
+      foreach(path IN LISTS paths)
         set(loops ${name}_loops_${path}_${edition})
         add_library(${loops} OBJECT ${M_LOOPS})
         target_link_libraries(${loops} PRIVATE vx_edition_${edition})
@@ -39,6 +47,8 @@ function(vx_add_module name)
         target_compile_options(${loops} PRIVATE -O3)
         if(path STREQUAL "avx2")
           target_compile_options(${loops} PRIVATE -mavx2 -mno-fma)
+        elseif(path STREQUAL "avx512")
+          target_compile_options(${loops} PRIVATE -mavx512f -mavx512bw -mno-fma)
         endif()
         list(APPEND loop_objects $<TARGET_OBJECTS:${loops}>)
       endforeach()

@@ -7,6 +7,7 @@
 
 #include "vx/binding.hpp"
 #include "vx/host.hpp"
+#include "vx/run_settings.hpp"
 
 namespace vx {
 namespace {
@@ -43,6 +44,49 @@ TEST(Binding, ScalarReaders) {
     EXPECT_EQ(entry.singleTruncated(arg(1, "x")), c.singleTruncated) << c.value;
     EXPECT_EQ(entry.single(arg(1, "x")), static_cast<float>(c.value));
     EXPECT_EQ(entry.real(arg(1, "x")), c.value);
+  }
+}
+
+// VX_SIMD names a path the CPU has, or the call ends: a path beyond the
+// CPU's best (as on a CPU without AVX-512 or AVX2), or a name of none.
+TEST(Binding, InstructionPathsAreTakenOnlyWhereTheCpuHasThem) {
+  using Set = InstructionSet;
+  struct Case {
+    const char* name;
+    Set best;
+    Set path;
+  };
+  const std::vector<Case> taken = {{"sse2", Set::kBaseline, Set::kBaseline},
+                                   {"sse2", Set::kAvx512, Set::kBaseline},
+                                   {"avx2", Set::kAvx2, Set::kAvx2},
+                                   {"avx2", Set::kAvx512, Set::kAvx2},
+                                   {"avx512", Set::kAvx512, Set::kAvx512}};
+  for (const Case& c : taken) {
+    EXPECT_EQ(namedInstructionSet(c.name, c.best), c.path) << c.name;
+  }
+  struct Refused {
+    const char* name;
+    Set best;
+    const char* text;
+  };
+  const std::vector<Refused> refused = {
+      {"avx512", Set::kAvx2,
+       "VX_SIMD is \"avx512\": this CPU has no avx512 (its best path is avx2)"},
+      {"avx512", Set::kBaseline,
+       "VX_SIMD is \"avx512\": this CPU has no avx512 (its best path is sse2)"},
+      {"avx2", Set::kBaseline, "VX_SIMD is \"avx2\": this CPU has no avx2 (its best path is sse2)"},
+      {"AVX2", Set::kAvx512,
+       "VX_SIMD is \"AVX2\": expected sse2, avx2 or avx512 (this CPU's best path is avx512)"},
+      {"avx", Set::kAvx2,
+       "VX_SIMD is \"avx\": expected sse2, avx2 or avx512 (this CPU's best path is avx2)"}};
+  for (const Refused& c : refused) {
+    try {
+      namedInstructionSet(c.name, c.best);
+      ADD_FAILURE() << c.name << " taken";
+    } catch (const EntryFailure& f) {
+      EXPECT_EQ(f.kind(), ErrorKind::kArgument) << c.name;
+      EXPECT_STREQ(f.what(), c.text);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_support.hpp"
+#include "vx/parallel.hpp"
 
 namespace vx::test {
 namespace {
@@ -180,6 +181,31 @@ TEST(MemoryBudget, TheLimitIsInclusiveAndSettingsThatHoldNoNumberAreErrors) {
     EXPECT_TRUE(succeeded(pool())) << good;
   }
   setEnvironment("VX_NUM_THREADS", nullptr);
+  // And the instruction path: each one the CPU has, and no other.
+  for (const InstructionSet path :
+       {InstructionSet::kBaseline, InstructionSet::kAvx2, InstructionSet::kAvx512}) {
+    const char* name = instructionSetName(path);
+    setEnvironment("VX_SIMD", name);
+    const CallResult r = pool();
+    if (cpuHas(path)) {
+      EXPECT_TRUE(succeeded(r)) << name;
+    } else {
+      EXPECT_TRUE(failedWith(r, std::string("VX_SIMD is \"") + name + "\": this CPU has no " +
+                                    name + " (its best path is " +
+                                    instructionSetName(bestInstructionSet()) + ")"))
+          << name;
+      EXPECT_EQ(r.identifier, "vx:vx_PeakPool:argument") << name;
+    }
+  }
+  setEnvironment("VX_SIMD", "sse3");
+  const CallResult unknown = pool();
+  EXPECT_NE(unknown.error.find("VX_SIMD is \"sse3\": expected sse2, avx2 or avx512"),
+            std::string::npos)
+      << unknown.error;
+  EXPECT_EQ(unknown.identifier, "vx:vx_PeakPool:argument");
+  setEnvironment("VX_SIMD", "");
+  EXPECT_TRUE(succeeded(pool()));
+  setEnvironment("VX_SIMD", nullptr);
   EXPECT_TRUE(succeeded(warp()));  // unset again: the default budget
 }
 

@@ -1,5 +1,6 @@
-// The hot loop of the energy maps, built once for each instruction set (see
-// vx_add_module's LOOPS); the kernel picks one set per call.
+// The hot loop of the energy maps, built once for each instruction set,
+// AVX-512 included (see vx_add_module's LOOPS); the kernel picks one set
+// per call.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ constexpr std::int32_t kRowBlock = 16;
   }
 VX_DECLARE_ENERGY_LOOPS(baseline)
 VX_DECLARE_ENERGY_LOOPS(avx2)
+VX_DECLARE_ENERGY_LOOPS(avx512)
 #undef VX_DECLARE_ENERGY_LOOPS
 
 }  // namespace vx::energy

@@ -43,7 +43,9 @@ void energyMaps(const double* image, std::int32_t height, std::int32_t width,
       for (std::ptrdiff_t r = 0; r < stride; ++r) to[r] = from[clamped(r - half, height)];
     }
   });
-  const auto loop = run.avx2() ? &avx2::energyColumn : &baseline::energyColumn;
+  const auto loop = run.avx512() ? &avx512::energyColumn
+                    : run.avx2() ? &avx2::energyColumn
+                                 : &baseline::energyColumn;
   const std::ptrdiff_t numFilters = static_cast<std::ptrdiff_t>(filters.size());
   const std::ptrdiff_t items = numFilters * width;
   const double perColumn = 2.0 * side * side * static_cast<double>(height);

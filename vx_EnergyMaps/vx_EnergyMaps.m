@@ -26,9 +26,9 @@
 %
 %   Environment: VX_NUM_THREADS, a positive whole number, caps the threads a
 %   call uses (default: the CPUs the process may run on; 1 runs on the
-%   calling thread alone); VX_SIMD=sse2 keeps to the SSE2 loops (default:
-%   AVX2 where the CPU has it). The results are the same bits whatever they
-%   hold.
+%   calling thread alone); VX_SIMD=sse2, avx2 or avx512 picks the loops
+%   (default: AVX-512, else AVX2, where the CPU has it). The results are the
+%   same bits whatever they hold.
 %
 %   Errors (err.identifier)
 %     vx:vx_EnergyMaps:class     an image or filter is not a real, full

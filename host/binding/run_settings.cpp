@@ -11,6 +11,23 @@
 
 namespace vx {
 
+InstructionSet namedInstructionSet(const std::string& name, InstructionSet best) {
+  for (const InstructionSet path :
+       {InstructionSet::kBaseline, InstructionSet::kAvx2, InstructionSet::kAvx512}) {
+    if (name != instructionSetName(path)) continue;
+    // Each path includes the ones before it, so the CPU has every path up
+    // to its best.
+    if (path <= best) return path;
+    throw EntryFailure(ErrorKind::kArgument, "VX_SIMD is \"" + name + "\": this CPU has no " +
+                                                 name + " (its best path is " +
+                                                 instructionSetName(best) + ")");
+  }
+  throw EntryFailure(ErrorKind::kArgument, "VX_SIMD is \"" + name +
+                                               "\": expected sse2, avx2 or avx512 (this CPU's "
+                                               "best path is " +
+                                               instructionSetName(best) + ")");
+}
+
 RunSettings runSettings() {
   RunSettings run = machineSettings();
   const std::optional<std::string> threadSetting = environmentValue("VX_NUM_THREADS");
@@ -31,7 +48,9 @@ RunSettings runSettings() {
     }
     run.threads = static_cast<int>(value);
   }
-  if (environmentValue("VX_SIMD") == "sse2") run.instructions = InstructionSet::kBaseline;
+  const std::optional<std::string> simdSetting = environmentValue("VX_SIMD");
+  if (simdSetting && !simdSetting->empty())
+    run.instructions = namedInstructionSet(*simdSetting, bestInstructionSet());
   return run;
 }
 

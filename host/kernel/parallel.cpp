@@ -395,6 +395,8 @@ void parallelFor(std::ptrdiff_t count, std::ptrdiff_t grain, int threads,
   run.rethrowFailure();
 }
 
+// The compiler's CPU check also asks whether the system saves the wider
+// registers on a thread switch, so a path it reports can run.
 bool cpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
@@ -404,8 +406,43 @@ bool cpuHasAvx2() {
 #endif
 }
 
+bool cpuHasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return cpuHasAvx2() && __builtin_cpu_supports("avx512f") != 0 &&
+         __builtin_cpu_supports("avx512bw") != 0;
+#else
+  return false;
+#endif
+}
+
+bool cpuHas(InstructionSet instructions) {
+  switch (instructions) {
+    case InstructionSet::kBaseline:
+      return true;
+    case InstructionSet::kAvx2:
+      return cpuHasAvx2();
+    case InstructionSet::kAvx512:
+      return cpuHasAvx512();
+  }
+  return false;
+}
+
 InstructionSet bestInstructionSet() {
+  if (cpuHasAvx512()) return InstructionSet::kAvx512;
   return cpuHasAvx2() ? InstructionSet::kAvx2 : InstructionSet::kBaseline;
+}
+
+const char* instructionSetName(InstructionSet instructions) {
+  switch (instructions) {
+    case InstructionSet::kBaseline:
+      return "sse2";
+    case InstructionSet::kAvx2:
+      return "avx2";
+    case InstructionSet::kAvx512:
+      return "avx512";
+  }
+  return "?";
 }
 
 RunSettings machineSettings() { return RunSettings{usableCpus(), bestInstructionSet()}; }

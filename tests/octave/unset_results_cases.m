@@ -3,9 +3,9 @@
 ## Calls the modules whose results come in arrays made with their values
 ## unset (vx_PeakPool, vx_MatchScore, vx_EnergyMaps, vx_BlurResize) and
 ## vx_BestMatch, whose kernel maps are made unset, over a table of edge
-## cases, each at 1, 2 and 7 threads with both instruction sets, and prints
-## one line per case: its name and a digest of every result's class, size
-## and bits. Every setting must give the same bits, else it stops with an
+## cases, each at every setting of run_settings() (1, 2 and 7 threads on
+## each instruction path the CPU has), and prints one line per case: its
+## name and a digest of every result's class, size and bits. Every setting must give the same bits, else it stops with an
 ## error. tests/unset_results_test.sh runs it with the C library's fresh
 ## memory filled with different bytes and compares the lines: a value that
 ## a module leaves unwritten shows as a different digest.

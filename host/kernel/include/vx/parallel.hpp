@@ -13,8 +13,10 @@
 
 namespace vx {
 
-// The loops a kernel runs: the SSE2 baseline, or AVX2 where the CPU has it.
-enum class InstructionSet { kBaseline, kAvx2 };
+// The loops a kernel runs: the SSE2 baseline, AVX2, or AVX-512 (F and BW).
+// Each path includes the ones before it: a module with no 512-bit loops of
+// its own runs its AVX2 loops on the AVX-512 path.
+enum class InstructionSet { kBaseline, kAvx2, kAvx512 };
 
 // What one call may use: how many threads, and which loops. Kernels take it
 // as an input and never read the environment; the binding makes it once per
@@ -23,14 +25,21 @@ enum class InstructionSet { kBaseline, kAvx2 };
 struct RunSettings {
   int threads = 1;
   InstructionSet instructions = InstructionSet::kBaseline;
-  bool avx2() const { return instructions == InstructionSet::kAvx2; }
+  // AVX2 loops may run: the AVX2 path or the AVX-512 path.
+  bool avx2() const { return instructions >= InstructionSet::kAvx2; }
+  bool avx512() const { return instructions == InstructionSet::kAvx512; }
 };
 
 // The CPUs this process may run on (at least 1).
 int usableCpus();
+// Whether the CPU, and the system's saving of its registers, allow a path.
 bool cpuHasAvx2();
-// AVX2 where the CPU has it, else the baseline.
+bool cpuHasAvx512();
+bool cpuHas(InstructionSet instructions);
+// The widest path the CPU has: AVX-512, else AVX2, else the baseline.
 InstructionSet bestInstructionSet();
+// The name VX_SIMD gives a path: "sse2", "avx2" or "avx512".
+const char* instructionSetName(InstructionSet instructions);
 // Every usable CPU and the best loops: what a call runs with when the
 // environment sets nothing.
 RunSettings machineSettings();
