@@ -63,6 +63,10 @@ PoolResult makeResult(std::int32_t mapHeight, std::int32_t mapWidth, std::int32_
 // Below this many shift-position updates a thread costs more than it saves.
 constexpr double kLeastUpdatesPerThread = 1 << 15;
 
+// Maps whose SUM1 columns lie a whole number of 4 kB apart: their loops
+// stagger the shifts over neighbouring blocks (ColumnTarget::staggered).
+constexpr std::int32_t kAliasingRows = 1024;
+
 float shiftAngle(std::int32_t iOri, std::int32_t numOrient) {
   // Default edition: product and quotient each rounded to single. 32-bit
   // edition: both in double, rounded to single once.
@@ -215,6 +219,7 @@ void poolMax1MapsInto(const ConstMapSet& sum1Maps, std::int32_t mapHeight, std::
                     target.max1Height = max1Height;
                     target.sum1Height = mapHeight;
                     target.subsample = subsample;
+                    target.staggered = mapHeight % kAliasingRows == 0;
                     poolColumns(placed[o].data(), placed[o].size(), target, jBegin,
                                 std::min(max1Width, jBegin + stripWidth));
                   }

@@ -146,13 +146,79 @@ void poolRows(const std::vector<ColumnShift>& active, std::ptrdiff_t step, std::
   }
 }
 
+#if defined(__AVX2__)
+// Shifts [first, last) in table order on the kLanes * 8 positions from i.
+template <int kStep, bool kTrace, int kLanes>
+inline void keepBlock(Lanes8<kTrace>* block, const ColumnShift* first, const ColumnShift* last,
+                      std::ptrdiff_t step, std::ptrdiff_t nextColumn, std::ptrdiff_t i) {
+  for (const ColumnShift* s = first; s != last; ++s) {
+    const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s->index));
+    fetchAhead(s->column + i * step + s->rowOff + nextColumn, 8 * kLanes * step);
+#pragma GCC unroll 4
+    for (int l = 0; l < kLanes; ++l) block[l].keep(load8<kStep>(*s, step, i + 8 * l), index);
+  }
+}
+
+// Rows from low in blocks of kLanes * 8, the shifts cut into kGroups runs
+// in table order, run g working on the block g blocks behind run 0's: each
+// block still takes every shift in table order, one run after the other,
+// its lanes handed on in registers. Where SUM1 columns lie a whole number
+// of 4 kB apart, the up to 21 columns one block reads fall into the same
+// cache sets and evict each other; runs on different blocks read different
+// sets. Returns the first row not pooled.
+template <int kStep, bool kTrace, int kGroups, int kLanes>
+std::int32_t poolStaggeredOf(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
+                             std::ptrdiff_t nextColumn, std::int32_t low, std::int32_t end,
+                             float* best, std::int32_t* trace) {
+  constexpr std::int32_t kRows = 8 * kLanes;
+  const std::int32_t spare = kStep == 2 ? 1 : 0;
+  const std::int32_t blocks = (end - spare - low) / kRows;
+  const std::size_t n = active.size();
+  if (blocks < kGroups || n < kGroups) return low;
+  const ColumnShift* bounds[kGroups + 1];
+  for (int g = 0; g <= kGroups; ++g) bounds[g] = active.data() + (n * g) / kGroups;
+  const bool swapped = kStep == 2;
+  Lanes8<kTrace> state[kGroups][kLanes];
+  for (std::int32_t t = 0; t < blocks + kGroups - 1; ++t) {
+#pragma GCC unroll 4
+    for (int g = 0; g < kGroups; ++g) {
+      const std::int32_t b = t - g;
+      if (b < 0 || b >= blocks) continue;
+      keepBlock<kStep, kTrace, kLanes>(state[g], bounds[g], bounds[g + 1], step, nextColumn,
+                                       low + kRows * b);
+      if (g == kGroups - 1) {
+#pragma GCC unroll 4
+        for (int l = 0; l < kLanes; ++l)
+          store8(state[g][l], swapped, best, trace, low + kRows * b + 8 * l);
+      }
+    }
+#pragma GCC unroll 4
+    for (int g = kGroups - 1; g > 0; --g)
+#pragma GCC unroll 4
+      for (int l = 0; l < kLanes; ++l) state[g][l] = state[g - 1][l];
+#pragma GCC unroll 4
+    for (int l = 0; l < kLanes; ++l) state[0][l] = Lanes8<kTrace>{};
+  }
+  return low + kRows * blocks;
+}
+
+// Two runs on blocks of 32 rows: measured fastest on maps of 1024 rows
+// (three runs, blocks of 8 or 16 rows, or 24 and 48, were slower).
+template <int kStep, bool kTrace>
+std::int32_t poolStaggered(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
+                           std::ptrdiff_t nextColumn, std::int32_t low, std::int32_t end,
+                           float* best, std::int32_t* trace) {
+  return poolStaggeredOf<kStep, kTrace, 2, 4>(active, step, nextColumn, low, end, best, trace);
+}
+#endif
+
 // Rows [low, end) where every shift reads inside the map: blocks of
 // vectors with the shifts in table order, then one position at a time.
 // kStep is the subsample when it is 1 or 2, and 0 for any other.
 template <int kStep, bool kTrace>
 void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
                 std::ptrdiff_t nextColumn, std::int32_t low, std::int32_t end, float* best,
-                std::int32_t* trace) {
+                std::int32_t* trace, bool staggered) {
   std::int32_t i = low;
   // A step-2 vector of n positions reads 2n values, one past its last
   // position's: it needs one more position inside the map.
@@ -160,6 +226,7 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
   const std::int32_t spare = kStep == 2 ? 1 : 0;
 #if defined(__AVX2__)
   const bool swapped = kStep == 2;
+  if (staggered) i = poolStaggered<kStep, kTrace>(active, step, nextColumn, i, end, best, trace);
   for (; i + 32 + spare <= end; i += 32) {
     Lanes8<kTrace> a, b, c, d;
     for (const ColumnShift& s : active) {
@@ -193,6 +260,7 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
     store8(a, swapped, best, trace, i);
   }
 #else
+  (void)staggered;
   for (; i + 8 + spare <= end; i += 8) {
     Lanes4<kTrace> a, b;
     for (const ColumnShift& s : active) {
@@ -267,11 +335,14 @@ void poolColumnsOf(const PlacedShift* shifts, std::size_t numshift, const Column
     }
     poolRows<kTrace>(active, step, 0, insideLow, best, trace);
     if (step == 1) {
-      poolInside<1, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
+      poolInside<1, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace,
+                            to.staggered);
     } else if (step == 2) {
-      poolInside<2, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
+      poolInside<2, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace,
+                            to.staggered);
     } else {
-      poolInside<0, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace);
+      poolInside<0, kTrace>(active, step, step * to.sum1Height, insideLow, insideEnd, best, trace,
+                            to.staggered);
     }
     poolRows<kTrace>(active, step, insideEnd, to.max1Height, best, trace);
   }

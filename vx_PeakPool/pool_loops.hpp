@@ -21,13 +21,16 @@ struct PlacedShift {
 };
 
 // Where one map's columns are pooled: SUM1 maps of sum1Height rows, MAX1
-// and trace columns of max1Height values.
+// and trace columns of max1Height values. With staggered, the AVX2 loops
+// run the two halves of the shifts on neighbouring blocks of rows, for SUM1
+// columns a whole number of 4 kB apart.
 struct ColumnTarget {
   float* max1 = nullptr;
   std::int32_t* trace = nullptr;
   std::int32_t max1Height = 0;
   std::int32_t sum1Height = 0;
   std::int32_t subsample = 1;
+  bool staggered = false;
 };
 
 // Pools MAX1 columns [jBegin, jEnd) of one map over its shifts in table

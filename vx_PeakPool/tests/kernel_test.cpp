@@ -147,19 +147,33 @@ TEST(Pooling, NaNAndVeryLowResponsesAreNeverSelected) {
 
 // Every thread count and instruction set gives the reference's bits: many
 // maps, and one map of many column strips; column lengths off the vector
-// width, long enough for every block size of steps 1, 2 and 3; NaN among
-// the responses.
+// width, long enough for every block size of steps 1, 2 and 3, and of 1024
+// and 2048 rows; NaN among the responses.
 TEST(Pooling, FastFormMatchesTheReferenceBitForBit) {
   struct Case {
     int numOrient, numScale, h, w, along, ori, sub;
     bool coarse;
   };
-  const std::vector<Case> cases = {{16, 1, 33, 29, 3, 1, 2, true}, {8, 2, 20, 17, 2, 2, 3, false},
-                                   {9, 1, 11, 40, 4, 0, 1, true},  {4, 1, 5, 5, 6, 4, 2, true},
-                                   {3, 2, 9, 2, 1, 1, 5, false},   {16, 1, 64, 64, 3, 1, 2, false},
-                                   {1, 1, 43, 700, 2, 0, 1, true}, {2, 1, 300, 90, 3, 1, 1, false},
-                                   {16, 1, 90, 24, 3, 1, 2, true}, {3, 1, 77, 30, 2, 1, 2, false},
-                                   {4, 1, 150, 12, 3, 1, 3, true}};
+  const std::vector<Case> cases = {{16, 1, 33, 29, 3, 1, 2, true},
+                                   {8, 2, 20, 17, 2, 2, 3, false},
+                                   {9, 1, 11, 40, 4, 0, 1, true},
+                                   {4, 1, 5, 5, 6, 4, 2, true},
+                                   {3, 2, 9, 2, 1, 1, 5, false},
+                                   {16, 1, 64, 64, 3, 1, 2, false},
+                                   {1, 1, 43, 700, 2, 0, 1, true},
+                                   {2, 1, 300, 90, 3, 1, 1, false},
+                                   {16, 1, 90, 24, 3, 1, 2, true},
+                                   {3, 1, 77, 30, 2, 1, 2, false},
+                                   {4, 1, 150, 12, 3, 1, 3, true},
+                                   // Columns a multiple of 4 kB apart take the staggered
+                                   // loops: subsamples 1, 2 and 3, maps narrower than a strip
+                                   // and wider, shifts reaching past the edges, several scales,
+                                   // columns too short to stagger.
+                                   {16, 1, 1024, 40, 3, 1, 2, true},
+                                   {3, 2, 1024, 5, 2, 1, 1, false},
+                                   {4, 1, 2048, 9, 4, 2, 3, true},
+                                   {1, 1, 1024, 3, 9, 0, 1, false},
+                                   {2, 1, 1024, 4, 1, 1, 300, true}};
   std::uint32_t seed = 10;
   for (const Case& c : cases) {
     auto maps = makeMaps(c.numOrient * c.numScale, c.h, c.w, seed++, c.coarse);
