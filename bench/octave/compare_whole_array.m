@@ -9,23 +9,9 @@ function compare_whole_array(rounds)
   end
   rand('seed', 7);
   numOrient = 16;
-  sum1 = cell(1, numOrient);
-  for o = 1:numOrient
-    sum1{o} = single(rand(256));
-  end
-  max1 = cell(1, numOrient);
-  for o = 1:numOrient
-    max1{o} = single(rand(128));
-  end
-  templates = cell(20, 1);
-  for t = 1:20
-    templates{t} = struct('selectedRow', single(randi([-20 20], 50, 1)), ...
-                          'selectedCol', single(randi([-20 20], 50, 1)), ...
-                          'selectedOri', single(randi([0 15], 50, 1)), ...
-                          'selectedScale', single(zeros(50, 1)), ...
-                          'selectedLambda', single(1.5 * ones(50, 1)), ...
-                          'selectedLogZ', single(0.25 * ones(50, 1)));
-  end
+  sum1 = random_maps(numOrient, 256);
+  max1 = random_maps(numOrient, 128);
+  templates = random_templates(20, 50, 20);
   kept = getenv('VX_NUM_THREADS');
 
   [m1, tr, sr, sc, so] = vx_PeakPool(numOrient, sum1, 3, 1, 2);

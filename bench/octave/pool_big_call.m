@@ -13,10 +13,7 @@ function pool_big_call(rounds, threads)
   end
   rand('seed', 7);
   numOrient = 16;
-  sum1 = cell(1, numOrient);
-  for o = 1:numOrient
-    sum1{o} = single(rand(1024));
-  end
+  sum1 = random_maps(numOrient, 1024);
   thread_scaling('pooling 16 x 1024^2 (alongSpan 3, oriSpan 1, subsample 2)', ...
                  @() vx_PeakPool(numOrient, sum1, 3, 1, 2), 2, rounds, threads);
 end

@@ -13,19 +13,8 @@ function score_big_call(rounds, threads)
   end
   rand('seed', 5);
   numOrient = 16;
-  max1 = cell(1, numOrient);
-  for o = 1:numOrient
-    max1{o} = single(rand(512));
-  end
-  templates = cell(50, 1);
-  for t = 1:50
-    templates{t} = struct('selectedRow', single(randi([-30 30], 100, 1)), ...
-                          'selectedCol', single(randi([-30 30], 100, 1)), ...
-                          'selectedOri', single(randi([0 15], 100, 1)), ...
-                          'selectedScale', single(zeros(100, 1)), ...
-                          'selectedLambda', single(1.5 * ones(100, 1)), ...
-                          'selectedLogZ', single(0.25 * ones(100, 1)));
-  end
+  max1 = random_maps(numOrient, 512);
+  templates = random_templates(50, 100, 30);
   thread_scaling('scoring 50 x 100 elements on 16 x 512^2', ...
                  @() vx_MatchScore(numOrient, max1, templates, 1, 0.1), 1, rounds, threads);
 end
