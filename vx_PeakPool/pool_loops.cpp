@@ -159,6 +159,18 @@ inline void keepBlock(Lanes8<kTrace>* block, const ColumnShift* first, const Col
   }
 }
 
+// Every shift in table order on the kLanes * 8 positions from i, stored.
+template <int kStep, bool kTrace, int kLanes>
+inline void poolBlock(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
+                      std::ptrdiff_t nextColumn, std::ptrdiff_t i, float* best,
+                      std::int32_t* trace) {
+  Lanes8<kTrace> block[kLanes];
+  keepBlock<kStep, kTrace, kLanes>(block, active.data(), active.data() + active.size(), step,
+                                   nextColumn, i);
+#pragma GCC unroll 4
+  for (int l = 0; l < kLanes; ++l) store8(block[l], kStep == 2, best, trace, i + 8 * l);
+}
+
 // Rows from low in blocks of kLanes * 8, the shifts cut into kGroups runs
 // in table order, run g working on the block g blocks behind run 0's: each
 // block still takes every shift in table order, one run after the other,
@@ -228,30 +240,10 @@ void poolInside(const std::vector<ColumnShift>& active, std::ptrdiff_t step,
   const bool swapped = kStep == 2;
   if (staggered) i = poolStaggered<kStep, kTrace>(active, step, nextColumn, i, end, best, trace);
   for (; i + 32 + spare <= end; i += 32) {
-    Lanes8<kTrace> a, b, c, d;
-    for (const ColumnShift& s : active) {
-      const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s.index));
-      fetchAhead(s.column + i * step + s.rowOff + nextColumn, 32 * step);
-      a.keep(load8<kStep>(s, step, i), index);
-      b.keep(load8<kStep>(s, step, i + 8), index);
-      c.keep(load8<kStep>(s, step, i + 16), index);
-      d.keep(load8<kStep>(s, step, i + 24), index);
-    }
-    store8(a, swapped, best, trace, i);
-    store8(b, swapped, best, trace, i + 8);
-    store8(c, swapped, best, trace, i + 16);
-    store8(d, swapped, best, trace, i + 24);
+    poolBlock<kStep, kTrace, 4>(active, step, nextColumn, i, best, trace);
   }
   for (; i + 16 + spare <= end; i += 16) {
-    Lanes8<kTrace> a, b;
-    for (const ColumnShift& s : active) {
-      const __m256 index = _mm256_castsi256_ps(_mm256_set1_epi32(s.index));
-      fetchAhead(s.column + i * step + s.rowOff + nextColumn, 16 * step);
-      a.keep(load8<kStep>(s, step, i), index);
-      b.keep(load8<kStep>(s, step, i + 8), index);
-    }
-    store8(a, swapped, best, trace, i);
-    store8(b, swapped, best, trace, i + 8);
+    poolBlock<kStep, kTrace, 2>(active, step, nextColumn, i, best, trace);
   }
   for (; i + 8 + spare <= end; i += 8) {
     Lanes8<kTrace> a;
